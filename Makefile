@@ -1,0 +1,25 @@
+# The two commands of the README: `make demo` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RELEASE_DIR := build/release
+TEST_DIR := build/sanitize
+DEMO_OUT := build/demo
+
+.PHONY: demo test release clean
+
+release:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+demo: release
+	@mkdir -p $(DEMO_OUT)
+	cd examples && ../$(RELEASE_DIR)/tolvane demo.ctr -o
+	@echo
+	@echo "Results are in examples/demo_output/ (report.txt and the result files)."
+
+test:
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf build
