@@ -1,0 +1,98 @@
+// Run control and support: messages, the report file, fatal stops, text and
+// file helpers, and the program's own sorts. Every subsystem includes this;
+// it depends on nothing else of the program.
+#ifndef TOLVANE_CONTROL_FUNC_UTILITIES_H
+#define TOLVANE_CONTROL_FUNC_UTILITIES_H
+
+#include <cstdio>
+#include <string>
+
+// ---------------------------------------------------------------- messages
+
+// The report stream of the run; null until report.txt is opened.
+extern FILE* rptfp;
+
+// Formats to standard output, then to the report when it is open.
+void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// As Info, to standard error instead of standard output.
+void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// "Error - ", the message and "Aborted.\n" to standard error and the report;
+// closes the report and ends the process with exit status 1.
+[[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Flushes standard output and the report; called before every fork.
+void MyFlush();
+// The handler installed with set_new_handler.
+[[noreturn]] void MemoryAllocationFailed();
+
+// Report layout. Either stream may be null and is then skipped.
+void PrintLine(int n, char c, FILE* f1, FILE* f2);
+void PrintLineTime(int w, char c, FILE* f1, FILE* f2, const char* t);
+void PrintLineText(int w, char c, FILE* f1, FILE* f2, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+void PrintTextInBox(unsigned indent, const char* text, FILE* f);
+void PrintTextInBox_Max40(unsigned indent, FILE* f, const char* text);
+void PrintDateTime(FILE* f);
+
+// ---------------------------------------------------------------- files
+
+// Permission bits of every file and folder the run creates (statement chmod).
+extern int OutputPermission;
+
+// Opens or aborts; mode "r" also requires the file to end with a line feed.
+// Every file the program creates gets exactly OutputPermission.
+FILE* Myfopen(const char* path, const char* mode);
+// Next non-blank line, trimmed, into buf (at most n - 1 characters with its
+// line feed, else aborts). At end of file returns with feof(f) set.
+void Myfgets(char* buf, int n, FILE* f);
+// Same rules on a line of any length; returns false at end of file.
+bool Myfgets(std::string& line, FILE* f);
+void SkipFirstNonEmptyLine(FILE* f);
+int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
+// Block read/write that abort on a stream error.
+size_t Myfread(void* dst, size_t size, size_t count, FILE* f);
+void Myfwrite(const void* src, size_t size, size_t count, FILE* f);
+
+// ---------------------------------------------------------------- text
+
+void MakeCleanString(char* s);
+void MakeCleanString(std::string& s);
+int TrimLeftRight(char* s);
+int TrimLeftRight(std::string& s);
+void MyStrLwr(char* s);
+void MyStrLwr(std::string& s);
+char* Mystrdup(const char* s);
+bool MyIsNumeric(const char* s, double lo, double hi);
+bool MyIsInteger(const char* s, double lo, double hi);
+// Integer test and conversion in one step, so the value that passed the
+// check is the value stored.
+bool MyIsInteger(const char* s, double lo, double hi, int& value);
+int MyStrLen_WS(const char* s);
+int MyNoChar(const char* s, char c);
+int MyStrCmp(const char* a, const char* b);
+
+// ---------------------------------------------------------------- numbers
+
+// a / b, or 0 when |b| < 1e-12.
+double Divide(double a, double b);
+// x + 0.5 truncated toward zero.
+int MyRound(double x);
+inline int MyMax(int a, int b) { return a < b ? b : a; }
+inline int MyMin(int a, int b) { return a < b ? a : b; }
+inline double MyMax(double a, double b) { return a < b ? b : a; }
+inline double MyMin(double a, double b) { return a < b ? a : b; }
+
+// ---------------------------------------------------------------- sorting
+// Quicksorts over index arrays with a middle pivot value; the tie order they
+// leave reaches the outputs, so no library sort may replace them. Bounds are
+// inclusive; lo >= hi leaves idx unchanged.
+
+void QSort_Idx(int lo, int hi, const int* key, int* idx);
+void QSort_Idx(int lo, int hi, const double* key, int* idx);
+void QSort_Idx_d(int lo, int hi, const int* key, int* idx);
+void QSort_Idx_d(int lo, int hi, const double* key, int* idx);
+// Sorts the texts of s[lo..hi] (exchanging the texts, not the pointers).
+void QSortID(char** s, int lo, int hi);
+// Position of key in s[0..n-1] sorted by strcmp, or -1.
+int IDBinarySearch(char* const* s, int n, const char* key);
+
+#endif  // TOLVANE_CONTROL_FUNC_UTILITIES_H
