@@ -1,0 +1,25 @@
+// The genotype store (CGenotype): the SNP map and chips, the chromosome table
+// and the list of genotyped animals; also writes the per-chromosome work files.
+#ifndef TOLVANE_DATA_FUNC_GENOTYPE_H
+#define TOLVANE_DATA_FUNC_GENOTYPE_H
+
+class CMO;
+
+class CGenotype {
+ public:
+  void Initialize(CMO* cmo);
+  void ReadSNPInfo();
+  void FilterSNPByUser();
+  void FilterSNP();
+  void SortSNPChrPos();
+  void GetChrInfo();
+  void ReadGenotype();
+  void GetNoPrg();
+  void FreeMem();
+
+  CMO* MO = nullptr;
+  int ChrX = 0;           // sex chromosome (0: none)
+  double MapScale = -1.0;  // map_scale (-1: not given)
+};
+
+#endif  // TOLVANE_DATA_FUNC_GENOTYPE_H
