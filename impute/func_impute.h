@@ -1,15 +1,136 @@
 // The imputation engine (CImpute): family imputation, then population
-// imputation, chromosome by chromosome.
+// imputation, chromosome by chromosome. The run sequence calls Impute once;
+// it wires the engine to the run's data (Initialize), prints the
+// "Parameters" block, takes every chromosome from its work file through the
+// chromosome step (DoChr) to its result file, and merges the result files
+// into the report and the output files (ReadChrStat).
+//
+// Index spaces: lgi_idx is a row of every per-animal matrix (entries 1..N of
+// LGI, animal-code order); the genotype list GIList (genotype-file order,
+// added animals last) orders the work files, the result files' per-animal
+// blocks and the statistics files; snp_idx is a map index; SNP k of the
+// current chromosome is snp_idx Chr[CurChr].FirstSNP + k.
 #ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_H
 #define TOLVANE_IMPUTE_FUNC_IMPUTE_H
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/func_matrix.h"
+#include "control/func_random.h"
+#include "impute/func_stat.h"
+
 class CMO;
+class CLLSNP;
+struct SSNPInfo;
+struct SChrInfo;
+struct SRecord;
+struct SLGI;
+
+constexpr int kImpChipEntry = 11;  // per-chip arrays, chips 0..10
 
 class CImpute {
  public:
+  // ---- driver
   void Impute(CMO* cmo);
+  void Initialize(CMO* cmo);
+  void PrintParam();
+  // Runs the chromosome steps in forked jobs (njob above 1).
+  void DoParallel();
 
+  // ---- chromosome step
+  void DoChr(int chr);
+
+  // ---- chromosome result file
+  void WriteChrStat1();
+  void WriteChrStat2();
+  void SaveImpGtypChr();
+  // Appends a SNPERRSTAT block: MErrTotal, then NoSNPChr per-SNP error counts.
+  void AppendSNPErrStat(const std::int32_t* counts);
+
+  // ---- merge, report and output files
+  void ReadChrStat();
+  // Stops the run unless the result file of chromosome index chr opens
+  // within `tries` attempts wait_us apart and ends with the completion marker.
+  void CheckChrResult(int chr, int tries, unsigned wait_us) const;
+  void SaveGA(const SGAltered* totals);
+  void SaveAnimStat(const SSNPStat* stat, bool as_read);
+  void SaveSNPStat(const SSNPStat* stat, bool as_read);
+  void SaveHaploGeno(FILE** files);
+
+  // ---- population roles, chosen once per run
+  void GetPopTargetList();
+  void GetAncPop();
+  void ResetUHap();
+
+  // ---- steps of the chromosome step
+  void SplitChr2Segm();
+  void RemoveMErr(bool remove, bool after, bool save);
+  void RemoveMErr0k();
+  void ImputeFromParent();
+  void ImputeFromPrg(bool added, int min_nprg);
+  void InitCHaplo(int min_nprg);
+  void InitHaplo_Ped();
+  void ReconstructHaplo_Ped();
+  void AssignHap();
+  void ImputeFromAnc(bool first);
+  void RunBeagle();
+  void RunImpute2();
+  void RunPedImpute();
+  void FillInAlleleFrq(double share);
+  // The population stage of the chromosome step (second stage, default way).
+  void ImputePopChr();
+
+  // File names of chromosome index chr (number ChrNo[chr]) in the output folder.
+  std::string WorkFileName(int chr) const;
+  std::string ResultFileName(int chr) const;
+
+  // ---- the run's random numbers
+  CMyRnd Rnd;
+
+  // ---- links, set by Initialize
+  CMO* Opt = nullptr;
+  CLLSNP* SNPList = nullptr;
+  SSNPInfo* const* SNPMap = nullptr;  // snp_idx -> SNP
+  SRecord* Rec = nullptr;             // rec_idx -> record; 0 the unknown parent
+  SLGI* LGI = nullptr;                // lgi_idx -> entry, 1..NoLGI
+  int NoSNP = 0;
+  int NoLGI = 0;  // N: rows of every per-animal matrix (GIList.Count)
+  int NJob = 1;   // njob of the control file
+
+  // ---- current chromosome, written by the chromosome step
+  int CurChr = 0;    // chromosome index 1..NoChr
+  int NoSNPChr = 0;  // its SNP count
+  bool IsChrX = false;
+  bool CheckParent = false;
+
+  int ChrX = 0;    // index of the sex chromosome, 0 = none
+  int HDChip = 0;  // the chip with genotyped animals and the most SNPs
+
+  // ---- chromosome work (allocated and released by the chromosome step)
+  int PopMode = 1;
+  // Per chip 0..NoChip, one byte per SNP of the chromosome: 1 = on the chip;
+  // row 0 all 1.
+  std::vector<std::vector<unsigned char>> ChipSNP;
+  std::vector<SSNPStat> SNPStats;  // per SNP of the chromosome
+  SMErrTotal MErrTotal = {};
+  const SChrInfo* Chr = nullptr;  // chromosome table, indices 1..NoChr
+  std::vector<double> MapPos;     // per SNP of the chromosome, in Mb (scaled)
+  SMatrix_uchar GtypMat;          // rows 0..N; row 0 all 5 (the unknown parent)
+  SMatrix_uchar LibMat;           // haplotype-library rows of the chromosome
+  SMatrix_uchar GPMat;            // call confidences, rows 1..N
+  unsigned char** Gtyp = nullptr;     // rows of GtypMat, indexed by lgi_idx
+  unsigned char** LibGtyp = nullptr;  // rows of LibMat
+  unsigned char** GP = nullptr;       // rows of GPMat; null while no confidences exist
+  // Minimum segment length of the family steps per chip 0..10 on the current
+  // chromosome; derived from the control file's values, never written back.
+  double MinSegmLenChr[kImpChipEntry] = {};
+
+  // ---- options written by the control-file reader, and fixed settings
   int Ne = 100;
+  double MaxMissSource = 0.99;  // largest missing rate of an ancestor or half-sib source
   int PedDepth = 10;
   int MinNprgImp = 4;
   int MinNprgHap = 2;
@@ -17,12 +138,45 @@ class CImpute {
   int PhaseIter = 7;
   double TrimSegmFam = 0.05;
   double TrimSegmPop = -1.0;
-  double GPThresh = 0.0;
+  int MaxTrimSNP = 5;              // most informative SNPs trimmed from a segment end
+  double MinHapAccAnc = 0.5;       // least haplotyping accuracy of a useful ancestor
+  double MinHapAccSib = 0.85;      // least accuracy of a useful half-sib
+  double PrgConflictShare = 0.04;  // progeny conflict share of the progeny fill
+  double GPThresh = 0.0;           // gp_thresh x 255
   bool SkipChip[11] = {};
   int Subsegm[11] = {};
   int NoSubsegm = 0;
   bool TargetOn = false;
   bool ResetUHapOn = false;
+
+  // ---- population lists, chosen once per run
+  std::vector<int> RefList;  // lgi_idx of the reference animals (GetAncPop)
+  int NoRef = 0;
+  std::vector<int> ChipTgtList;  // library sources of the chip in hand
+  int NoChipTgt = 0;
+
+  // ---- imputation records
+  std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)
+  std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
+  SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
+
+ private:
+  // Pieces of the chromosome step.
+  void SetMinSegmLenChr();
+  void AllocChrWork();
+  void FreeChrWork();
+  void ReadWorkFile();
+  void RunFamilySteps();
+  void RunSecondStage();
+  void SetMissRates(bool final_rates);
+  // Pieces of the output writer.
+  void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
+  void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,
+                    std::string& second) const;
+  void SaveSNPFile() const;
+  // Blocks of the merge's report.
+  void PrintErrorBlock(const SMErrTotal& t) const;
+  void PrintReportBlock() const;
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

@@ -1,0 +1,269 @@
+// The chromosome step: one chromosome from its work file "%stg%02d.bin"
+// through the Mendelian check, the family steps and the second stage to its
+// result file "%stig%02d.bin". It talks to the rest of the run only through
+// the result file, the screen and the report, so it can run in a forked job.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+constexpr unsigned char kMissing = 5;
+constexpr int kSlabCells = 50000000;  // largest slab of the per-animal matrices
+
+// Share of codes 5 or more (missing or half-known) in a row.
+double MissingShare(const unsigned char* row, int n) {
+  int miss = 0;
+  for (int k = 0; k < n; ++k) miss += row[k] >= kMissing;
+  return Divide(miss, n);
+}
+
+double HalfKnownShare(const unsigned char* row, int n) {
+  int half = 0;
+  for (int k = 0; k < n; ++k) half += row[k] > kMissing;
+  return Divide(half, n);
+}
+
+// Phased heterozygotes (3, 4) become unphased (1).
+void DropPhase(unsigned char* row, int n) {
+  for (int k = 0; k < n; ++k)
+    if (row[k] == 3 || row[k] == 4) row[k] = 1;
+}
+
+}  // namespace
+
+// Minimum segment length per chip for this chromosome: from the SNP density
+// of the chip unless min_segm_len_fam gave values; map_scale applies to all.
+void CImpute::SetMinSegmLenChr() {
+  const CMO& opt = *Opt;
+  const SChrInfo& chr = Chr[CurChr];
+  for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = 0.0;
+  if (opt.NoMinSegmLenFam == 0) {
+    for (int c = 1; c <= 10; ++c) {
+      if (!SNPList->ChipGtyp[c]) continue;
+      const int n = chr.NoSNPChip[c];
+      double len = chr.LengthMb - 0.01 * chr.LengthMb;
+      // A chip without SNPs here, or a chromosome of length 0, has no
+      // density: it takes the fallback above (0 for a chromosome of length 0).
+      if (n > 0 && chr.LengthMb > 0.0) {
+        const double d = n / chr.LengthMb;
+        const double l = std::pow(8.0, 1.0 / std::pow(d, 0.3)) + 1.0 / d;
+        if (l <= chr.LengthMb) len = l;
+      }
+      MinSegmLenChr[c] = len;
+    }
+  } else {
+    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
+  }
+  if (Opt->Genotype->MapScale > 0.0)
+    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
+}
+
+// Chip rows, map positions, records and the genotype matrix of the
+// chromosome; row 0 of the genotype matrix is the unknown parent (all 5).
+void CImpute::AllocChrWork() {
+  const SChrInfo& chr = Chr[CurChr];
+  const int no_chip = SNPList->NoChip;
+  ChipSNP.assign(static_cast<size_t>(no_chip) + 1,
+                 std::vector<unsigned char>(static_cast<size_t>(NoSNPChr), 0));
+  std::fill(ChipSNP[0].begin(), ChipSNP[0].end(), 1);
+  for (int c = 1; c <= no_chip; ++c)
+    for (int k : chr.ChipSNPIdx[c]) ChipSNP[static_cast<size_t>(c)][static_cast<size_t>(k)] = 1;
+
+  const double scale = Opt->Genotype->MapScale;
+  MapPos.resize(static_cast<size_t>(NoSNPChr));
+  for (int k = 0; k < NoSNPChr; ++k) {
+    double pos = SNPMap[chr.FirstSNP + k]->Pos / 1000000.0;
+    if (scale > 0.0) pos *= scale;
+    MapPos[static_cast<size_t>(k)] = pos;
+  }
+
+  EHI.assign(static_cast<size_t>(NoLGI) + 1, SEHIStat{});
+  SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
+  GtypMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
+  Gtyp = GtypMat.Row;
+  memset(Gtyp[0], kMissing, static_cast<size_t>(NoSNPChr));
+}
+
+void CImpute::FreeChrWork() {
+  GPMat.Free();
+  GP = nullptr;
+  GtypMat.Free();
+  Gtyp = nullptr;
+  if (Opt->NoHapLibFile > 0) {
+    LibMat.Free();
+    LibGtyp = nullptr;
+  }
+  std::vector<double>().swap(MapPos);
+  std::vector<SEHIStat>().swap(EHI);
+  std::vector<SSNPStat>().swap(SNPStats);
+  std::vector<std::vector<unsigned char>>().swap(ChipSNP);
+}
+
+// Reads the N records of the work file into the genotype rows. Records come
+// in genotype-list order; each must be the animal expected at its place.
+void CImpute::ReadWorkFile() {
+  const std::string name = WorkFileName(CurChr);
+  const char* fname = name.c_str();
+  FILE* f = Myfopen(fname, "rb");
+  char magic[8] = {};
+  if (fread(magic, 1, 7, f) != 7 || magic[6] != '1')
+    Abort("Format of \"%s\" is invalid. (109)\n", fname);
+
+  const CGCompress codec;
+  const SChrInfo& chr = Chr[CurChr];
+  std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
+  const SGINode* node = Opt->Genotype->GIList.Head;
+  for (int i = 0; i < NoLGI; ++i, node = node->Next) {
+    std::int32_t code = 0;
+    if (node == nullptr || fread(&code, sizeof code, 1, f) != 1)
+      Abort("Format of \"%s\" is invalid. (126)\n", fname);
+    const SRecord& rec = *node->Rec;
+    const bool added = rec.Chip == 0;
+    if ((added && code != -rec.Code) || (!added && code != rec.Code) || rec.LGIIdx < 1 ||
+        rec.LGIIdx > NoLGI)
+      Abort("Format of \"%s\" is invalid. (127)\n", fname);
+    unsigned char* row = Gtyp[rec.LGIIdx];
+    if (added) {
+      memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+      continue;
+    }
+    const SGBlockRead got = Opt->Phased ? codec.ReadCompressedG_6_3(scratch.data(), NoSNPChr, f)
+                                        : codec.ReadCompressedG_3_5(scratch.data(), NoSNPChr, f);
+    if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
+    if (got.NoCode == NoSNPChr) {
+      memcpy(row, scratch.data(), static_cast<size_t>(NoSNPChr));
+      continue;
+    }
+    const int c = rec.Chip;
+    if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
+      Abort("Format of \"%s\" is invalid. (110)\n", fname);
+    memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+    const std::vector<int>& place = chr.ChipSNPIdx[c];
+    for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[static_cast<size_t>(k)];
+  }
+  fclose(f);
+}
+
+// The missing rates of step 9 (after error removal) or of the end of the step.
+void CImpute::SetMissRates(bool final_rates) {
+  for (int a = 1; a <= NoLGI; ++a) {
+    SEHIStat& e = EHI[static_cast<size_t>(a)];
+    const double miss = MissingShare(Gtyp[a], NoSNPChr);
+    if (!final_rates) {
+      e.MissNoErr = miss;
+      e.MissFam = miss;
+      continue;
+    }
+    e.MissFinal = miss;
+    e.Partial = HalfKnownShare(Gtyp[a], NoSNPChr);
+    if (!Opt->PopImpOn) e.MissFam = e.MissFinal;
+  }
+}
+
+void CImpute::RunFamilySteps() {
+  ImputeFromParent();
+  InitCHaplo(MinNprgImp);
+  ImputeFromPrg(false, MinNprgImp);
+  RemoveMErr0k();
+  for (int a = 1; a <= NoLGI; ++a) DropPhase(Gtyp[a], NoSNPChr);
+  InitHaplo_Ped();
+  ReconstructHaplo_Ped();
+  AssignHap();
+
+  const double trim_segm = TrimSegmFam;
+  const int max_trim = MaxTrimSNP;
+  TrimSegmFam = 0.1;
+  MaxTrimSNP = 8;
+  ImputeFromAnc(true);
+  if (Opt->Genotype->GIList.NoAdded > 0) {
+    ImputeFromPrg(true, MinNprgImp);
+    RemoveMErr0k();
+    for (int a = 1; a <= NoLGI; ++a) {
+      EHI[static_cast<size_t>(a)].SwitchSire = -1;
+      EHI[static_cast<size_t>(a)].SwitchDam = -1;
+      DropPhase(Gtyp[a], NoSNPChr);
+    }
+    InitHaplo_Ped();
+    ReconstructHaplo_Ped();
+    AssignHap();
+  }
+  TrimSegmFam = trim_segm;
+  MaxTrimSNP = max_trim;
+  ImputeFromAnc(false);
+  RemoveMErr(true, true, false);
+}
+
+// Exactly one second stage: an outside program, nothing, the random fill or
+// population imputation.
+void CImpute::RunSecondStage() {
+  const CMO& opt = *Opt;
+  if (opt.RunBeagleOn) {
+    RunBeagle();
+  } else if (opt.RunImpute2On) {
+    RunImpute2();
+  } else if (opt.RunPedImputeOn) {
+    RunPedImpute();
+  } else if (!opt.PopImpOn) {
+    // family imputation only
+  } else if (opt.RandomFill) {
+    FillInAlleleFrq(0.5);
+  } else {
+    ImputePopChr();
+  }
+}
+
+void CImpute::DoChr(int chr) {
+  const CMO& opt = *Opt;
+  CurChr = chr;
+  NoSNPChr = Chr[chr].NoSNP;
+  IsChrX = chr == ChrX;
+  SetMinSegmLenChr();
+  if (opt.PopImpOn) SplitChr2Segm();
+  AllocChrWork();
+  ReadWorkFile();
+
+  WriteChrStat1();
+  for (int a = 1; a <= NoLGI; ++a) {
+    SEHIStat& e = EHI[static_cast<size_t>(a)];
+    e = SEHIStat{};
+    e.SwitchSire = -1;
+    e.SwitchDam = -1;
+    e.MissOrg = MissingShare(Gtyp[a], NoSNPChr);
+  }
+  RemoveMErr(true, false, true);
+  SetMissRates(false);
+
+  GPMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
+  GP = GPMat.Row;
+  for (int a = 1; a <= NoLGI; ++a)
+    for (int k = 0; k < NoSNPChr; ++k) GP[a][k] = Gtyp[a][k] < kMissing ? 255 : 0;
+
+  if (opt.FamImpOn) RunFamilySteps();
+  RunSecondStage();
+  RemoveMErr0k();
+  RemoveMErr(opt.RemoveMErrOn, true, true);
+  SetMissRates(true);
+
+  WriteChrStat2();
+  WriteChrStat1();
+  SaveImpGtypChr();
+  FreeChrWork();
+
+  Info("Chromosome %2d done.", opt.Genotype->ChrNo[chr]);
+  if (opt.RunBeagleOn) Info(" (beagle)");
+  if (opt.RunImpute2On) Info(" (impute2)");
+  if (opt.RunPedImputeOn) Info(" (pedimpute)");
+  Info("\n");
+  MyFlush();
+}

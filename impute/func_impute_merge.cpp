@@ -1,0 +1,326 @@
+// The merge of the chromosome result files: completion check, the
+// "Genotyping errors" and "Report" blocks, the statistics files, the output
+// files and "org_vs_imp.txt". Every result file is read once, front to back,
+// over three passes, the genotype writer and the GASTAT pass.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+// Format errors of the blocks, by the pass that reads them.
+constexpr int kErrAnimStatAsRead = 115;
+constexpr int kErrSNPStatAsRead = 116;
+constexpr int kErrSNPErrBefore = 117;
+constexpr int kErrSNPErrAfter = 118;
+constexpr int kErrEHIStat = 119;
+constexpr int kErrAnimStatImp = 120;
+constexpr int kErrSNPStatImp = 121;
+constexpr int kErrGAStat = 122;
+
+// The open result files of a merge, indexed by chromosome 1..NoChr, with the
+// checked readers of their blocks. A wrong tag or a block cut short stops the
+// run with the block's number.
+class CResultFiles {
+ public:
+  CResultFiles(const CMO& opt, int no_chr) : Opt(opt), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
+
+  void Open(int chr, const std::string& name) {
+    FILE* f = Myfopen(name.c_str(), "rb");
+    setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    Files[static_cast<size_t>(chr)] = f;
+  }
+  FILE* At(int chr) const { return Files[static_cast<size_t>(chr)]; }
+  FILE** Streams() { return Files.data(); }
+
+  [[noreturn]] void Fail(int chr, int err) const {
+    Abort("Format of \"%stig%02d.bin\" is invalid. (%d)\n", Opt.OutputFolder.c_str(),
+          Opt.Genotype->ChrNo[chr], err);
+  }
+  void Tag(int chr, const char* tag, int err) const {
+    if (!ReadTag(tag, At(chr))) Fail(chr, err);
+  }
+  template <typename T>
+  void Records(int chr, T* dst, size_t n, int err) const {
+    if (n > 0 && Myfread(dst, sizeof(T), n, At(chr)) != n) Fail(chr, err);
+  }
+  void CloseAll() {
+    for (FILE*& f : Files) {
+      if (f != nullptr) fclose(f);
+      f = nullptr;
+    }
+  }
+
+ private:
+  const CMO& Opt;
+  std::vector<FILE*> Files;
+};
+
+// Adds the class counts of one animal's record of a chromosome; a male's
+// missing calls on the sex chromosome miss one allele, elsewhere two.
+void AddAnimRecord(const SSNPStat& r, bool hemizygous, bool with_gp, SSNPStat& sum) {
+  for (int b : {0, 1, 2, 5}) sum.CallCount[b] += r.CallCount[b];
+  sum.MissAllele += hemizygous ? r.CallCount[5] : 2.0f * r.CallCount[5];
+  if (with_gp) {
+    sum.GPSum += r.GPSum;
+    sum.NoGP += r.NoGP;
+  }
+}
+
+void AddEHIRecord(const SEHIStat& r, double w, SEHIStat& sum) {
+  sum.MissOrg += r.MissOrg * w;
+  sum.MissNoErr += r.MissNoErr * w;
+  sum.MissFam += r.MissFam * w;
+  sum.MissFinal += r.MissFinal * w;
+  sum.Partial += r.Partial * w;
+  sum.UncertainPhase += r.UncertainPhase * w;
+  sum.Hetero += r.Hetero * w;
+  sum.HapAccuracy += r.HapAccuracy * r.Hetero * w;
+  sum.NoMErrSire += r.NoMErrSire;
+  sum.NoMErrSireImp += r.NoMErrSireImp;
+  sum.NoMErrDam += r.NoMErrDam;
+  sum.NoMErrDamImp += r.NoMErrDamImp;
+  sum.NoMErrEither += r.NoMErrEither;
+  sum.NoMErrEitherImp += r.NoMErrEitherImp;
+}
+
+// The animal's run-wide shares; then adds its rates to the run totals.
+void FinishEHISum(int no_snp, SEHIStat& e, SEHIStat& total) {
+  e.HapAccuracy = Divide(e.HapAccuracy, e.Hetero);
+  for (double* rate : {&e.MissOrg, &e.MissNoErr, &e.MissFam, &e.MissFinal, &e.Partial,
+                       &e.UncertainPhase, &e.Hetero})
+    *rate /= no_snp;
+  total.MissOrg += e.MissOrg;
+  total.MissNoErr += e.MissNoErr;
+  total.MissFam += e.MissFam;
+  total.MissFinal += e.MissFinal;
+  total.Partial += e.Partial;
+  total.UncertainPhase += e.UncertainPhase;
+  total.Hetero += e.Hetero;
+  total.HapAccuracy += e.HapAccuracy;
+}
+
+}  // namespace
+
+void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
+  const std::string name = ResultFileName(chr);
+  FILE* f = nullptr;
+  for (int t = 0; t < tries && f == nullptr; ++t) {
+    f = fopen(name.c_str(), "rb");
+    if (f == nullptr) usleep(wait_us);
+  }
+  if (f == nullptr)
+    Abort("Failed to open \"%s\" after 100 tries.\nAt least one child process finished abnormally.\n",
+          name.c_str());
+  const bool complete = EndsWithFinishMarker(f);
+  fclose(f);
+  if (!complete)
+    Abort("At least one child job finished abnormally. (Chromosome %d)\n", Opt->Genotype->ChrNo[chr]);
+}
+
+namespace {
+
+// Run-wide records of the merge.
+struct SMergeState {
+  std::vector<SSNPStat> Anim;        // genotype-list order
+  std::vector<SSNPStat> SNP;         // map order
+  std::vector<std::int32_t> SNPErr;  // Mendelian errors per SNP of the map
+  SMErrTotal Total = {};
+
+  void ClearStats() {
+    std::fill(Anim.begin(), Anim.end(), SSNPStat{});
+    std::fill(SNP.begin(), SNP.end(), SSNPStat{});
+  }
+  void CopyErrorsToSNPStats() {
+    for (size_t j = 0; j < SNP.size(); ++j) SNP[j].NoMendelErr = SNPErr[j];
+  }
+};
+
+}  // namespace
+
+void CImpute::ReadChrStat() {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const int no_chr = g.NoChr;
+  const int n = NoLGI;
+  const int m = NoSNP;
+  const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
+
+  for (int chr = 1; chr <= no_chr; ++chr) CheckChrResult(chr, 100, 500000);
+  if (NJob > 1) Info("All child jobs finished normally.\n");
+
+  CResultFiles files(opt, no_chr);
+  for (int chr = 1; chr <= no_chr; ++chr) files.Open(chr, ResultFileName(chr));
+
+  SMergeState st;
+  st.Anim.assign(static_cast<size_t>(n), SSNPStat{});
+  st.SNP.assign(static_cast<size_t>(m), SSNPStat{});
+  st.SNPErr.assign(static_cast<size_t>(m), 0);
+  std::vector<SSNPStat> anim_chr(static_cast<size_t>(n));
+  std::vector<SEHIStat> ehi_chr(static_cast<size_t>(n));
+
+  // Reads the ANIMSTAT and SNPSTAT blocks of chromosome chr into the records.
+  auto read_call_stats = [&](int chr, int anim_err, int snp_err, bool with_gp) {
+    files.Tag(chr, kTagAnimStat, anim_err);
+    files.Records(chr, anim_chr.data(), anim_chr.size(), anim_err);
+    int p = 0;
+    for (const SGINode* node = g.GIList.Head; node != nullptr && p < n; node = node->Next, ++p) {
+      const bool hemizygous = chr == ChrX && node->Rec->Sex == 'm';
+      AddAnimRecord(anim_chr[static_cast<size_t>(p)], hemizygous, with_gp, st.Anim[static_cast<size_t>(p)]);
+    }
+    files.Tag(chr, kTagSNPStat, snp_err);
+    files.Records(chr, st.SNP.data() + Chr[chr].FirstSNP, static_cast<size_t>(Chr[chr].NoSNP), snp_err);
+  };
+  // Reads one SNPERRSTAT block of chromosome chr; returns its totals.
+  auto read_errors = [&](int chr, int err) {
+    SMErrTotal t = {};
+    files.Tag(chr, kTagSNPErrStat, err);
+    files.Records(chr, &t, 1, err);
+    files.Records(chr, st.SNPErr.data() + Chr[chr].FirstSNP, static_cast<size_t>(Chr[chr].NoSNP), err);
+    return t;
+  };
+
+  // First pass: blocks 1 to 3.
+  for (int chr = 1; chr <= no_chr; ++chr) {
+    read_call_stats(chr, kErrAnimStatAsRead, kErrSNPStatAsRead, false);
+    const SMErrTotal t = read_errors(chr, kErrSNPErrBefore);
+    st.Total.NoSNPErr[0] += t.NoSNPErr[0];
+    st.Total.NoMErr[0] += t.NoMErr[0];
+    st.Total.NoSetMissing[0] += t.NoSetMissing[0];
+  }
+  MErrTotal = st.Total;
+  if (opt.NoPedFile > 0) PrintErrorBlock(st.Total);
+  st.CopyErrorsToSNPStats();
+  SaveAnimStat(st.Anim.data(), true);
+  SaveSNPStat(st.SNP.data(), true);
+
+  // Second pass: blocks 4 and 5.
+  std::fill(st.SNPErr.begin(), st.SNPErr.end(), 0);
+  st.Total = SMErrTotal{};
+  EHISum.assign(static_cast<size_t>(n) + 1, SEHIStat{});
+  EHITotal = SEHIStat{};
+  for (int chr = 1; chr <= no_chr; ++chr) {
+    (void)read_errors(chr, kErrSNPErrAfter);
+    files.Tag(chr, kTagEHIStat, kErrEHIStat);
+    files.Records(chr, ehi_chr.data(), ehi_chr.size(), kErrEHIStat);
+    const double w = Chr[chr].NoSNP;
+    for (int a = 1; a <= n; ++a) AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, EHISum[static_cast<size_t>(a)]);
+  }
+  for (int a = 1; a <= n; ++a) FinishEHISum(m, EHISum[static_cast<size_t>(a)], EHITotal);
+  PrintReportBlock();
+
+  // Third pass: blocks 6 and 7.
+  st.ClearStats();
+  for (int chr = 1; chr <= no_chr; ++chr) read_call_stats(chr, kErrAnimStatImp, kErrSNPStatImp, true);
+  st.CopyErrorsToSNPStats();
+  SaveAnimStat(st.Anim.data(), false);
+  SaveSNPStat(st.SNP.data(), false);
+
+  SaveHaploGeno(files.Streams());
+
+  if (opt.ImpVsOrg) {
+    std::vector<SGAltered> totals(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
+    std::vector<SGAltered> chr_rec(totals.size());
+    for (int chr = 1; chr <= no_chr; ++chr) {
+      files.Tag(chr, kTagGAStat, kErrGAStat);
+      files.Records(chr, chr_rec.data(), chr_rec.size(), kErrGAStat);
+      for (size_t k = 0; k < totals.size(); ++k) {
+        totals[k].NoAltered += chr_rec[k].NoAltered;
+        totals[k].NoToMissing += chr_rec[k].NoToMissing;
+        totals[k].NoToOther += chr_rec[k].NoToOther;
+      }
+    }
+    SaveGA(totals.data());
+  }
+
+  files.CloseAll();
+  for (int chr = 1; chr <= no_chr; ++chr) remove(ResultFileName(chr).c_str());
+  if (opt.PopImpOn) {
+    std::vector<int>().swap(RefList);
+  }
+}
+
+void CImpute::PrintErrorBlock(const SMErrTotal& t) const {
+  const double cells = static_cast<double>(NoSNP) * NoLGI;
+  PrintLineText(70, '-', stdout, rptfp, "Genotyping errors");
+  Info("No. SNP with error                  : %7d out of %d\n", t.NoSNPErr[0], NoSNP);
+  Info("Mendelian errors                    : %7.4f%% (%" PRId64 ")\n",
+       100.0 * Divide(static_cast<double>(t.NoMErr[0]), cells), t.NoMErr[0]);
+  Info("Genotypes updated to missing        : %7.4f%% (%" PRId64 ")\n",
+       100.0 * Divide(static_cast<double>(t.NoSetMissing[0]), cells), t.NoSetMissing[0]);
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+}
+
+void CImpute::PrintReportBlock() const {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const int n = NoLGI;
+  Info("\n");
+  PrintLineText(70, '-', stdout, rptfp, "Report");
+  Info("No. genotyped individuals           : %d", n);
+  if (opt.AddUngen) Info(" (%d+%d)", g.GIList.Count - g.GIList.NoAdded, g.GIList.NoAdded);
+  Info("\n");
+  Info("No. SNP                             : %d\n", NoSNP);
+  Info("No. chromosomes                     : %d\n", g.NoChr);
+  if (opt.FamImpOn) {
+    Info("Heterozygous loci                   : %7.4f%%\n", 100.0 * Divide(EHITotal.Hetero, n));
+    Info("       uncertain phase              : %7.4f%%\n", 100.0 * Divide(EHITotal.UncertainPhase, n));
+  }
+  const double remaining = opt.PopImpOn ? EHITotal.MissFinal : EHITotal.MissFam;
+  Info("Missing                             : %7.4f%%\n", 100.0 * Divide(EHITotal.MissNoErr, n));
+  Info("Infered                             : %7.4f%%\n",
+       100.0 * Divide(EHITotal.MissNoErr - remaining, n));
+  Info("Missing remaining                   : %7.4f%%\n", 100.0 * Divide(remaining, n));
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+}
+
+void CImpute::SaveGA(const SGAltered* totals) {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
+  std::vector<const SRecord*> recs;
+  std::vector<double> rate(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0));
+  std::vector<int> order(rate.size());
+  double max_rate = 0.0;
+  int p = 0;
+  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped; node = node->Next, ++p) {
+    const SRecord* rec = node->Rec;
+    recs.push_back(rec);
+    const int chip_snps = rec->Chip >= 1 ? SNPList->NoSNPChip[rec->Chip] : 0;
+    rate[static_cast<size_t>(p)] = Divide(totals[p].NoAltered, chip_snps);
+    order[static_cast<size_t>(p)] = p;
+    if (rate[static_cast<size_t>(p)] > max_rate) max_rate = rate[static_cast<size_t>(p)];
+  }
+  if (p > 0) QSort_Idx(0, p - 1, rate.data(), order.data());
+
+  const std::string name = opt.OutputFolder + "org_vs_imp.txt";
+  FILE* f = Myfopen(name.c_str(), "w");
+  fprintf(f, "A: Total no. of original genotypes altered\n");
+  fprintf(f, "B: No. original genotypes updated to missing\n");
+  fprintf(f, "C: No. original genotypes updated to another genotype\n");
+  fprintf(f, "%-30s %4s %7s %7s  %7s %7s  %7s %7s\n", "ID", "Chip", "A", "%", "B", "%", "C", "%");
+  for (int i = 0; i < p; ++i) {
+    const int k = order[static_cast<size_t>(i)];
+    const SRecord& rec = *recs[static_cast<size_t>(k)];
+    const SGAltered& t = totals[k];
+    const double chip_snps = rec.Chip >= 1 ? SNPList->NoSNPChip[rec.Chip] : 0;
+    fprintf(f, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", rec.ID, rec.Chip, t.NoAltered,
+            100.0 * Divide(t.NoAltered, chip_snps), t.NoToMissing,
+            100.0 * Divide(t.NoToMissing, chip_snps), t.NoToOther,
+            100.0 * Divide(t.NoToOther, chip_snps));
+  }
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  if (max_rate > 0.005) Warn("Warning: Maximum change in original genotypes : %g%%\n\n", 100.0 * max_rate);
+}

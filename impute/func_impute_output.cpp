@@ -1,0 +1,245 @@
+// The output files of the imputation, written from the imputed genotype
+// sections of the chromosome result files: "genotypes_imp.txt" (and
+// "genotypes_imp_chip0.txt"), "hap_library.txt", the SNP file and the
+// "Group" table. One animal is held at a time: each stream yields the
+// animal's next record and one line of NoSNP characters is written.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+constexpr size_t kOutBuffer = 1 << 22;
+
+// Characters of the genotype line by code: as imputed (phased 3 and 4 kept,
+// half-known 6..9 as 5), with save_partial (every code), and the plain form
+// of save_genotype and of added animals (0, 1, 2, 5 only).
+constexpr char kGenoDefault[10] = {'0', '1', '2', '3', '4', '5', '5', '5', '5', '5'};
+constexpr char kGenoPartial[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+constexpr char kGenoPlain[10] = {'0', '1', '2', '1', '1', '5', '5', '5', '5', '5'};
+// Haplotype characters by code: first (paternal) and second (maternal) line.
+constexpr char kHapFirst[10] = {'1', '5', '2', '1', '2', '5', '1', '2', '5', '5'};
+constexpr char kHapSecond[10] = {'1', '5', '2', '2', '1', '5', '5', '5', '1', '2'};
+// Diplotype character by code, and that of a hemizygous male (maternal allele).
+constexpr char kDiplo[10] = {'0', '5', '2', '3', '4', '5', '6', '7', '8', '9'};
+constexpr char kDiploMale[10] = {'8', '5', '9', '9', '8', '5', '5', '5', '8', '9'};
+
+struct SGroup {
+  int Count = 0;
+  double MissSum = 0.0;
+};
+
+enum EGroup { kChip0 = 0, kReference, kTarget, kOther, kNoGroup };
+constexpr const char* kGroupName[kNoGroup] = {"Chip0", "Reference", "Target", "Other"};
+
+FILE* OpenOutput(const std::string& name) {
+  FILE* f = Myfopen(name.c_str(), "w");
+  setvbuf(f, nullptr, _IOFBF, kOutBuffer);
+  return f;
+}
+
+void CloseOutput(FILE* f) {
+  if (f != nullptr && fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+void WriteGenoHeader(FILE* f, bool aipl) {
+  if (!aipl) fprintf(f, "%-30s %4s %s\n", "ID", "Chip", "Calls...");
+}
+
+void PrintGroupTable(const SGroup* group);
+
+int CountNot5(const std::string& line) {
+  int n = 0;
+  for (char c : line) n += c != '5';
+  return n;
+}
+
+}  // namespace
+
+// The animal's imputed codes over the map, read from every stream; the
+// record code must be the animal expected at this place of the list.
+void CImpute::ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes) {
+  const CGCompress codec;
+  const CGenotype& g = *Opt->Genotype;
+  for (int chr = 1; chr <= g.NoChr; ++chr) {
+    FILE* f = files[chr];
+    std::int32_t code = 0;
+    if (fread(&code, sizeof code, 1, f) != 1 || code < 0 || code != rec.Code)
+      Abort("Format of \"%s\" is invalid. (124)\n", ResultFileName(chr).c_str());
+    const SChrInfo& c = Chr[chr];
+    const SGBlockRead got = codec.ReadCompressedG_6_3(codes + c.FirstSNP, c.NoSNP, f);
+    if (!got.IsRow() || got.NoCode != c.NoSNP)
+      Abort("Format of temp genotype file of chromosome %d is invalid. (125)\n", g.ChrNo[chr]);
+  }
+}
+
+// The haplotype lines (or the diplotype line) of a reference animal.
+void CImpute::MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,
+                           std::string& second) const {
+  const bool diplotype = Opt->SaveHapLibDiplotype;
+  first.assign(static_cast<size_t>(NoSNP), '5');
+  second.assign(static_cast<size_t>(NoSNP), '5');
+  for (int chr = 1; chr <= Opt->Genotype->NoChr; ++chr) {
+    const bool male_x = chr == ChrX && rec.Sex == 'm';
+    const int lo = Chr[chr].FirstSNP;
+    const int hi = lo + Chr[chr].NoSNP;
+    for (int j = lo; j < hi; ++j) {
+      const unsigned char v = codes[j] < 10 ? codes[j] : 5;
+      if (diplotype) {
+        first[static_cast<size_t>(j)] = male_x ? kDiploMale[v] : kDiplo[v];
+      } else {
+        first[static_cast<size_t>(j)] = male_x ? '5' : kHapFirst[v];
+        second[static_cast<size_t>(j)] = kHapSecond[v];
+      }
+    }
+  }
+}
+
+void CImpute::SaveHaploGeno(FILE** files) {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const bool aipl = opt.DataFormat == aipl_format;
+  for (int chr = 1; chr <= g.NoChr; ++chr) {
+    char magic[kImpGtypMagicSize] = {};
+    if (fread(magic, 1, kImpGtypMagicSize, files[chr]) != static_cast<size_t>(kImpGtypMagicSize) ||
+        magic[6] != '2')
+      Abort("Format of \"%s\" is invalid. (123)\n", ResultFileName(chr).c_str());
+  }
+
+  FILE* hap = nullptr;
+  if (opt.SaveHapLib) {
+    hap = OpenOutput(opt.OutputFolder + "hap_library.txt");
+    for (int j = 0; j < NoSNP; ++j) fprintf(hap, "%s%c", SNPMap[j]->Name, j + 1 < NoSNP ? ' ' : '\n');
+  }
+  FILE* geno = OpenOutput(opt.OutputFolder + "genotypes_imp.txt");
+  WriteGenoHeader(geno, aipl);
+  FILE* geno0 = nullptr;
+  if (opt.SaveSep && g.GIList.NoAdded > 0) {
+    geno0 = OpenOutput(opt.OutputFolder + "genotypes_imp_chip0.txt");
+    WriteGenoHeader(geno0, aipl);
+  }
+
+  const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
+  std::vector<unsigned char> codes(static_cast<size_t>(NoSNP), 5);
+  std::string line(static_cast<size_t>(NoSNP), '5');
+  std::string first, second;
+  SGroup group[kNoGroup];
+  int p = 0;
+  for (const SGINode* node = g.GIList.Head; node != nullptr; node = node->Next, ++p) {
+    const SRecord& rec = *node->Rec;
+    ReadImpRecord(files, rec, codes.data());
+    const SLGI& entry = LGI[rec.LGIIdx];
+    const bool added = p >= no_genotyped;
+    const char* table = added || opt.SaveGenotype ? kGenoPlain
+                        : opt.SavePartial         ? kGenoPartial
+                                                  : kGenoDefault;
+    for (int j = 0; j < NoSNP; ++j) line[static_cast<size_t>(j)] = table[codes[static_cast<size_t>(j)] < 10 ? codes[static_cast<size_t>(j)] : 5];
+
+    const SEHIStat& e = EHISum[static_cast<size_t>(rec.LGIIdx)];
+    const double miss = opt.PopImpOn ? e.MissFinal : e.MissFam;
+    if (added) {
+      const int prg = rec.PrgInfo != nullptr ? rec.PrgInfo->PrgList.Count : 0;
+      if (prg < opt.OutputMinFsize || opt.OutputMinCallRate > 1.0 - miss) continue;
+    }
+    FILE* out = added && geno0 != nullptr ? geno0 : geno;
+    if (aipl) {
+      fprintf(out, "%-30s %4d %7d ", rec.ID, rec.Chip, NoSNP);
+    } else {
+      fprintf(out, "%-30s %4d ", rec.ID, rec.Chip);
+    }
+    Myfwrite(line.data(), 1, line.size(), out);
+    fputc('\n', out);
+
+    const EGroup grp = rec.Chip == 0 ? kChip0
+                       : entry.PopRole == 3 ? kReference
+                       : entry.PopRole == 2 ? kTarget
+                                            : kOther;
+    ++group[grp].Count;
+    group[grp].MissSum += miss;
+    if (hap != nullptr && entry.PopRole == 3) {
+      MakeHapLines(rec, codes.data(), first, second);
+      if (CountNot5(first) > 0) fprintf(hap, "%s\n", first.c_str());
+      if (!opt.SaveHapLibDiplotype && CountNot5(second) > 0) fprintf(hap, "%s\n", second.c_str());
+    }
+  }
+  CloseOutput(geno);
+  CloseOutput(geno0);
+  CloseOutput(hap);
+
+  SaveSNPFile();
+  PrintGroupTable(group);
+}
+
+// "snp_info.txt" (or "chromosome.data" with aipl): the map with each SNP's
+// rank on every chip.
+void CImpute::SaveSNPFile() const {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const bool aipl = opt.DataFormat == aipl_format;
+  const int no_chip = SNPList->NoChip;
+  FILE* f = OpenOutput(opt.OutputFolder + (aipl ? "chromosome.data" : "snp_info.txt"));
+  if (aipl) {
+    fprintf(f, "%-50s %-3s %8s %8s %10s %6s", "Name", "Chr", "Within", "Overall", "Location", "n_chip");
+  } else {
+    fprintf(f, "%-50s %-3s %10s", "SNPID", "Chr", "BPPos");
+  }
+  char chip_name[16];
+  for (int c = 1; c <= no_chip; ++c) {
+    snprintf(chip_name, sizeof chip_name, "chip_%d", c);
+    fprintf(f, " %7s", chip_name);
+  }
+  fprintf(f, "\n");
+
+  int rank[kImpChipEntry] = {};
+  int within = 0;
+  int prev_chr_no = -1;
+  for (int j = 0; j < NoSNP; ++j) {
+    const SSNPInfo& snp = *SNPMap[j];
+    const int chr_no = g.ChrNo[snp.Chr];
+    if (aipl) {
+      within = chr_no == prev_chr_no ? within + 1 : 1;
+      prev_chr_no = chr_no;
+      fprintf(f, "%-50s %3d %8d %8d %10d %6d", snp.Name, chr_no, within, j + 1, snp.Pos, no_chip);
+    } else {
+      fprintf(f, "%-50s %3d %10d", snp.Name, chr_no, snp.Pos);
+    }
+    for (int c = 1; c <= no_chip; ++c) {
+      if (snp.ChipOrder[c] < 1) {
+        fprintf(f, " %7d", 0);
+      } else {
+        fprintf(f, " %7d", ++rank[c]);
+      }
+    }
+    fprintf(f, "\n");
+  }
+  CloseOutput(f);
+}
+
+namespace {
+
+void PrintGroupTable(const SGroup* group) {
+  PrintLine(70, '-', stdout, rptfp);
+  Info("%-9s  %10s    %7s\n", "Group", "No.", "Missing");
+  int total = 0;
+  double sum = 0.0;
+  for (int k = 0; k < kNoGroup; ++k) {
+    if (group[k].Count < 1) continue;
+    Info("%-9s", kGroupName[k]);
+    Info("  %10d    %6.3f%%\n", group[k].Count, 100.0 * Divide(group[k].MissSum, group[k].Count));
+    total += group[k].Count;
+    sum += group[k].MissSum;
+  }
+  Info("Overall    %10d    %6.3f%%\n", total, 100.0 * Divide(sum, total));
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+}
+
+}  // namespace

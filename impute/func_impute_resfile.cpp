@@ -1,0 +1,151 @@
+// The chromosome result file "%stig%02d.bin" (layout in func_stat.h): its
+// tags and completion marker, the EHISTAT block, and the imputed genotype
+// section with the comparison against the calls as read.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+void WriteTag(const char* tag, FILE* f) {
+  char buf[kTagSize] = {};
+  strncpy(buf, tag, kTagSize);
+  Myfwrite(buf, 1, kTagSize, f);
+}
+
+bool ReadTag(const char* tag, FILE* f) {
+  char buf[kTagSize + 1] = {};
+  if (Myfread(buf, 1, kTagSize, f) != static_cast<size_t>(kTagSize)) return false;
+  return strcmp(buf, tag) == 0;  // buf[kTagSize] stays NUL
+}
+
+bool EndsWithFinishMarker(FILE* f) {
+  if (fseek(f, 0, SEEK_END) != 0) return false;
+  const long size = ftell(f);
+  if (size < kFinishMarkerSize) return false;
+  if (fseek(f, -kFinishMarkerSize, SEEK_END) != 0) return false;
+  char buf[kFinishMarkerSize];
+  if (fread(buf, 1, kFinishMarkerSize, f) != static_cast<size_t>(kFinishMarkerSize)) return false;
+  return memcmp(buf, kFinishMarker, kFinishMarkerSize) == 0;
+}
+
+namespace {
+
+// A call as the comparison sees it: phased heterozygotes as 1.
+unsigned char Unphased(unsigned char code) { return code == 3 || code == 4 ? 1 : code; }
+
+// True when the imputed call v (0..4, phase dropped) keeps the allele that
+// the half-known call o (6..9) already held: imputation completed it.
+bool CompletesHalfCall(unsigned char o, unsigned char v) {
+  if (v == 1) return true;
+  const bool allele1 = o == 6 || o == 8;
+  return allele1 ? v == 0 : v == 2;
+}
+
+// Counts into alt how the imputed call differs from the call as read.
+void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
+  const unsigned char o = Unphased(as_read);
+  const unsigned char v = Unphased(imputed);
+  if (o == 5 || o == v) return;
+  if (o > 5 && v < 5 && CompletesHalfCall(o, v)) return;
+  ++alt.NoAltered;
+  if (v >= 5) {
+    ++alt.NoToMissing;
+  } else {
+    ++alt.NoToOther;
+  }
+}
+
+}  // namespace
+
+void CImpute::AppendSNPErrStat(const std::int32_t* counts) {
+  const std::string name = ResultFileName(CurChr);
+  FILE* f = Myfopen(name.c_str(), "ab+");
+  WriteTag(kTagSNPErrStat, f);
+  Myfwrite(&MErrTotal, sizeof MErrTotal, 1, f);
+  Myfwrite(counts, sizeof(std::int32_t), static_cast<size_t>(NoSNPChr), f);
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+void CImpute::WriteChrStat2() {
+  const std::string name = ResultFileName(CurChr);
+  FILE* f = Myfopen(name.c_str(), "ab+");
+  WriteTag(kTagEHIStat, f);
+  Myfwrite(EHI.data() + 1, sizeof(SEHIStat), static_cast<size_t>(NoLGI), f);
+  fflush(f);
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+// Appends "format2", the imputed rows in genotype-list order, the GASTAT
+// block (imp_vs_org) and "finishnormal"; then removes the work file.
+void CImpute::SaveImpGtypChr() {
+  const CMO& opt = *Opt;
+  const std::string res_name = ResultFileName(CurChr);
+  const std::string work_name = WorkFileName(CurChr);
+  const char* wname = work_name.c_str();
+  FILE* out = Myfopen(res_name.c_str(), "ab+");
+  Myfwrite(kImpGtypMagic, 1, kImpGtypMagicSize, out);
+
+  const CLLGI& list = opt.Genotype->GIList;
+  const int no_genotyped = list.Count - list.NoAdded;
+  std::vector<SGAltered> altered;
+  FILE* work = nullptr;
+  if (opt.ImpVsOrg) {
+    altered.assign(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
+    work = Myfopen(wname, "rb");
+    char magic[7] = {};
+    if (fread(magic, 1, 7, work) != 7 || magic[6] != '1')
+      Abort("Format of \"%s\" is invalid. (112)\n", wname);
+  }
+
+  const CGCompress codec;
+  const SChrInfo& chr = Chr[CurChr];
+  std::vector<unsigned char> as_read(static_cast<size_t>(NoSNPChr));
+  int p = 0;
+  for (const SGINode* node = list.Head; node != nullptr; node = node->Next, ++p) {
+    const SRecord& rec = *node->Rec;
+    const unsigned char* row = Gtyp[rec.LGIIdx];
+    const std::int32_t code = rec.Code;
+    Myfwrite(&code, sizeof code, 1, out);
+    codec.WriteCompressedG_6_3(row, NoSNPChr, out);
+    if (work == nullptr) continue;
+
+    std::int32_t read_code = 0;
+    if (fread(&read_code, sizeof read_code, 1, work) != 1)
+      Abort("Format of \"%s\" is invalid. (126)\n", wname);
+    const bool added = rec.Chip == 0;
+    if (read_code != (added ? -rec.Code : rec.Code))
+      Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, res_name.c_str());
+    if (added || p >= no_genotyped) continue;
+    const SGBlockRead got = opt.Phased ? codec.ReadCompressedG_6_3(as_read.data(), NoSNPChr, work)
+                                       : codec.ReadCompressedG_3_5(as_read.data(), NoSNPChr, work);
+    if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (114)\n", wname);
+    SGAltered& alt = altered[static_cast<size_t>(p)];
+    if (got.NoCode == NoSNPChr) {
+      for (int k = 0; k < NoSNPChr; ++k) CompareCall(as_read[static_cast<size_t>(k)], row[k], alt);
+      continue;
+    }
+    const int c = rec.Chip;
+    if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
+      Abort("Format of \"%s\" is invalid. (113)\n", wname);
+    const std::vector<int>& place = chr.ChipSNPIdx[c];
+    for (int k = 0; k < got.NoCode; ++k)
+      CompareCall(as_read[static_cast<size_t>(k)], row[place[static_cast<size_t>(k)]], alt);
+  }
+
+  if (work != nullptr) {
+    WriteTag(kTagGAStat, out);
+    if (!altered.empty()) Myfwrite(altered.data(), sizeof(SGAltered), altered.size(), out);
+  }
+  Myfwrite(kFinishMarker, 1, kFinishMarkerSize, out);
+  fflush(out);
+  if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
+  if (work != nullptr) fclose(work);
+  remove(wname);
+}

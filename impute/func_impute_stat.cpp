@@ -1,0 +1,177 @@
+// Genotype statistics: the ANIMSTAT and SNPSTAT blocks of a chromosome
+// (WriteChrStat1) and the files made from the merged records:
+// "stat_anim.txt", "stat_snp.txt" (calls as read) and their "_imp" twins.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+// Call class index of a code in the per-SNP counters: 0, 1, 2, or 3 for
+// missing and half-known calls (class 5 of the records).
+constexpr unsigned char kClassSlot[10] = {0, 1, 2, 1, 1, 3, 3, 3, 3, 3};
+constexpr int kClassOfSlot[4] = {0, 1, 2, 5};
+
+int SlotOf(unsigned char code) { return code < 10 ? kClassSlot[code] : 3; }
+
+// Per-SNP counts of one chromosome, kept in integers and turned into the
+// record's floats at the end; hemizygous males apart.
+struct SSNPCounts {
+  std::int32_t Slot[2][4];  // [0] other animals, [1] males on the sex chromosome
+  std::int32_t NoGP;
+  std::int64_t GPSum;
+};
+
+void FillSNPRecord(const SSNPCounts& c, bool has_gp, SSNPStat& s) {
+  s = SSNPStat{};
+  for (int slot = 0; slot < 4; ++slot)
+    s.CallCount[kClassOfSlot[slot]] = static_cast<float>(c.Slot[0][slot] + c.Slot[1][slot]);
+  const std::int64_t called2 = std::int64_t{c.Slot[0][0]} + c.Slot[0][1] + c.Slot[0][2];
+  const std::int64_t called1 = std::int64_t{c.Slot[1][0]} + c.Slot[1][1] + c.Slot[1][2];
+  s.Allele2Sum = static_cast<float>(c.Slot[0][1] + 2.0 * c.Slot[0][2] + 0.5 * c.Slot[1][1] +
+                                    c.Slot[1][2]);
+  s.MissAllele = static_cast<float>(2.0 * c.Slot[0][3] + c.Slot[1][3]);
+  s.NoAllele = static_cast<std::int32_t>(2 * called2 + called1);
+  if (has_gp) {
+    s.NoGP = c.NoGP;
+    s.GPSum = static_cast<double>(c.GPSum) / 255.0;
+  }
+}
+
+// Shares printed for one merged record (single precision, as the files show).
+struct SCallShares {
+  int N = 0;  // calls of classes 0..2
+  float Call[3] = {};
+};
+
+SCallShares CallShares(const SSNPStat& s) {
+  SCallShares r;
+  const float n = s.CallCount[0] + s.CallCount[1] + s.CallCount[2];
+  r.N = static_cast<int>(n);
+  for (int b = 0; b < 3; ++b) r.Call[b] = static_cast<float>(Divide(s.CallCount[b], r.N));
+  return r;
+}
+
+int ProgenyCount(const SRecord& rec) {
+  return rec.PrgInfo != nullptr ? rec.PrgInfo->PrgList.Count : 0;
+}
+
+}  // namespace
+
+void CImpute::WriteChrStat1() {
+  const CMO& opt = *Opt;
+  const std::string name = ResultFileName(CurChr);
+  FILE* f = Myfopen(name.c_str(), "ab+");
+  WriteTag(kTagAnimStat, f);
+
+  const int gp_min = MyRound(GPThresh);
+  std::vector<SSNPCounts> counts(static_cast<size_t>(NoSNPChr), SSNPCounts{});
+  for (const SGINode* node = opt.Genotype->GIList.Head; node != nullptr; node = node->Next) {
+    const SRecord& rec = *node->Rec;
+    const unsigned char* row = Gtyp[rec.LGIIdx];
+    std::int32_t slots[4] = {};
+    const bool genotyped = rec.Chip >= 1;
+    const int half = IsChrX && rec.Sex == 'm' ? 1 : 0;
+    for (int k = 0; k < NoSNPChr; ++k) {
+      const int slot = SlotOf(row[k]);
+      ++slots[slot];
+      if (genotyped) ++counts[static_cast<size_t>(k)].Slot[half][slot];
+    }
+    SSNPStat anim = {};
+    for (int slot = 0; slot < 4; ++slot) anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(slots[slot]);
+    if (GP != nullptr) {
+      const unsigned char* gp = GP[rec.LGIIdx];
+      std::int64_t sum = 0;
+      std::int32_t no_gp = 0;
+      for (int k = 0; k < NoSNPChr; ++k) {
+        const int g = gp[k];
+        if (g >= 255 || g < gp_min) continue;
+        ++no_gp;
+        sum += g;
+        if (genotyped) {
+          ++counts[static_cast<size_t>(k)].NoGP;
+          counts[static_cast<size_t>(k)].GPSum += g;
+        }
+      }
+      anim.NoGP = no_gp;
+      anim.GPSum = static_cast<double>(sum) / 255.0;
+    }
+    Myfwrite(&anim, sizeof anim, 1, f);
+  }
+
+  SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
+  for (int k = 0; k < NoSNPChr; ++k)
+    FillSNPRecord(counts[static_cast<size_t>(k)], GP != nullptr, SNPStats[static_cast<size_t>(k)]);
+  WriteTag(kTagSNPStat, f);
+  Myfwrite(SNPStats.data(), sizeof(SSNPStat), SNPStats.size(), f);
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
+  const CMO& opt = *Opt;
+  const std::string name = opt.OutputFolder + (as_read ? "stat_anim.txt" : "stat_anim_imp.txt");
+  FILE* f = Myfopen(name.c_str(), "w");
+  fprintf(f, "* missing loci ignored.\n");
+  fprintf(f, "%-30s %6s  %-8s %-8s %-8s %-8s %-8s %-14s", "ID", "Chip", "Call0*", "Call1*",
+          "Call2*", "Call5", "Homo*", "Missing_allele");
+  fprintf(f, "\n");
+
+  const int x_snps = ChrX > 0 ? Chr[ChrX].NoSNP : 0;
+  int p = 0;
+  for (const SGINode* node = opt.Genotype->GIList.Head; node != nullptr; node = node->Next, ++p) {
+    const SRecord& rec = *node->Rec;
+    if (rec.Chip < 1) {
+      if (as_read) continue;
+      const SEHIStat& e = EHISum[static_cast<size_t>(rec.LGIIdx)];
+      const double miss = opt.PopImpOn ? e.MissFinal : e.MissFam;
+      if (ProgenyCount(rec) < opt.OutputMinFsize || opt.OutputMinCallRate > 1.0 - miss) continue;
+    }
+    const SSNPStat& s = stat[p];
+    const SCallShares c = CallShares(s);
+    const float call5 = static_cast<float>(Divide(NoSNP - c.N, NoSNP));
+    const float homo = c.Call[0] + c.Call[2];
+    const double alleles = rec.Sex == 'm' && ChrX > 0 ? 2.0 * NoSNP - x_snps : 2.0 * NoSNP;
+    const float miss_allele = static_cast<float>(Divide(s.MissAllele, alleles));
+    fprintf(f, "%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f", rec.ID, rec.Chip, c.Call[0],
+            c.Call[1], c.Call[2], call5, homo, miss_allele);
+    fprintf(f, "\n");
+  }
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
+  const CMO& opt = *Opt;
+  const CGenotype& g = *opt.Genotype;
+  const std::string name = opt.OutputFolder + (as_read ? "stat_snp.txt" : "stat_snp_imp.txt");
+  FILE* f = Myfopen(name.c_str(), "w");
+
+  const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
+  int males = 0;
+  int p = 0;
+  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped; node = node->Next, ++p)
+    males += node->Rec->Sex == 'm';
+
+  fprintf(f, "Stats are calculated on %d individuals. * missing loci ignored.\n", no_genotyped);
+  fprintf(f, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos", "Call0*",
+          "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
+  for (int j = 0; j < NoSNP; ++j) {
+    const SSNPInfo& snp = *SNPMap[j];
+    const SSNPStat& s = stat[j];
+    const SCallShares c = CallShares(s);
+    const float call5 = static_cast<float>(Divide(no_genotyped - c.N, no_genotyped));
+    float maf = static_cast<float>(Divide(s.Allele2Sum, s.NoAllele));
+    if (maf > 0.5f) maf = 1.0f - maf;
+    const double alleles = snp.Chr == ChrX ? 2.0 * no_genotyped - males : 2.0 * no_genotyped;
+    const float miss_allele = static_cast<float>(Divide(s.MissAllele, alleles));
+    fprintf(f, "%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", snp.Name,
+            g.ChrNo[snp.Chr], snp.Pos, c.Call[0], c.Call[1], c.Call[2], call5, maf, miss_allele,
+            s.NoMendelErr);
+  }
+  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+}
