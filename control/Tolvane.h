@@ -28,6 +28,13 @@ class CMO {
  public:
   // ---- statements of the control file and the steps of the run
   void ReadCtrFile(CLex* lex);
+  // Counts the file names of each list (genotype, haplotype library, pedigree,
+  // reference, target, reset, parentage target) from `first` on; aborts when
+  // no genotype file is named.
+  void GetNoFile(int& no_genotype, int& no_hap_lib, int& no_ped, int& no_ref, int& no_target,
+                 int& no_reset, int& no_pt_target, SCom* first);
+  // Number of windows written in the sw statement of `chip_token`; aborts at 0.
+  int GetNoSegm(SCom* chip_token);
   void CheckParam1();
   void CheckParam2();
   void CheckParam3();
@@ -129,6 +136,9 @@ class CMO {
   bool HapLibDiplotype = false;
   double HapLibMr = 0.2;
   std::string OutputFolder;
+  // Every input file named in the control file, dropped lists included: the
+  // output folder is never emptied while it holds one of them.
+  std::vector<std::string> CtrInputFiles;
 };
 
 #endif  // TOLVANE_CONTROL_TOLVANE_H
