@@ -42,24 +42,24 @@ class CTokenValues {
  public:
   explicit CTokenValues(CLex& lex) : lex_(lex) {}
 
-  [[noreturn]] void Stop(SCom* tok, int code) const;
+  [[noreturn]] void Stop(const SCom& tok, int code) const;
   // The token's text; lower-cased unless it is quoted.
-  static std::string WorkText(const SCom* tok);
+  static std::string WorkText(const SCom& tok);
   // An integer in [lo, hi], stored as the value the check accepted.
-  int Integer(SCom* tok, int lo, int hi) const;
-  double Real(const SCom* tok) const;
+  int Integer(const SCom& tok, int lo, int hi) const;
+  double Real(const SCom& tok) const;
   // The text between the quotes (empty for a lone quote).
-  static std::string Unquoted(const SCom* tok);
+  static std::string Unquoted(const SCom& tok);
 
   // A file name: at most 1000 characters, trimmed, not empty, '\' read as '/'.
-  std::string FileName(SCom* tok) const;
+  std::string FileName(const SCom& tok) const;
   // The output folder: as a file name, plus one final '/', no "//", and never
   // the working directory or a folder above it.
-  std::string FolderName(SCom* tok) const;
+  std::string FolderName(const SCom& tok) const;
   // An option text of at most 1000 characters, cleaned, not empty.
-  std::string OptionText(SCom* tok) const;
+  std::string OptionText(const SCom& tok) const;
   // A free text (title, shell command) of at most 1000 characters.
-  std::string BoundedText(SCom* tok, int too_long_code) const;
+  std::string BoundedText(const SCom& tok, int too_long_code) const;
 
  private:
   CLex& lex_;

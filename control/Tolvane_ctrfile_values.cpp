@@ -58,32 +58,32 @@ bool NamesWorkingDirOrAbove(const std::string& folder) {
   return std::all_of(kept.begin(), kept.end(), [](const std::string& p) { return p == ".."; });
 }
 
-void CTokenValues::Stop(SCom* tok, int code) const {
+void CTokenValues::Stop(const SCom& tok, int code) const {
   lex_.PrintError(tok, true, true, code, "\n");
   exit(1);  // PrintError ends the run itself when asked to stop
 }
 
-std::string CTokenValues::WorkText(const SCom* tok) {
-  std::string text(tok->Text);
+std::string CTokenValues::WorkText(const SCom& tok) {
+  std::string text(tok.Text);
   if (text.empty() || text[0] != '"') MyStrLwr(text);
   return text;
 }
 
-int CTokenValues::Integer(SCom* tok, int lo, int hi) const {
+int CTokenValues::Integer(const SCom& tok, int lo, int hi) const {
   int value = 0;
   if (!MyIsInteger(WorkText(tok).c_str(), lo, hi, value)) Stop(tok, kErrNotInteger);
   return value;
 }
 
-double CTokenValues::Real(const SCom* tok) const { return strtod(WorkText(tok).c_str(), nullptr); }
+double CTokenValues::Real(const SCom& tok) const { return strtod(WorkText(tok).c_str(), nullptr); }
 
-std::string CTokenValues::Unquoted(const SCom* tok) {
-  const std::string text(tok->Text);
+std::string CTokenValues::Unquoted(const SCom& tok) {
+  const std::string text(tok.Text);
   if (text.size() < 2) return std::string();
   return text.substr(1, text.size() - 2);
 }
 
-std::string CTokenValues::FileName(SCom* tok) const {
+std::string CTokenValues::FileName(const SCom& tok) const {
   std::string name = Unquoted(tok);
   if (static_cast<int>(name.size()) > kMaxNameLen) Stop(tok, kErrPathTooLong);
   if (TrimLeftRight(name) == 0) Stop(tok, kErrFileName);
@@ -91,7 +91,7 @@ std::string CTokenValues::FileName(SCom* tok) const {
   return name;
 }
 
-std::string CTokenValues::FolderName(SCom* tok) const {
+std::string CTokenValues::FolderName(const SCom& tok) const {
   std::string folder = Unquoted(tok);
   if (static_cast<int>(folder.size()) > kMaxNameLen) Stop(tok, kErrPathTooLong);
   if (TrimLeftRight(folder) == 0) Stop(tok, kErrFolderName);
@@ -102,7 +102,7 @@ std::string CTokenValues::FolderName(SCom* tok) const {
   return folder;
 }
 
-std::string CTokenValues::OptionText(SCom* tok) const {
+std::string CTokenValues::OptionText(const SCom& tok) const {
   std::string text = Unquoted(tok);
   if (static_cast<int>(text.size()) > kMaxNameLen) Stop(tok, kErrTextTooLong);
   MakeCleanString(text);
@@ -110,7 +110,7 @@ std::string CTokenValues::OptionText(SCom* tok) const {
   return text;
 }
 
-std::string CTokenValues::BoundedText(SCom* tok, int too_long_code) const {
+std::string CTokenValues::BoundedText(const SCom& tok, int too_long_code) const {
   std::string text = Unquoted(tok);
   if (static_cast<int>(text.size()) > kMaxNameLen) Stop(tok, too_long_code);
   return text;

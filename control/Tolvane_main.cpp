@@ -118,7 +118,7 @@ int TolvaneMain(int argc, char** argv) {
     Info("\n");
     return 0;
   }
-  lex.SetCtrFileName(cl.ctr_file_name);
+  lex.CtrFileName = cl.ctr_file_name;
   lex.RunLex();
 
   CreateWorkingObjects(mo);
