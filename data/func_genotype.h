@@ -154,6 +154,18 @@ class CGenotype {
   int NoSNP = 0;
   SRecord* Rec = nullptr;
   SPrgInfo* PrgInfo = nullptr;
+
+ private:
+  void CheckChipPlaces() const;
+  void CheckUniqueSNPNames();
+  void RemoveFromMap(const std::vector<char>& drop);
+  void RecountNoSNPChip();
+  void ChooseHDChip();
+  std::vector<std::vector<int>> CountSharedSNP() const;
+  void PrintSNPBlock(int no_chr) const;
+  bool IsMapInOrder() const;
+  void ReportSamePositions() const;
+  void PrintChrBlock() const;
 };
 
 #endif  // TOLVANE_DATA_FUNC_GENOTYPE_H
