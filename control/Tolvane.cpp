@@ -22,6 +22,15 @@ void InfoFileLines(const char* label, const std::vector<std::string>& names, int
     InfoFileLine(label, names[static_cast<size_t>(i)]);
 }
 
+// Rows of the genotype list: the records to which the genotype reading gave a
+// chip (genotyped animals and the added ungenotyped ones).
+int NoGenotypeListRows(const CPed& ped) {
+  int rows = 0;
+  for (int k = 1; k <= ped.NoAnim; ++k)
+    if (ped.Rec[k].Chip != -1) ++rows;
+  return rows;
+}
+
 }  // namespace
 
 void CMO::Run() {
@@ -67,7 +76,7 @@ void CMO::Run() {
   Genotype->ReadGenotype();
   CheckParam4();
 
-  Ped->Get_LGI_rPed(0, RemoveParentChip);
+  Ped->Get_LGI_rPed(NoGenotypeListRows(*Ped), RemoveParentChip);
   if (ParentageTestOn) {
     ParentTest->ParentageTest(this);
     if (ParentTest->ExitAfterTest) return;
