@@ -11,7 +11,6 @@ void CMO::CheckParam1() {}
 void CMO::CheckParam2() {}
 void CMO::CheckParam3() {}
 void CMO::CheckParam4() {}
-int CMO::GetNoGtypAnim() { return 0; }
 
 void GetOutPutFolderName(const char* ctr_file_name, std::string& folder) {
   folder = std::string("r_") + ctr_file_name + "/";

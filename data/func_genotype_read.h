@@ -19,8 +19,6 @@
 
 class CGenotype;
 
-constexpr int kMaxGenoIDLen = 30;  // longest identifier of a genotype line
-
 // Reads lines whole, whatever their length, through one reused buffer: the
 // line feed is dropped, nothing else is trimmed and blank lines come back as
 // they are (the pre-scan refuses them). Bytes 0 inside a line are kept.
