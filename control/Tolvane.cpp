@@ -78,6 +78,7 @@ void CMO::Run() {
   Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
   PrintLineTime(70, '-', stdout, rptfp, prescan_timer.GetText());
   Info("\n");
+  Genotype->Rec = Ped->Rec;
 
   CheckParam3();
   Genotype->FilterSNP();
