@@ -31,6 +31,12 @@ struct SLGI;
 
 constexpr int kImpChipEntry = 11;  // per-chip arrays, chips 0..10
 
+// Copies src to dst byte for byte, giving dst the permission bits of src
+// whatever the umask. Done in-process, so no file or folder name ever
+// reaches a shell. A source that cannot be read copies nothing: a missing
+// outside program shows up when its results are read.
+void CopyFileKeepMode(const std::string& src, const std::string& dst);
+
 class CImpute {
  public:
   // ---- driver

@@ -29,41 +29,6 @@ SOutsideProgram OutsideProgram(const CMO& opt) {
   return {};
 }
 
-// Copies src to dst byte for byte, giving dst the permission bits of src
-// whatever the umask. Done in-process so that no folder name ever reaches a
-// shell. A source that cannot be read leaves nothing behind: the missing
-// program shows up when its results are read.
-void CopyFileKeepMode(const std::string& src, const std::string& dst) {
-  const int in = open(src.c_str(), O_RDONLY);
-  if (in < 0) return;
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return;
-  }
-  const mode_t mode = st.st_mode & 07777;
-  const int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (out < 0) {
-    close(in);
-    return;
-  }
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t got = read(in, buf, sizeof buf);
-    if (got <= 0) break;
-    ssize_t done = 0;
-    while (done < got) {
-      const ssize_t put = write(out, buf + done, static_cast<size_t>(got - done));
-      if (put <= 0) break;
-      done += put;
-    }
-    if (done < got) break;
-  }
-  fchmod(out, mode);
-  close(out);
-  close(in);
-}
-
 // Reference (PopRole 3) and target (PopRole 2) animals, males apart.
 struct SRoleCounts {
   int Ref = 0;
@@ -96,6 +61,37 @@ const char* MethodText(const CMO& opt) {
 }
 
 }  // namespace
+
+void CopyFileKeepMode(const std::string& src, const std::string& dst) {
+  const int in = open(src.c_str(), O_RDONLY);
+  if (in < 0) return;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return;
+  }
+  const mode_t mode = st.st_mode & 07777;
+  const int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (out < 0) {
+    close(in);
+    return;
+  }
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t got = read(in, buf, sizeof buf);
+    if (got <= 0) break;
+    ssize_t done = 0;
+    while (done < got) {
+      const ssize_t put = write(out, buf + done, static_cast<size_t>(got - done));
+      if (put <= 0) break;
+      done += put;
+    }
+    if (done < got) break;
+  }
+  fchmod(out, mode);
+  close(out);
+  close(in);
+}
 
 void CImpute::Initialize(CMO* cmo) {
   Opt = cmo;
