@@ -1,0 +1,289 @@
+// Statistics and report of the imputation: the per-animal and per-SNP
+// statistics files, the "Parameters", "Genotyping errors" and "Report"
+// blocks, the comparison with the calls as read and "org_vs_imp.txt", and the
+// copy of an outside program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/unit/impute_support.h"
+
+namespace {
+
+using impute_test::ImpRun;
+using impute_test::ReportCapture;
+using tolvane_test::FileExists;
+using tolvane_test::ReadFile;
+
+constexpr const char* kFiveSNP =
+    "SNPID Chr Pos Chip1 Chip2\n"
+    "a 1 100 1 0\n"
+    "b 1 200 2 1\n"
+    "c 2 100 3 0\n"
+    "d 2 200 4 2\n"
+    "e 2 300 5 3\n";
+
+std::string AnimLine(const char* id, int chip, double c0, double c1, double c2, double c5, double homo,
+                     double miss) {
+  char line[200];
+  snprintf(line, sizeof line, "%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f\n", id, chip, c0, c1, c2, c5,
+           homo, miss);
+  return line;
+}
+
+std::string SNPLine(const char* name, int chr, int pos, double c0, double c1, double c2, double c5,
+                    double maf, double miss) {
+  char line[200];
+  snprintf(line, sizeof line, "%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", name, chr, pos,
+           c0, c1, c2, c5, maf, miss, 0);
+  return line;
+}
+
+// Chromosome 2 (c, d, e) is the sex chromosome; Z is a male, Y a female.
+TEST(ImputeStat, AnimalAndSNPStatisticsWithASexChromosome) {
+  ImpRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Pedigree("ID Sire Dam Sex\nZ 0 0 M\nY 0 0 F\n");
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01251\nY 1 22100\n");
+  run.G().ChrX = 2;
+  run.Prepare();
+  run.RunChromosomes();
+  run.Imp().ReadChrStat();
+  const std::string anim_head =
+      "* missing loci ignored.\n"
+      "ID                               Chip  Call0*   Call1*   Call2*   Call5    Homo*    Missing_allele\n";
+  const std::string anim = anim_head + AnimLine("Z", 1, 0.25, 0.5, 0.25, 0.2, 0.5, 1.0 / 7) +
+                           AnimLine("Y", 1, 0.4, 0.2, 0.4, 0, 0.8, 0);
+  EXPECT_EQ(run.Out("stat_anim.txt"), anim);
+  EXPECT_EQ(run.Out("stat_anim_imp.txt"), anim);
+  char head[300];
+  snprintf(head, sizeof head, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos",
+           "Call0*", "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
+  const std::string snp = std::string("Stats are calculated on 2 individuals. * missing loci ignored.\n") +
+                          head + SNPLine("a", 1, 100, 0.5, 0, 0.5, 0, 0.5, 0) +
+                          SNPLine("b", 1, 200, 0, 0.5, 0.5, 0, 0.25, 0) +
+                          SNPLine("c", 2, 100, 0, 0.5, 0.5, 0, 1.0 / 3, 0) +
+                          SNPLine("d", 2, 200, 1, 0, 0, 0.5, 0, 1.0 / 3) +
+                          SNPLine("e", 2, 300, 0.5, 0.5, 0, 0, 0.5 / 3, 0);
+  EXPECT_EQ(run.Out("stat_snp.txt"), snp);
+  EXPECT_EQ(run.Out("stat_snp_imp.txt"), snp);
+}
+
+// The "Parameters" block over the Method rows, the family lines, and the
+// reference and target counts with and without sexes.
+TEST(ImputeStat, ParametersBlock) {
+  const std::string rule = "----------------------------------------------------------------------\n";
+  const std::string title = "----------------------------- Parameters -----------------------------\n";
+  const std::string family =
+      "Family\n"
+      "  Min no. progeny for phasing                 : 2\n"
+      "  Pedigree depth                              : 10\n"
+      "  Phasing iterations                          : 7\n\n";
+  const std::string family_add =
+      "Family\n"
+      "  Min no. progeny to impute ungenotyped       : 4\n"
+      "  Min no. progeny for phasing                 : 2\n"
+      "  Pedigree depth                              : 10\n"
+      "  Phasing iterations                          : 7\n\n";
+  const std::string windows =
+      "  Sliding windows\n"
+      "    Shrink factor                             : 0.500 0.250\n"
+      "    Overlap                                   : 0.100 0.200\n";
+  struct Case {
+    const char* name;
+    bool fam, pop, random_fill, add_ungen, ped, haplib;
+    int roles[4];  // PopRole of M1, F1, M2, F2 (by identifier)
+    std::string body;
+  };
+  const Case cases[] = {
+      {"family", true, false, false, false, true, false, {0, 0, 0, 0}, "Method : Family\n\n" + family},
+      {"family add_ungen", true, false, false, true, true, false, {0, 0, 0, 0}, "Method : Family\n\n" + family_add},
+      {"both", true, true, false, false, true, true, {3, 3, 2, 0},
+       "Method : Family + Population\n\n" + family +
+           "Population\n"
+           "  No. reference individuals                   : 2 (1 M, 1 F) + Haplotype library\n"
+           "  No. target individuals                      : 1 (1 M, 0 F) + ref\n" +
+           windows},
+      {"population without pedigree", false, true, false, false, false, false, {3, 2, 2, 2},
+       "Method : Population\n\n"
+       "Population\n"
+       "  No. reference individuals                   : 1\n"
+       "  No. target individuals                      : 3 + ref\n" +
+           windows},
+      {"no reference", false, true, false, false, true, false, {2, 2, 0, 2},
+       "Method : Population\n\n"
+       "Population\n"
+       "  No. reference individuals                   : 0\n"
+       "  No. target individuals                      : 3 (1 M, 2 F) + ref\n" +
+           windows},
+      {"random fill", false, true, true, false, false, false, {3, 2, 2, 2},
+       "Method : Random fill (based on allele freq)\n\n"},
+      {"nothing", false, false, false, false, false, false, {0, 0, 0, 0}, "Method : \n\n"},
+  };
+  ImpRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Pedigree("ID Sire Dam Sex\nM1 0 0 M\nF1 0 0 F\nM2 0 0 M\nF2 0 0 F\n");
+  run.Genotypes("g.txt", "ID Chip Calls\nM1 1 01210\nF1 1 01210\nM2 2 012\nF2 2 012\n");
+  run.Prepare();
+  run.mo.SwShrinkFactor[1] = 0.5;
+  run.mo.SwShrinkFactor[2] = 0.25;
+  run.mo.SwOverlap[1] = 0.1;
+  run.mo.SwOverlap[2] = 0.2;
+  for (const Case& c : cases) {
+    run.mo.FamImpOn = c.fam;
+    run.mo.PopImpOn = c.pop;
+    run.mo.RandomFill = c.random_fill;
+    run.mo.AddUngen = c.add_ungen;
+    run.mo.NoPedFile = c.ped ? 1 : 0;
+    run.mo.NoHapLibFile = c.haplib ? 1 : 0;
+    const std::string ids[4] = {"M1", "F1", "M2", "F2"};
+    for (int i = 1; i <= 4; ++i) {
+      for (int k = 0; k < 4; ++k)
+        if (ids[k] == run.Ped().LGI[i].Rec->ID) run.Ped().LGI[i].PopRole = static_cast<unsigned char>(c.roles[k]);
+    }
+    ReportCapture report;
+    run.Imp().PrintParam();
+    EXPECT_EQ(report.Text(), title + c.body + rule + "\n") << c.name;
+  }
+}
+
+// The as-read calls of Z (chip 1, twelve SNPs) and of B (chip 2, three of
+// them) against imputed rows set by the test, with phased input.
+TEST(ImputeStat, ComparisonWithTheCallsAsRead) {
+  std::string snp_info = "SNPID Chr Pos Chip1 Chip2\n";
+  for (int k = 0; k < 12; ++k) {
+    const int chip2 = k == 2 ? 1 : k == 5 ? 2 : k == 8 ? 3 : 0;
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(100 * (k + 1)) + " " + std::to_string(k + 1) +
+                " " + std::to_string(chip2) + "\n";
+  }
+  // (as read, imputed): unchanged phase, 0 -> 5 missing, 2 -> 0 other, a
+  // half-known call completed (6 -> 0, 6 -> 3, 8 -> 4, 9 -> 2) or
+  // contradicted (6 -> 2, 9 -> 0), 7 -> 5 missing, a missing call filled.
+  const std::string z_read = "330266689975";
+  const unsigned char z_imp[12] = {1, 4, 5, 0, 0, 3, 2, 4, 2, 0, 5, 0};
+  ImpRun run;
+  run.SNPInfo(snp_info);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 " + z_read + "\nB 2 012\n");
+  run.mo.Phased = true;
+  run.mo.ImpVsOrg = true;
+  run.Prepare();
+  CImpute& imp = run.Imp();
+  imp.CurChr = 1;
+  imp.NoSNPChr = 12;
+  imp.GtypMat.Allocate(3, 12, 3);
+  imp.Gtyp = imp.GtypMat.Row;
+  const int z = run.Ped().Rec[1].LGIIdx;
+  const int b = run.Ped().Rec[2].LGIIdx;
+  for (int k = 0; k < 12; ++k) {
+    imp.Gtyp[z][k] = z_imp[k];
+    imp.Gtyp[b][k] = 2;  // off chip 2 nothing is compared
+  }
+  imp.Gtyp[b][2] = 0;  // as read 0: unchanged
+  imp.Gtyp[b][5] = 5;  // as read 1: now missing
+  imp.Gtyp[b][8] = 2;  // as read 2: unchanged
+  imp.SaveImpGtypChr();
+  imp.GtypMat.Free();
+  const std::string bytes = run.Out("tig01.bin");
+  ASSERT_GE(bytes.size(), 12u + 24 + 20);
+  const std::string tail = bytes.substr(bytes.size() - 12 - 24);
+  std::int32_t got[6];
+  memcpy(got, tail.data(), 24);
+  EXPECT_EQ(std::vector<std::int32_t>(got, got + 6), (std::vector<std::int32_t>{5, 2, 3, 1, 1, 0}));
+  EXPECT_FALSE(FileExists(run.OutPath("tg01.bin")));
+}
+
+TEST(ImputeStat, OrgVsImpIsSortedByShareAndWarnsAboveHalfAPercent) {
+  std::string snp_info = "SNPID Chr Pos Chip1\n";
+  std::string calls;
+  for (int k = 0; k < 1000; ++k) {
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
+    calls += '0';
+  }
+  struct Case {
+    int first_altered;
+    bool warns;
+  };
+  for (const Case& c : {Case{6, true}, Case{5, false}}) {
+    ImpRun run;
+    run.SNPInfo(snp_info);
+    run.Genotypes("g.txt", "ID Chip Calls\nP 1 " + calls + "\nQ 1 " + calls + "\n");
+    run.Prepare();
+    const SGAltered totals[2] = {{c.first_altered, c.first_altered - 1, 1}, {2, 0, 2}};
+    ReportCapture report;
+    run.Imp().SaveGA(totals);
+    char p_line[200], q_line[200];
+    snprintf(p_line, sizeof p_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "P", 1, c.first_altered,
+             c.first_altered / 10.0, c.first_altered - 1, (c.first_altered - 1) / 10.0, 1, 0.1);
+    snprintf(q_line, sizeof q_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "Q", 1, 2, 0.2, 0, 0.0, 2, 0.2);
+    EXPECT_EQ(run.Out("org_vs_imp.txt"),
+              std::string("A: Total no. of original genotypes altered\n"
+                          "B: No. original genotypes updated to missing\n"
+                          "C: No. original genotypes updated to another genotype\n"
+                          "ID                             Chip       A       %        B       %        C       %\n") +
+                  q_line + p_line);
+    EXPECT_EQ(report.Text(), c.warns ? "Warning: Maximum change in original genotypes : 0.6%\n\n" : "");
+  }
+}
+
+// Error counts beyond 32 bits are printed whole; shares in floating point.
+TEST(ImputeStat, GenotypingErrorsAndReportBlocks) {
+  ImpRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Pedigree("ID Sire Dam Sex\nZ 0 0 M\nY 0 0 F\n");
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01201\nY 2 112\n");
+  run.Prepare();
+  run.RunChromosomes();
+  // SNPERRSTAT of the calls as read in chromosome 1: 2 SNPs x 2 animals.
+  std::string bytes = run.Out("tig01.bin");
+  const size_t totals_at = static_cast<size_t>(kTagSize + 56 * 2 + kTagSize + 56 * 2 + kTagSize);
+  SMErrTotal t = {};
+  t.NoSNPErr[0] = 1;
+  t.NoMErr[0] = 5000000000LL;
+  t.NoSetMissing[0] = 6000000000LL;
+  bytes.replace(totals_at, sizeof t, reinterpret_cast<const char*>(&t), sizeof t);
+  tolvane_test::WriteFile(run.OutPath("tig01.bin"), bytes);
+  ReportCapture report;
+  run.Imp().ReadChrStat();
+  const std::string text = report.Text();
+  const std::string errors =
+      "------------------------- Genotyping errors --------------------------\n"
+      "No. SNP with error                  :       1 out of 5\n"
+      "Mendelian errors                    : 50000000000.0000% (5000000000)\n"
+      "Genotypes updated to missing        : 60000000000.0000% (6000000000)\n"
+      "----------------------------------------------------------------------\n\n";
+  EXPECT_EQ(text.substr(0, errors.size()), errors);
+  // Missing as read: Z none, Y 2 of 5 (chip 2 lacks a and c).
+  const std::string report_block =
+      "\n------------------------------- Report -------------------------------\n"
+      "No. genotyped individuals           : 2\n"
+      "No. SNP                             : 5\n"
+      "No. chromosomes                     : 2\n"
+      "Missing                             : 20.0000%\n"
+      "Infered                             :  0.0000%\n"
+      "Missing remaining                   : 20.0000%\n"
+      "----------------------------------------------------------------------\n\n";
+  EXPECT_EQ(text.substr(errors.size(), report_block.size()), report_block);
+  for (int chr : {1, 2}) EXPECT_FALSE(FileExists(run.OutPath("tig0" + std::to_string(chr) + ".bin")));
+}
+
+TEST(ImputeStat, OutsideProgramCopyKeepsModeAndRunsNoShell) {
+  tolvane_test::TempDir dir;
+  const std::string src = dir / "beagle.jar";
+  tolvane_test::WriteFile(src, "program bytes\n");
+  chmod(src.c_str(), 0751);
+  const std::string odd = dir / "out $(touch pwned) `touch pwned2`; x";
+  ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+  CopyFileKeepMode(src, odd + "/beagle.jar");
+  EXPECT_EQ(ReadFile(odd + "/beagle.jar"), "program bytes\n");
+  EXPECT_EQ(tolvane_test::FileMode(odd + "/beagle.jar"), 0751);
+  EXPECT_FALSE(FileExists("pwned"));
+  EXPECT_FALSE(FileExists(dir / "pwned"));
+  EXPECT_FALSE(FileExists("pwned2"));
+  CopyFileKeepMode(dir / "missing", odd + "/impute2");  // nothing to copy: nothing made
+  EXPECT_FALSE(FileExists(odd + "/impute2"));
+}
+
+}  // namespace
