@@ -130,12 +130,32 @@ int DecodeGroupByte(const SPacking& packing, unsigned char b, unsigned char* cod
   return packing.Group;
 }
 
+// The codes of every byte of a packing, from DecodeGroupByte once per run,
+// so that unpacking a row costs one lookup per byte instead of divisions.
+struct SGroupTable {
+  unsigned char Codes[256][5];
+  unsigned char NoCode[256];  // 0 for a byte outside the packing's table
+};
+
+SGroupTable MakeGroupTable(const SPacking& packing) {
+  SGroupTable t = {};
+  for (int b = 0; b < 256; b++)
+    t.NoCode[b] = static_cast<unsigned char>(DecodeGroupByte(packing, static_cast<unsigned char>(b), t.Codes[b]));
+  return t;
+}
+
+const SGroupTable& GroupTable(const SPacking& packing) {
+  static const SGroupTable table3_5 = MakeGroupTable(kPacking3_5);
+  static const SGroupTable table6_3 = MakeGroupTable(kPacking6_3);
+  return packing.Group == kPacking3_5.Group ? table3_5 : table6_3;
+}
+
 // Unpacks `packed` into dst[0..size-1]; returns the number of codes, or -1
 // when the bytes are not a valid block of at most size codes. A raw byte
 // starts a raw group, or the tail when fewer than a group's bytes remain.
 int Unpack(const SPacking& packing, const Bytes& packed, unsigned char* dst, int size) {
   const int n_bytes = static_cast<int>(packed.size());
-  unsigned char group[5];
+  const SGroupTable& table = GroupTable(packing);
   int out = 0;
   int i = 0;
   while (i < n_bytes) {
@@ -149,9 +169,9 @@ int Unpack(const SPacking& packing, const Bytes& packed, unsigned char* dst, int
         dst[out++] = code;
       }
     } else {
-      const int k = DecodeGroupByte(packing, b, group);
+      const int k = table.NoCode[b];
       if (k == 0 || k > size - out) return -1;
-      for (int j = 0; j < k; j++) dst[out++] = group[j];
+      for (int j = 0; j < k; j++) dst[out++] = table.Codes[b][j];
       i++;
     }
   }

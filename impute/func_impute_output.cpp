@@ -20,12 +20,48 @@ namespace {
 
 constexpr size_t kOutBuffer = 1 << 22;
 
-// Characters of the genotype line by code: as imputed (phased 3 and 4 kept,
-// half-known 6..9 as 5), with save_partial (every code), and the plain form
-// of save_genotype and of added animals (0, 1, 2, 5 only).
-constexpr char kGenoDefault[10] = {'0', '1', '2', '3', '4', '5', '5', '5', '5', '5'};
-constexpr char kGenoPartial[10] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
-constexpr char kGenoPlain[10] = {'0', '1', '2', '1', '1', '5', '5', '5', '5', '5'};
+// Characters of the genotype line by code (the decoder yields codes 0..9):
+// as imputed (phased 3 and 4 kept, half-known 6..9 as 5), with save_partial
+// (every code), and the plain form of save_genotype and of added animals
+// (0, 1, 2, 5 only).
+enum class EGenoForm { Imputed, Partial, Plain };
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// 0xFF in every byte of x (bytes 0..9) that is at least k (1..9), else 0.
+std::uint64_t ByteMaskAtLeast(std::uint64_t x, unsigned k) {
+  const std::uint64_t high = (x + (128 - k) * kEachByte) & kHighBits;
+  return (high >> 7) * 0xFF;
+}
+
+// Eight codes at a time: the line is the hot loop of the output writer.
+std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
+  if (form != EGenoForm::Partial) {
+    const std::uint64_t half = ByteMaskAtLeast(x, 6);
+    x = (x & ~half) | (5 * kEachByte & half);
+    if (form == EGenoForm::Plain) {
+      const std::uint64_t phased = ByteMaskAtLeast(x, 3) & ~ByteMaskAtLeast(x, 5);
+      x = (x & ~phased) | (kEachByte & phased);
+    }
+  }
+  return x + '0' * kEachByte;
+}
+
+void CodesToChars(const unsigned char* codes, int n, EGenoForm form, char* out) {
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    std::uint64_t x;
+    memcpy(&x, codes + j, 8);
+    x = CodeWordToChars(x, form);
+    memcpy(out + j, &x, 8);
+  }
+  for (; j < n; ++j) {
+    std::uint64_t x = codes[j];
+    out[j] = static_cast<char>(CodeWordToChars(x, form) & 0xFF);
+  }
+}
+
 // Haplotype characters by code: first (paternal) and second (maternal) line.
 constexpr char kHapFirst[10] = {'1', '5', '2', '1', '2', '5', '1', '2', '5', '5'};
 constexpr char kHapSecond[10] = {'1', '5', '2', '2', '1', '5', '5', '5', '1', '2'};
@@ -139,10 +175,10 @@ void CImpute::SaveHaploGeno(FILE** files) {
     ReadImpRecord(files, rec, codes.data());
     const SLGI& entry = LGI[rec.LGIIdx];
     const bool added = p >= no_genotyped;
-    const char* table = added || opt.SaveGenotype ? kGenoPlain
-                        : opt.SavePartial         ? kGenoPartial
-                                                  : kGenoDefault;
-    for (int j = 0; j < NoSNP; ++j) line[static_cast<size_t>(j)] = table[codes[static_cast<size_t>(j)] < 10 ? codes[static_cast<size_t>(j)] : 5];
+    const EGenoForm form = added || opt.SaveGenotype ? EGenoForm::Plain
+                           : opt.SavePartial         ? EGenoForm::Partial
+                                                     : EGenoForm::Imputed;
+    CodesToChars(codes.data(), NoSNP, form, &line[0]);
 
     const SEHIStat& e = EHISum[static_cast<size_t>(rec.LGIIdx)];
     const double miss = opt.PopImpOn ? e.MissFinal : e.MissFam;

@@ -77,6 +77,37 @@ TEST(ImputeOutput, GenotypeFormsFollowTheSaveOptions) {
   }
 }
 
+// Every code in every form, over rows long enough to be converted eight
+// codes at a time (the first 16 SNPs) and one by one (the last 4).
+TEST(ImputeOutput, GenotypeFormsOfEveryCode) {
+  std::string snp_info = "SNPID Chr Pos Chip1\n";
+  for (int k = 0; k < 20; ++k)
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
+  const std::string calls = "01234567899876543210";
+  struct Case {
+    bool partial, genotype;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {false, false, "01234555555555543210"},
+      {true, false, "01234567899876543210"},
+      {false, true, "01211555555555511210"},
+  };
+  for (const Case& c : cases) {
+    ImpRun run;
+    run.SNPInfo(snp_info);
+    // W keeps every SNP in the map: a SNP without any call would be dropped.
+    const std::string zeros(20, '0');
+    run.Genotypes("g.txt", "ID Chip Calls\nZ 1 " + calls + "\nW 1 " + zeros + "\n");
+    run.mo.Phased = true;
+    run.mo.SavePartial = c.partial;
+    run.mo.SaveGenotype = c.genotype;
+    run.Prepare();
+    MergeAll(run);
+    EXPECT_EQ(run.Out("genotypes_imp.txt"), kGenoHeader + GenoLine("Z", 1, c.expected) + GenoLine("W", 1, zeros));
+  }
+}
+
 // G (genotyped) is the sire of S (not genotyped), the sire of P1..P3.
 constexpr const char* kAddedPed =
     "ID Sire Dam Sex\nG 0 0 M\nS G 0 M\nP1 S 0 M\nP2 S 0 F\nP3 S 0 F\n";
