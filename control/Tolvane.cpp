@@ -2,6 +2,8 @@
 // release of the run's memory.
 #include "control/Tolvane.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "control/func_utilities.h"
@@ -29,6 +31,14 @@ int NoGenotypeListRows(const CPed& ped) {
   for (int k = 1; k <= ped.NoAnim; ++k)
     if (ped.Rec[k].Chip != -1) ++rows;
   return rows;
+}
+
+// The same name, or two names of one file.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -90,6 +100,13 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
   const char* slash = strrchr(ctr_file_name, '/');
   const std::string base = slash != nullptr ? slash + 1 : ctr_file_name;
   const std::string copy_path = OutputFolder + base;
+  const std::string report_path = OutputFolder + "report.txt";
+  if (IsSameFile(copy_path, report_path) || IsSameFile(copy_path, ctr_file_name)) {
+    Warn("Warning: The control file is not copied into the output folder, because the copy "
+         "would overwrite \"%s\".\n",
+         copy_path.c_str());
+    return;
+  }
   FILE* in = Myfopen(ctr_file_name, "r");
   FILE* out = Myfopen(copy_path.c_str(), "w");
   char buf[65536];

@@ -76,7 +76,8 @@ void TRowMatrix<T>::Allocate(int nrow, int ncol, int block) {
     const int rows = std::min(block_rows, nrow - first);
     slabs_.push_back(NewSlab<T>(static_cast<std::size_t>(rows) * static_cast<std::size_t>(ncol)));
     T* cell = slabs_.back().get();
-    for (int i = first; i < first + rows; i++, cell += ncol) row_table_[static_cast<std::size_t>(i)] = cell;
+    for (int i = first; i < first + rows; i++, cell += ncol)
+      row_table_[static_cast<std::size_t>(i)] = cell;
   }
   Row = row_table_.data();
 }

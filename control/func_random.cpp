@@ -14,9 +14,7 @@ constexpr double kTwoToMinus32 = 1.0 / 4294967296.0;
 
 }  // namespace
 
-void CMyRnd::InitSeed() {
-  init_genrand(static_cast<unsigned long>(time(nullptr)) & kWordMask);
-}
+void CMyRnd::InitSeed() { init_genrand(static_cast<unsigned long>(time(nullptr)) & kWordMask); }
 
 double CMyRnd::URnd() { return genrand_real2(); }
 

@@ -25,7 +25,7 @@ class CMyRnd {
  private:
   void Regenerate();
 
-  // Each word is below 2^32; kept 64 bits wide as the state layout is fixed.
+  // Words are held 64 bits wide and masked back below 2^32 at every step.
   std::uint64_t mt[kN] = {};
   // Next word to temper: kN = used up, kN + 1 = never seeded.
   int mti = kN + 1;

@@ -18,11 +18,16 @@ constexpr int kMissing = 5;
 // 3, 4 and 6..9 have no digit: kNoDigit pushes the sum past every packed
 // value and past 1285, so their group is stored raw as it is.
 constexpr int kNoDigit = 2000;
-constexpr int s0[kCodeLimit] = {0, 81, 162, kNoDigit, kNoDigit, 255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
-constexpr int s1[kCodeLimit] = {0, 27, 54, kNoDigit, kNoDigit, 255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
-constexpr int s2[kCodeLimit] = {0, 9, 18, kNoDigit, kNoDigit, 255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
-constexpr int s3[kCodeLimit] = {0, 3, 6, kNoDigit, kNoDigit, 255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
-constexpr int s4[kCodeLimit] = {0, 1, 2, kNoDigit, kNoDigit, 255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s0[kCodeLimit] = {0,   81,       162,      kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s1[kCodeLimit] = {0,   27,       54,       kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s2[kCodeLimit] = {0,   9,        18,       kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s3[kCodeLimit] = {0,   3,        6,        kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s4[kCodeLimit] = {0,   1,        2,        kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
 constexpr int kAllMissingSum3_5 = kFirstPacked + 5 * 255;
 constexpr unsigned char kAllMissingByte3_5 = 253;
 
@@ -49,7 +54,9 @@ void RequirePackableCodes(const unsigned char* codes, int n) {
   }
 }
 
-void AppendRaw(const unsigned char* codes, int n, Bytes& out) { out.insert(out.end(), codes, codes + n); }
+void AppendRaw(const unsigned char* codes, int n, Bytes& out) {
+  out.insert(out.end(), codes, codes + n);
+}
 
 void WriteBlock(const Bytes& packed, FILE* f) {
   const std::int32_t count = static_cast<std::int32_t>(packed.size());
@@ -102,7 +109,8 @@ EGBlock ReadBlockBytes(FILE* f, int max_bytes, Bytes& packed) {
   if (count == -1) return EGBlock::End;
   if (count < -1 || count > max_bytes) return EGBlock::Invalid;
   packed.resize(static_cast<std::size_t>(count));
-  if (count > 0 && Myfread(packed.data(), 1, packed.size(), f) != packed.size()) return EGBlock::Invalid;
+  if (count > 0 && Myfread(packed.data(), 1, packed.size(), f) != packed.size())
+    return EGBlock::Invalid;
   return EGBlock::Row;
 }
 

@@ -54,6 +54,7 @@ void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>
   Timer.Start();
   FreePed();
   PSD.FreeLS();
+  ReadIDs.clear();
   NoAnim = 0;
   NoFounder = 0;
   for (int i = 0; i < no_ped_file && i < static_cast<int>(ped_files.size()); ++i)
