@@ -100,8 +100,9 @@ TEST(LexGrammar, TextIsExactlyTheFixedGrammar) {
   EXPECT_EQ(gram.size(), 4113u);
   EXPECT_EQ(Sha256Hex(gram), "03f204dfe60684f5faba1fbd9a98ed97cfbbdd54ec2d8f6027c57de4c1e4ca89");
   EXPECT_EQ(gram.rfind("<3{<0{%3E24{title}<3E5{=}<3A1E2{string}<3{;}}", 0), 0u);
-  const std::string tail = "<4{<3A89E24{run_pedimpute}<3{;}<3{<2{<3E24{pedimpute_options}"
-                           "<3E5{=}<3A83E2{string}<3{;}}}}}}";
+  const std::string tail =
+      "<4{<3A89E24{run_pedimpute}<3{;}<3{<2{<3E24{pedimpute_options}"
+      "<3E5{=}<3A83E2{string}<3{;}}}}}}";
   ASSERT_GE(gram.size(), tail.size());
   EXPECT_EQ(gram.substr(gram.size() - tail.size()), tail);
 }

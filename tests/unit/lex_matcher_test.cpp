@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,8 +66,10 @@ TEST(LexLeaf, RangeOfLeaf) {
   struct {
     const char* leaf;
     double lo, hi;
-  } cases[] = {{"inte_1_10", 1, 10},           {"nume_0.1_5.", 0.1, 5},
-               {"nume_0.0001_0.2", 0.0001, 0.2}, {"inte_4_100000", 4, 100000},
+  } cases[] = {{"inte_1_10", 1, 10},
+               {"nume_0.1_5.", 0.1, 5},
+               {"nume_0.0001_0.2", 0.0001, 0.2},
+               {"inte_4_100000", 4, 100000},
                {"nume_0_1.", 0, 1}};
   for (const auto& c : cases) {
     double lo = -1, hi = -1;
@@ -125,8 +128,8 @@ const MatchCase kMatchCases[] = {
       "= 2:11 A-1", "5 2:13 A-1", "; 2:14 A-1"}},
     {"StatementTwice",
      "title = \"a\";\ntitle = \"b\";\n",
-     {"title 1:1 S A-1", "= 1:7 A-1", "\"a\" 1:9 A1", "; 1:12 A-1",
-      "title 2:1 S A-1 E24 ped_file", "= 2:7 A-1", "\"b\" 2:9 A-1", "; 2:12 A-1"}},
+     {"title 1:1 S A-1", "= 1:7 A-1", "\"a\" 1:9 A1", "; 1:12 A-1", "title 2:1 S A-1 E24 ped_file",
+      "= 2:7 A-1", "\"b\" 2:9 A-1", "; 2:12 A-1"}},
     // The first required statement not yet matched decides which errors stay.
     {"RangeErrorAfterGenotypeAndSnpInfoListsKeywordToo",
      "genotype_file = \"g\";\nsnp_info_file = \"s\";\nped_depth = 50;\n",
@@ -136,23 +139,37 @@ const MatchCase kMatchCases[] = {
       "; 3:15 A-1"}},
     {"RangeErrorBeforeSnpInfoListsOnlyTheValue",
      "genotype_file = \"g\";\nped_depth = 50;\nsnp_info_file = \"s\";\n",
-     {"genotype_file 1:1 S A-1", "= 1:15 A-1", "\"g\" 1:17 A2", "; 1:20 A-1",
-      "ped_depth 2:1 S A-1", "= 2:11 A-1", "50 2:13 A-1 E4 inte_0_20", "; 2:15 A-1",
-      "snp_info_file 3:1 S A-1", "= 3:15 A-1", "\"s\" 3:17 A-1", "; 3:20 A-1"}},
+     {"genotype_file 1:1 S A-1", "= 1:15 A-1", "\"g\" 1:17 A2", "; 1:20 A-1", "ped_depth 2:1 S A-1",
+      "= 2:11 A-1", "50 2:13 A-1 E4 inte_0_20", "; 2:15 A-1", "snp_info_file 3:1 S A-1",
+      "= 3:15 A-1", "\"s\" 3:17 A-1", "; 3:20 A-1"}},
     {"RangeErrorBeforeOutputFolderListsOnlyTheValue",
      "genotype_file = \"g\";\nsnp_info_file = \"s\";\nhap_lib_file = \"h\";\nped_depth = 50;\n",
      {"genotype_file 1:1 S A-1", "= 1:15 A-1", "\"g\" 1:17 A2", "; 1:20 A-1",
       "snp_info_file 2:1 S A-1", "= 2:15 A-1", "\"s\" 2:17 A3", "; 2:20 A-1",
-      "hap_lib_file 3:1 S A-1", "= 3:14 A-1", "\"h\" 3:16 A62", "; 3:19 A-1",
-      "ped_depth 4:1 S A-1", "= 4:11 A-1", "50 4:13 A-1 E4 inte_0_20", "; 4:15 A-1"}},
+      "hap_lib_file 3:1 S A-1", "= 3:14 A-1", "\"h\" 3:16 A62", "; 3:19 A-1", "ped_depth 4:1 S A-1",
+      "= 4:11 A-1", "50 4:13 A-1 E4 inte_0_20", "; 4:15 A-1"}},
     {"RangeErrorWithAllRequiredStatementsListsKeywordToo",
      "genotype_file = \"g\";\nsnp_info_file = \"s\";\nhap_lib_file = \"h\";\n"
      "output_folder = \"o\";\nped_depth = 50;\n",
-     {"genotype_file 1:1 S A-1", "= 1:15 A-1", "\"g\" 1:17 A2", "; 1:20 A-1",
-      "snp_info_file 2:1 S A-1", "= 2:15 A-1", "\"s\" 2:17 A3", "; 2:20 A-1",
-      "hap_lib_file 3:1 S A-1", "= 3:14 A-1", "\"h\" 3:16 A62", "; 3:19 A-1",
-      "output_folder 4:1 S A-1", "= 4:15 A-1", "\"o\" 4:17 A6", "; 4:20 A-1",
-      "ped_depth 5:1 S A-1 E24 min_nprg_imp", "= 5:11 A-1", "50 5:13 A-1 E4 inte_0_20",
+     {"genotype_file 1:1 S A-1",
+      "= 1:15 A-1",
+      "\"g\" 1:17 A2",
+      "; 1:20 A-1",
+      "snp_info_file 2:1 S A-1",
+      "= 2:15 A-1",
+      "\"s\" 2:17 A3",
+      "; 2:20 A-1",
+      "hap_lib_file 3:1 S A-1",
+      "= 3:14 A-1",
+      "\"h\" 3:16 A62",
+      "; 3:19 A-1",
+      "output_folder 4:1 S A-1",
+      "= 4:15 A-1",
+      "\"o\" 4:17 A6",
+      "; 4:20 A-1",
+      "ped_depth 5:1 S A-1 E24 min_nprg_imp",
+      "= 5:11 A-1",
+      "50 5:13 A-1 E4 inte_0_20",
       "; 5:15 A-1"}},
     {"BeagleOptionsInEitherOrder",
      "run_beagle;\nbeagle_options = \"b\";\njava_options = \"x\";\n",
@@ -161,16 +178,16 @@ const MatchCase kMatchCases[] = {
       "; 3:19 A-1"}},
     {"BeagleWithoutBeagleOptions",
      "run_beagle;\njava_options = \"x\";\n",
-     {"run_beagle 1:1 S A79 E24 run_impute2", "; 1:11 A-1", "java_options 2:1 S A-1",
-      "= 2:14 A-1", "\"x\" 2:16 A82", "; 2:19 A-1"}},
+     {"run_beagle 1:1 S A79 E24 run_impute2", "; 1:11 A-1", "java_options 2:1 S A-1", "= 2:14 A-1",
+      "\"x\" 2:16 A82", "; 2:19 A-1"}},
     {"JavaOptionsBeforeRunBeagle",
      "java_options = \"x\";\nrun_beagle;\n",
      {"java_options 1:1 S A-1 E24 title", "= 1:14 A-1", "\"x\" 1:16 A-1", "; 1:19 A-1",
       "run_beagle 2:1 S A-1", "; 2:11 A-1"}},
     {"Impute2FollowedByOtherStatement",
      "run_impute2;\nnjob = 2;\n",
-     {"run_impute2 1:1 S A86 E24 run_pedimpute", "; 1:12 A-1",
-      "njob 2:1 S A-1 E24 impute2_options", "= 2:6 A-1", "2 2:8 A-1", "; 2:9 A-1"}},
+     {"run_impute2 1:1 S A86 E24 run_pedimpute", "; 1:12 A-1", "njob 2:1 S A-1 E24 impute2_options",
+      "= 2:6 A-1", "2 2:8 A-1", "; 2:9 A-1"}},
     {"TwoRunStatements",
      "run_impute2;\nimpute2_options = \"i\";\nrun_pedimpute;\npedimpute_options = \"p\";\n",
      {"run_impute2 1:1 S A86", "; 1:12 A-1", "impute2_options 2:1 S A-1", "= 2:17 A-1",
@@ -178,23 +195,20 @@ const MatchCase kMatchCases[] = {
       "pedimpute_options 4:1 S A-1", "= 4:19 A-1", "\"p\" 4:21 A-1", "; 4:24 A-1"}},
     {"RefMaleAndFemaleRefused",
      "ref = 100 /male /female;\n",
-     {"ref 1:1 S A-1 E24 skip_chip", "= 1:5 A-1", "100 1:7 A37", "/ 1:11 A-1",
-      "male 1:12 A44", "/ 1:17 A-1 E1 ;", "female 1:18 A-1 E1 fam", "; 1:24 A-1"}},
+     {"ref 1:1 S A-1 E24 skip_chip", "= 1:5 A-1", "100 1:7 A37", "/ 1:11 A-1", "male 1:12 A44",
+      "/ 1:17 A-1 E1 ;", "female 1:18 A-1 E1 fam", "; 1:24 A-1"}},
     {"RefFemaleAndFamAccepted",
      "ref = 100 /female /fam;\n",
-     {"ref 1:1 S A-1", "= 1:5 A-1", "100 1:7 A37", "/ 1:11 A-1", "female 1:12 A45",
-      "/ 1:19 A-1", "fam 1:20 A70", "; 1:23 A-1"}},
+     {"ref 1:1 S A-1", "= 1:5 A-1", "100 1:7 A37", "/ 1:11 A-1", "female 1:12 A45", "/ 1:19 A-1",
+      "fam 1:20 A70", "; 1:23 A-1"}},
     {"RefFilesTakeNoOptions",
      "ref = \"r1\" \"r2\" /fam;\n",
      {"ref 1:1 S A-1 E24 skip_chip", "= 1:5 A-1", "\"r1\" 1:7 A39", "\"r2\" 1:12 A39",
       "/ 1:17 A-1 E2 string", "fam 1:18 A-1", "; 1:21 A-1"}},
-    {"TargetWithoutValues",
-     "target = ;\n",
-     {"target 1:1 S A-1", "= 1:8 A-1", "; 1:10 A-1"}},
+    {"TargetWithoutValues", "target = ;\n", {"target 1:1 S A-1", "= 1:8 A-1", "; 1:10 A-1"}},
     {"TargetNamesThenChips",
      "target = \"t\" 1 2;\n",
-     {"target 1:1 S A-1", "= 1:8 A-1", "\"t\" 1:10 A85", "1 1:14 A87", "2 1:16 A87",
-      "; 1:17 A-1"}},
+     {"target 1:1 S A-1", "= 1:8 A-1", "\"t\" 1:10 A85", "1 1:14 A87", "2 1:16 A87", "; 1:17 A-1"}},
     {"DataFormatTakesOneWord",
      "data_format = AIPL;\ndata_format = std;\n",
      {"data_format 1:1 S A-1", "= 1:13 A-1", "aipl 1:15 A54", "; 1:19 A-1",
@@ -214,23 +228,30 @@ const MatchCase kMatchCases[] = {
       "1 1:24 A31", "2 1:26 A-1 E1 /", "; 1:27 A-1"}},
     {"SwStatementsOneAfterTheOther",
      "sw = 1 [100 0.5 0.99];\nsw = 2 [100 0.5] [200 0.4];\nnjob = 2;\n",
-     {"sw 1:1 S A-1", "= 1:4 A-1", "1 1:6 A40", "[ 1:8 A-1", "100 1:9 A41", "0.5 1:13 A42",
-      "0.99 1:17 A43", "] 1:21 A8", "; 1:22 A-1", "sw 2:1 S A-1", "= 2:4 A-1", "2 2:6 A40",
-      "[ 2:8 A-1", "100 2:9 A41", "0.5 2:13 A42", "] 2:16 A8", "[ 2:18 A-1", "200 2:19 A41",
-      "0.4 2:23 A42", "] 2:26 A8", "; 2:27 A-1", "njob 3:1 S A-1", "= 3:6 A-1", "2 3:8 A34",
-      "; 3:9 A-1"}},
+     {"sw 1:1 S A-1", "= 1:4 A-1",      "1 1:6 A40",    "[ 1:8 A-1",    "100 1:9 A41",
+      "0.5 1:13 A42", "0.99 1:17 A43",  "] 1:21 A8",    "; 1:22 A-1",   "sw 2:1 S A-1",
+      "= 2:4 A-1",    "2 2:6 A40",      "[ 2:8 A-1",    "100 2:9 A41",  "0.5 2:13 A42",
+      "] 2:16 A8",    "[ 2:18 A-1",     "200 2:19 A41", "0.4 2:23 A42", "] 2:26 A8",
+      "; 2:27 A-1",   "njob 3:1 S A-1", "= 3:6 A-1",    "2 3:8 A34",    "; 3:9 A-1"}},
     {"SwAfterAnotherStatementRefused",
      "sw = 1 [100 0.5 0.99];\nnjob = 2;\nsw = 2 [100 0.5];\n",
-     {"sw 1:1 S A-1", "= 1:4 A-1", "1 1:6 A40", "[ 1:8 A-1", "100 1:9 A41", "0.5 1:13 A42",
-      "0.99 1:17 A43", "] 1:21 A8", "; 1:22 A-1", "njob 2:1 S A-1", "= 2:6 A-1", "2 2:8 A34",
-      "; 2:9 A-1", "sw 3:1 S A-1 E24 njob_parentage", "= 3:4 A-1", "2 3:6 A-1", "[ 3:8 A-1",
-      "100 3:9 A-1", "0.5 3:13 A-1", "] 3:16 A-1", "; 3:17 A-1"}},
+     {"sw 1:1 S A-1",  "= 1:4 A-1",
+      "1 1:6 A40",     "[ 1:8 A-1",
+      "100 1:9 A41",   "0.5 1:13 A42",
+      "0.99 1:17 A43", "] 1:21 A8",
+      "; 1:22 A-1",    "njob 2:1 S A-1",
+      "= 2:6 A-1",     "2 2:8 A34",
+      "; 2:9 A-1",     "sw 3:1 S A-1 E24 njob_parentage",
+      "= 3:4 A-1",     "2 3:6 A-1",
+      "[ 3:8 A-1",     "100 3:9 A-1",
+      "0.5 3:13 A-1",  "] 3:16 A-1",
+      "; 3:17 A-1"}},
     {"SwWindowFormsNotMixed",
      "sw = 1 [100 0.5 0.99] [100 0.5];\nnjob = 2;\n",
-     {"sw 1:1 S A-1 E24 min_segm_len_fam", "= 1:4 A-1", "1 1:6 A40", "[ 1:8 A-1",
-      "100 1:9 A41", "0.5 1:13 A42", "0.99 1:17 A43", "] 1:21 A8", "[ 1:23 A-1 E1 ;",
-      "100 1:24 A41", "0.5 1:28 A42", "] 1:31 A-1 E4 nume_0.5_1", "; 1:32 A-1",
-      "njob 2:1 S A-1", "= 2:6 A-1", "2 2:8 A-1", "; 2:9 A-1"}},
+     {"sw 1:1 S A-1 E24 min_segm_len_fam", "= 1:4 A-1", "1 1:6 A40", "[ 1:8 A-1", "100 1:9 A41",
+      "0.5 1:13 A42", "0.99 1:17 A43", "] 1:21 A8", "[ 1:23 A-1 E1 ;", "100 1:24 A41",
+      "0.5 1:28 A42", "] 1:31 A-1 E4 nume_0.5_1", "; 1:32 A-1", "njob 2:1 S A-1", "= 2:6 A-1",
+      "2 2:8 A-1", "; 2:9 A-1"}},
     {"SwTwoNumberWindowNeedsSizeFive",
      "sw = 1 [4 0.5];\n",
      {"sw 1:1 S A-1 E24 min_segm_len_fam", "= 1:4 A-1", "1 1:6 A40", "[ 1:8 A-1",
@@ -371,8 +392,7 @@ const ValidLine kValidPedImputeFile[] = {
 
 // Matches the lines as one file; checks that no token holds an error and
 // that each line's tokens carry the listed action codes. Returns the codes.
-template <size_t N>
-std::set<int> CheckValidFile(const ValidLine (&lines)[N]) {
+std::set<int> CheckValidFile(const std::vector<ValidLine>& lines) {
   std::string text;
   for (const ValidLine& l : lines) text += std::string(l.line) + "\n";
   TempDir dir;
@@ -387,17 +407,22 @@ std::set<int> CheckValidFile(const ValidLine (&lines)[N]) {
     codes += (codes.empty() ? "" : " ") + std::to_string(tok.ActionCode);
     if (tok.ActionCode != kActNone) seen.insert(tok.ActionCode);
   }
-  for (size_t i = 0; i < N; ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(codes_by_line[static_cast<int>(i) + 1], lines[i].codes) << lines[i].line;
   }
   return seen;
 }
 
+template <size_t N>
+std::vector<ValidLine> Lines(const ValidLine (&lines)[N]) {
+  return std::vector<ValidLine>(lines, lines + N);
+}
+
 TEST(LexValidFile, EveryStatementAccepted) {
-  std::set<int> seen = CheckValidFile(kValidFile);
-  const std::set<int> more = CheckValidFile(kValidImpute2File);
+  std::set<int> seen = CheckValidFile(Lines(kValidFile));
+  const std::set<int> more = CheckValidFile(Lines(kValidImpute2File));
   seen.insert(more.begin(), more.end());
-  const std::set<int> last = CheckValidFile(kValidPedImputeFile);
+  const std::set<int> last = CheckValidFile(Lines(kValidPedImputeFile));
   seen.insert(last.begin(), last.end());
   // Together the files reach every action code of the grammar.
   std::set<int> all;
@@ -405,6 +430,35 @@ TEST(LexValidFile, EveryStatementAccepted) {
     if (code != 50 && code != 51 && code != 80 && code != 81) all.insert(code);
   }
   EXPECT_EQ(seen, all);
+}
+
+// Statements may come in any order: the lines of the full valid file, cut
+// into statements (the sw run and run_beagle with its two option statements
+// each stay one block), are shuffled with a fixed seed and must still match
+// with the same action codes.
+TEST(LexValidFile, AnyStatementOrderAccepted) {
+  std::vector<std::vector<ValidLine>> blocks;
+  for (const ValidLine& l : kValidFile) {
+    const std::string text = l.line;
+    const bool joins = !blocks.empty() &&
+                       (text.rfind("  ", 0) == 0 || text.rfind("SW", 0) == 0 ||
+                        text.rfind("java_options", 0) == 0 || text.rfind("beagle_options", 0) == 0);
+    if (!joins) blocks.emplace_back();
+    blocks.back().push_back(l);
+  }
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 20; ++round) {
+    for (size_t i = blocks.size() - 1; i > 0; --i) {
+      std::swap(blocks[i], blocks[rng() % (i + 1)]);
+    }
+    std::vector<ValidLine> lines;
+    for (const auto& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
+    CheckValidFile(lines);
+    if (HasFailure()) {
+      ADD_FAILURE() << "first failing round " << round;
+      break;
+    }
+  }
 }
 
 }  // namespace
