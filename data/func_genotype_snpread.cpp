@@ -21,10 +21,7 @@ long long ReadDecimal(const char* s) {
   if (*s == '+' || *s == '-') negative = (*s++ == '-');
   constexpr long long kCap = 1000000000000000000LL;
   long long value = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    value = value * 10 + (*s - '0');
-    if (value > kCap) value = kCap;
-  }
+  for (; *s >= '0' && *s <= '9'; ++s) value = value >= kCap / 10 ? kCap : value * 10 + (*s - '0');
   return negative ? -value : value;
 }
 
