@@ -54,10 +54,10 @@ class SnpMapE2ELayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(SnpMapE2ELayout, ChromosomesRenumberedAndMapSortedInEveryLayout) {
   const LayoutCase& lc = GetParam();
   TempDir dir;
-  const RunResult r = RunWith(dir, {lc.map, lc.geno},
-                              std::string("data_format = ") + lc.format + ";\n" +
-                                  "genotype_file = \"" + lc.geno + "\";\n" +
-                                  "snp_info_file = \"" + lc.map + "\" /chrx = 29;\n");
+  const RunResult r =
+      RunWith(dir, {lc.map, lc.geno},
+              std::string("data_format = ") + lc.format + ";\n" + "genotype_file = \"" + lc.geno +
+                  "\";\n" + "snp_info_file = \"" + lc.map + "\" /chrx = 29;\n");
   const std::string expected = ReadFile(kData + "four_chr_blocks.expected");
   EXPECT_EQ(MapBlocks(r.out), expected) << r.err;
   EXPECT_NE(r.err.find(kRemark), std::string::npos) << r.err;
@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SnpMapE2ELayout,
     ::testing::Values(LayoutCase{"std", "map_four_chr_unsorted.txt", "geno_four_chr.txt"},
                       LayoutCase{"cdn", "map_four_chr_unsorted.txt", "geno_four_chr.txt"},
-                      LayoutCase{"aipl", "map_four_chr_unsorted_aipl.txt", "geno_four_chr_aipl.txt"}),
+                      LayoutCase{"aipl", "map_four_chr_unsorted_aipl.txt",
+                                 "geno_four_chr_aipl.txt"}),
     [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
       return std::string(param_info.param.format);
     });
@@ -144,9 +145,9 @@ TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
   const std::string snp_statement = rc.statements.find("snp_info_file") == std::string::npos
                                         ? std::string("snp_info_file = \"") + rc.map + "\";\n"
                                         : std::string();
-  const RunResult r = RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt", "exclude_a_b.txt"},
-                              "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement +
-                                  rc.statements);
+  const RunResult r =
+      RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt", "exclude_a_b.txt"},
+              "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement + rc.statements);
   const std::string expected = "Error - " + message + "Aborted.\n";
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
@@ -175,8 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "SNP position must be in range of 0 - 5000000000.\n"},
         RefusalCase{"pos_beyond_32bit", "map_pos_beyond_32bit.txt", "",
                     "Position of SNP s2 is larger than 2147483647 in \"%F\"\n"},
-        RefusalCase{"long_name", "map_long_name.txt", "",
-                    "SNP name " + std::string(51, 'n') + " has more than 50 characters in \"%F\"\n"},
+        RefusalCase{
+            "long_name", "map_long_name.txt", "",
+            "SNP name " + std::string(51, 'n') + " has more than 50 characters in \"%F\"\n"},
         RefusalCase{"duplicate_name", "map_duplicate_name.txt", "",
                     "SNP d1 appeared more than once in \"%F\"\n"},
         RefusalCase{"chip_place_gap", "map_chip_place_gap.txt", "",
