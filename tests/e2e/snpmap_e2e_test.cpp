@@ -54,19 +54,17 @@ class SnpMapE2ELayout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(SnpMapE2ELayout, ChromosomesRenumberedAndMapSortedInEveryLayout) {
   const LayoutCase& lc = GetParam();
   TempDir dir;
-  const RunResult r = RunWith(dir, {lc.map, lc.geno},
-                              std::string("data_format = ") + lc.format + ";\n" +
-                                  "genotype_file = \"" + lc.geno + "\";\n" +
-                                  "snp_info_file = \"" + lc.map + "\" /chrx = 29;\n");
+  const RunResult r =
+      RunWith(dir, {lc.map, lc.geno},
+              std::string("data_format = ") + lc.format + ";\n" + "genotype_file = \"" + lc.geno +
+                  "\";\n" + "snp_info_file = \"" + lc.map + "\" /chrx = 29;\n");
   const std::string expected = ReadFile(kData + "four_chr_blocks.expected");
   EXPECT_EQ(MapBlocks(r.out), expected) << r.err;
-  const std::string report = ReadFile(dir / "out/report.txt");
-  EXPECT_EQ(MapBlocks(report), expected);
   EXPECT_NE(r.err.find(kRemark), std::string::npos) << r.err;
-  EXPECT_NE(report.find(kRemark), std::string::npos);
-  // The remark comes before the chromosome table, after the SNP block.
-  EXPECT_LT(report.find(" SNP "), report.find(kRemark));
-  EXPECT_LT(report.find(kRemark), report.find(" Chromosome "));
+  // In the report the remark stands between the two blocks.
+  std::string expected_report = expected;
+  expected_report.insert(expected.find(std::string(29, '-') + " Chromosome "), kRemark);
+  EXPECT_EQ(MapBlocks(ReadFile(dir / "out/report.txt")), expected_report);
   EXPECT_FALSE(FileExists(dir / "out/excluded_snp_list.txt"));
 }
 
@@ -74,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SnpMapE2ELayout,
     ::testing::Values(LayoutCase{"std", "map_four_chr_unsorted.txt", "geno_four_chr.txt"},
                       LayoutCase{"cdn", "map_four_chr_unsorted.txt", "geno_four_chr.txt"},
-                      LayoutCase{"aipl", "map_four_chr_unsorted_aipl.txt", "geno_four_chr_aipl.txt"}),
+                      LayoutCase{"aipl", "map_four_chr_unsorted_aipl.txt",
+                                 "geno_four_chr_aipl.txt"}),
     [](const ::testing::TestParamInfo<LayoutCase>& param_info) {
       return std::string(param_info.param.format);
     });
@@ -114,6 +113,20 @@ TEST(SnpMapE2E, SamePositionsListedThenStop) {
   EXPECT_EQ(r.out.find(" Chromosome "), std::string::npos);
 }
 
+// The sex chromosome loses its SNPs to the chip filter (one SNP only on a chip
+// without animals, one without calls on the HD chip): the run stops after the
+// "SNP" block.
+TEST(SnpMapE2E, SexChromosomeLostToTheChipFilterStops) {
+  TempDir dir;
+  const RunResult r = RunWith(dir, {"map_three_chips.txt", "geno_three_chips.txt"},
+                              "genotype_file = \"geno_three_chips.txt\";\n"
+                              "snp_info_file = \"map_three_chips.txt\" /chrx = 3;\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error - Chromosome 3 cannot be found in \"map_three_chips.txt\"\nAborted.\n");
+  EXPECT_NE(r.out.find("No. SNP excluded                              : 2\n"), std::string::npos)
+      << r.out;
+}
+
 struct RefusalCase {
   const char* label;
   const char* map;
@@ -132,9 +145,9 @@ TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
   const std::string snp_statement = rc.statements.find("snp_info_file") == std::string::npos
                                         ? std::string("snp_info_file = \"") + rc.map + "\";\n"
                                         : std::string();
-  const RunResult r = RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt"},
-                              "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement +
-                                  rc.statements);
+  const RunResult r =
+      RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt", "exclude_a_b.txt"},
+              "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement + rc.statements);
   const std::string expected = "Error - " + message + "Aborted.\n";
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
@@ -163,8 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "SNP position must be in range of 0 - 5000000000.\n"},
         RefusalCase{"pos_beyond_32bit", "map_pos_beyond_32bit.txt", "",
                     "Position of SNP s2 is larger than 2147483647 in \"%F\"\n"},
-        RefusalCase{"long_name", "map_long_name.txt", "",
-                    "SNP name " + std::string(51, 'n') + " has more than 50 characters in \"%F\"\n"},
+        RefusalCase{
+            "long_name", "map_long_name.txt", "",
+            "SNP name " + std::string(51, 'n') + " has more than 50 characters in \"%F\"\n"},
         RefusalCase{"duplicate_name", "map_duplicate_name.txt", "",
                     "SNP d1 appeared more than once in \"%F\"\n"},
         RefusalCase{"chip_place_gap", "map_chip_place_gap.txt", "",
@@ -178,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Chromosome 4 cannot be found in \"%F\"\n"},
         RefusalCase{"chrx_excluded_by_name", "map_three_chips.txt",
                     "snp_info_file = \"map_three_chips.txt\" /chrx = 1;\n"
-                    "exclude_snp = \"exclude_a.txt\";\nexclude_chr = 2 3;\n",
+                    "exclude_snp = \"exclude_a_b.txt\";\n",
                     "Chromosome 1 cannot be found in \"%F\"\n"},
         RefusalCase{"all_excluded", "map_four_chr_unsorted.txt", "exclude_chr = 1 2 5 29;\n",
                     "All SNPs are excluded!\n"},
