@@ -48,11 +48,14 @@ class PrgFixture {
 
   std::vector<int> List(int code) const {
     std::vector<int> out;
-    for (const SPrgNode* n = recs[static_cast<size_t>(code)].PrgInfo->PrgList.Head; n != nullptr; n = n->Next)
+    for (const SPrgNode* n = recs[static_cast<size_t>(code)].PrgInfo->PrgList.Head; n != nullptr;
+         n = n->Next)
       out.push_back(n->Idx);
     return out;
   }
-  const std::vector<int>& Chips(int code) const { return recs[static_cast<size_t>(code)].PrgInfo->NoPrgChip; }
+  const std::vector<int>& Chips(int code) const {
+    return recs[static_cast<size_t>(code)].PrgInfo->NoPrgChip;
+  }
 
   CMO mo;
   CPed ped;
@@ -64,8 +67,17 @@ TEST(GenoPrg, CountsProgenyPerParentAndChip) {
   // 1 S, 2 D; S's progeny: 3 (chip 1, dam D), 4 (none), 5 (chip 1), 6 (added,
   // dam D), 7 (chip 2), 8 (none); 9 T with only an ungenotyped progeny 10;
   // 11 on chip 1 with its parents cut.
-  PrgFixture f({{0, 0, -1}, {0, 0, -1}, {1, 2, 1}, {1, 0, -1}, {1, 0, 1}, {1, 2, 0}, {1, 0, 2}, {1, 0, -1},
-                {0, 0, -1}, {9, 0, -1}, {0, 0, 1}});
+  PrgFixture f({{0, 0, -1},
+                {0, 0, -1},
+                {1, 2, 1},
+                {1, 0, -1},
+                {1, 0, 1},
+                {1, 2, 0},
+                {1, 0, 2},
+                {1, 0, -1},
+                {0, 0, -1},
+                {9, 0, -1},
+                {0, 0, 1}});
   f.recs[11].PseudoSire = &f.recs[1];
   f.g.GetNoPrg();
 

@@ -53,7 +53,8 @@ std::vector<WorkRecord> Decode(GenoRun& run, int chr_no, bool phased) {
 
 std::vector<std::string> ListIDs(GenoRun& run) {
   std::vector<std::string> ids;
-  for (const SGINode* n = run.G().GIList.Head; n != nullptr; n = n->Next) ids.emplace_back(n->Rec->ID);
+  for (const SGINode* n = run.G().GIList.Head; n != nullptr; n = n->Next)
+    ids.emplace_back(n->Rec->ID);
   return ids;
 }
 
@@ -74,7 +75,8 @@ TEST(GenoRead, WorkFilesHoldCallsInMapOrder) {
   const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(ListIDs(run), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(Decode(run, 1, false), (std::vector<WorkRecord>{{1, {1, 1}}, {2, {1, 2}}, {3, {5, 2}}}));
+  EXPECT_EQ(Decode(run, 1, false),
+            (std::vector<WorkRecord>{{1, {1, 1}}, {2, {1, 2}}, {3, {5, 2}}}));
   EXPECT_EQ(Decode(run, 2, false), (std::vector<WorkRecord>{{1, {2, 1, 0}}, {2, {0}}, {3, {0}}}));
   for (int code = 1; code <= 3; ++code) EXPECT_EQ(run.Ped().Rec[code].Chip, code == 1 ? 1 : 2);
   EXPECT_EQ(run.G().FirstAdded, nullptr);
@@ -89,7 +91,8 @@ TEST(GenoRead, WorkFilesHoldCallsInMapOrder) {
             "Overall           3\n"
             "----------------------------------------------------------------------\n"
             "\n");
-  EXPECT_NE(out.find("Reading genotypes from \"" + run.Path("g.txt") + "\" ...\n"), std::string::npos);
+  EXPECT_NE(out.find("Reading genotypes from \"" + run.Path("g.txt") + "\" ...\n"),
+            std::string::npos);
 }
 
 TEST(GenoRead, PhasedCallsKeepTheirCodes) {
@@ -189,7 +192,8 @@ RandomSet MakeRandomSet(unsigned seed, bool phased) {
     std::vector<int> places(on.size());
     for (size_t k = 0; k < places.size(); ++k) places[k] = static_cast<int>(k) + 1;
     if (chip > 1) std::shuffle(places.begin(), places.end(), rng);
-    for (size_t k = 0; k < on.size(); ++k) set.snps[static_cast<size_t>(on[k])].place[chip] = places[k];
+    for (size_t k = 0; k < on.size(); ++k)
+      set.snps[static_cast<size_t>(on[k])].place[chip] = places[k];
   }
   const std::string alphabet = phased ? "0123456789" : "0123455";
   for (int a = 0; a < 25; ++a) {
@@ -199,7 +203,8 @@ RandomSet MakeRandomSet(unsigned seed, bool phased) {
     const bool full = rng() % 2 == 0;
     std::string calls(static_cast<size_t>(full ? no_snp : chip_len), '0');
     // The first line of each chip has a call everywhere, so no SNP leaves a chip.
-    for (char& c : calls) c = a < 3 ? '0' + static_cast<char>(rng() % 3) : alphabet[rng() % alphabet.size()];
+    for (char& c : calls)
+      c = a < 3 ? '0' + static_cast<char>(rng() % 3) : alphabet[rng() % alphabet.size()];
     set.chips.push_back(chip);
     set.calls.push_back(calls);
     set.lines.push_back("X" + std::to_string(a) + " " + std::to_string(chip) + " " + calls);
@@ -211,7 +216,8 @@ std::string SNPInfoText(const RandomSet& set) {
   std::string text = "SNPID Chr Pos C1 C2 C3\n";
   for (const auto& s : set.snps)
     text += s.name + " " + std::to_string(s.chr_no) + " " + std::to_string(s.pos) + " " +
-            std::to_string(s.place[1]) + " " + std::to_string(s.place[2]) + " " + std::to_string(s.place[3]) + "\n";
+            std::to_string(s.place[1]) + " " + std::to_string(s.place[2]) + " " +
+            std::to_string(s.place[3]) + "\n";
   return text;
 }
 
@@ -225,8 +231,9 @@ std::vector<WorkRecord> Expected(const RandomSet& set, int chr_no, bool phased) 
   std::vector<int> order;
   for (size_t i = 0; i < set.snps.size(); ++i)
     if (set.snps[i].chr_no == chr_no) order.push_back(static_cast<int>(i));
-  std::sort(order.begin(), order.end(),
-            [&](int x, int y) { return set.snps[static_cast<size_t>(x)].pos < set.snps[static_cast<size_t>(y)].pos; });
+  std::sort(order.begin(), order.end(), [&](int x, int y) {
+    return set.snps[static_cast<size_t>(x)].pos < set.snps[static_cast<size_t>(y)].pos;
+  });
   std::vector<WorkRecord> out;
   for (size_t a = 0; a < set.lines.size(); ++a) {
     WorkRecord rec;
@@ -261,7 +268,8 @@ TEST(GenoRead, RandomSetsReadBackEqualInBothPackings) {
       testing::internal::GetCapturedStderr();
       ASSERT_EQ(run.G().NoSNP, 60);
       for (int chr_no : {3, 7, 12})
-        EXPECT_EQ(Decode(run, chr_no, phased), Expected(set, chr_no, phased)) << seed << " " << chr_no;
+        EXPECT_EQ(Decode(run, chr_no, phased), Expected(set, chr_no, phased))
+            << seed << " " << chr_no;
     }
   }
 }
@@ -278,11 +286,22 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
   const std::string ped = "ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n";
   const std::vector<Case> cases = {
       {"unknown", ped, {"h\nA 1 01211\nZ 1 01211\n"}, "Cannot find \"Z\" in the pedigree.\n"},
-      {"unknown on excluded chip", ped, {"h\nA 1 01211\nZ 2 012\n"}, "Cannot find \"Z\" in the pedigree.\n"},
+      {"unknown on excluded chip",
+       ped,
+       {"h\nA 1 01211\nZ 2 012\n"},
+       "Cannot find \"Z\" in the pedigree.\n"},
       {"the unknown parent", ped, {"h\n0 1 01211\n"}, "Cannot find \"0\" in the pedigree.\n"},
-      {"same file", ped, {"h\nA 1 01211\nB 2 012\nA 2 012\n"}, "A appeared more than once in \"%1\"\n"},
-      {"two files", ped, {"h\nA 1 01211\n", "h\nB 1 01211\nA 1 01211\n"}, "A appeared more than once in \"%1\"\n"},
-      {"two files without pedigree", "", {"h\nA 1 01211\n", "h\nA 1 01211\n"},
+      {"same file",
+       ped,
+       {"h\nA 1 01211\nB 2 012\nA 2 012\n"},
+       "A appeared more than once in \"%1\"\n"},
+      {"two files",
+       ped,
+       {"h\nA 1 01211\n", "h\nB 1 01211\nA 1 01211\n"},
+       "A appeared more than once in \"%1\"\n"},
+      {"two files without pedigree",
+       "",
+       {"h\nA 1 01211\n", "h\nA 1 01211\n"},
        "A appeared more than once in \"%1\"\n"},
   };
   for (const Case& c : cases) {
@@ -290,7 +309,8 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
     run.SNPInfo(kFiveSNPInOrder);
     if (c.name == std::string("unknown on excluded chip")) run.mo.ExcludeChip[2] = true;
     if (!c.pedigree.empty()) run.Pedigree(c.pedigree);
-    for (size_t i = 0; i < c.files.size(); ++i) run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
+    for (size_t i = 0; i < c.files.size(); ++i)
+      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
     std::string message = c.message;
     const size_t at = message.find("%1");
     if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());

@@ -21,7 +21,7 @@ constexpr const char* kTwoSNP = "h\na 1 100 1\nb 1 200 2\n";
 
 struct UngenCase {
   const char* name;
-  std::string pedigree;  // after the header line
+  std::string pedigree;   // after the header line
   std::string genotypes;  // after the header line
   int min_fsize;
   bool fam_imp_on;
@@ -30,16 +30,31 @@ struct UngenCase {
 };
 
 TEST(GenoUngen, AddsAndTakesBackByProgenyAndParents) {
-  const std::string four_prg =
-      "S 0 0 M\nD 0 0 F\nP1 S D M\nP2 S D F\nP3 S D M\nP4 S D F\n";
+  const std::string four_prg = "S 0 0 M\nD 0 0 F\nP1 S D M\nP2 S D F\nP3 S D M\nP4 S D F\n";
   const std::string four_gtyp = "P1 1 01\nP2 1 12\nP3 1 20\nP4 1 00\n";
   const std::vector<UngenCase> cases = {
-      {"four progeny stay", four_prg, four_gtyp, 2, true, {"D", "S"},
+      {"four progeny stay",
+       four_prg,
+       four_gtyp,
+       2,
+       true,
+       {"D", "S"},
        "2 ungenotyped individuals are added (1 M, 1 F).\n"},
       {"below min_fsize", four_prg, "P1 1 01\nP2 1 12\nP3 1 20\n", 4, true, {}, ""},
-      {"two progeny taken back", "S 0 0 M\nP1 S 0 M\nP2 S 0 F\n", "P1 1 01\nP2 1 12\n", 2, true, {}, ""},
-      {"two progeny and a genotyped sire", "G 0 0 M\nS G 0 M\nP1 S 0 M\nP2 S 0 F\n",
-       "G 1 11\nP1 1 01\nP2 1 12\n", 2, true, {"S"}, "1 ungenotyped individuals are added (1 M, 0 F).\n"},
+      {"two progeny taken back",
+       "S 0 0 M\nP1 S 0 M\nP2 S 0 F\n",
+       "P1 1 01\nP2 1 12\n",
+       2,
+       true,
+       {},
+       ""},
+      {"two progeny and a genotyped sire",
+       "G 0 0 M\nS G 0 M\nP1 S 0 M\nP2 S 0 F\n",
+       "G 1 11\nP1 1 01\nP2 1 12\n",
+       2,
+       true,
+       {"S"},
+       "1 ungenotyped individuals are added (1 M, 0 F).\n"},
       {"family imputation off", four_prg, four_gtyp, 2, false, {}, ""},
   };
   for (const UngenCase& c : cases) {
@@ -60,7 +75,8 @@ TEST(GenoUngen, AddsAndTakesBackByProgenyAndParents) {
     for (const SGINode* n = g.FirstAdded; n != nullptr; n = n->Next) added.emplace_back(n->Rec->ID);
     EXPECT_EQ(added, c.added) << c.name;
     const int no_gtyp = g.GIList.Count - g.GIList.NoAdded;
-    const std::string counts = "No. records read in                           :  " + std::to_string(no_gtyp) + "\n";
+    const std::string counts =
+        "No. records read in                           :  " + std::to_string(no_gtyp) + "\n";
     EXPECT_NE(out.find(counts + c.line + "\n---"), std::string::npos) << c.name << "\n" << out;
 
     // Every record's chip: genotyped 1, added 0, the rest -1.
@@ -74,7 +90,8 @@ TEST(GenoUngen, AddsAndTakesBackByProgenyAndParents) {
 
     // The work file ends with -Code of each added animal.
     bool ok = false;
-    const std::vector<WorkRecord> recs = DecodeWorkFile(run.Path("tg01.bin"), g.GIList.Count, 2, false, ok);
+    const std::vector<WorkRecord> recs =
+        DecodeWorkFile(run.Path("tg01.bin"), g.GIList.Count, 2, false, ok);
     EXPECT_TRUE(ok) << c.name;
     ASSERT_EQ(recs.size(), static_cast<size_t>(g.GIList.Count));
     for (size_t k = 0; k < c.added.size(); ++k) {
@@ -90,7 +107,8 @@ TEST(GenoUngen, AddedAnimalsHaveNoRowInIndividuals) {
   run.mo.AddUngen = true;
   run.mo.MinFsize = 2;
   run.SNPInfo(kTwoSNP);
-  run.Pedigree("ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nP1 S D M\nP2 S D F\nP3 S D M\nP4 S D F\nQ 0 0 M\n");
+  run.Pedigree(
+      "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nP1 S D M\nP2 S D F\nP3 S D M\nP4 S D F\nQ 0 0 M\n");
   run.Genotypes("g.txt", "h\nP1 1 01\nP2 1 12\nP3 1 20\nP4 1 00\n");
   testing::internal::CaptureStdout();
   run.PreScanAndRead();

@@ -17,12 +17,15 @@ using geno_test::GenoRun;
 // One chromosome of n SNPs on one chip, and a genotype file of m animals.
 void FillRun(GenoRun& run, int n, int m) {
   std::string snp = "h\n";
-  for (int k = 1; k <= n; ++k) snp += "s" + std::to_string(k) + " 1 " + std::to_string(k * 10) + " " + std::to_string(k) + "\n";
+  for (int k = 1; k <= n; ++k)
+    snp +=
+        "s" + std::to_string(k) + " 1 " + std::to_string(k * 10) + " " + std::to_string(k) + "\n";
   run.SNPInfo(snp);
   std::string geno = "h\n";
   for (int a = 0; a < m; ++a) {
     std::string calls(static_cast<size_t>(n), '0');
-    for (int k = 0; k < n; ++k) calls[static_cast<size_t>(k)] = static_cast<char>('0' + (a * 7 + k * 3) % 3);
+    for (int k = 0; k < n; ++k)
+      calls[static_cast<size_t>(k)] = static_cast<char>('0' + (a * 7 + k * 3) % 3);
     geno += "A" + std::to_string(a) + " 1 " + calls + "\n";
   }
   run.Genotypes("g.txt", geno);
