@@ -97,8 +97,10 @@ TEST(FolderModes, TypedNameAsksBeforeEmptying) {
   };
   // Words other than y and n are skipped without asking again; end of input
   // counts as no.
-  const Case cases[] = {{"a.ctr\nyes\nY\n", true}, {"a.ctr\ny", true},
-                        {"a.ctr\nok N\n", false},  {"a.ctr\n", false},
+  const Case cases[] = {{"a.ctr\nyes\nY\n", true},
+                        {"a.ctr\ny", true},
+                        {"a.ctr\nok N\n", false},
+                        {"a.ctr\n", false},
                         {"a.ctr\nmaybe\n", false}};
   for (const Case& c : cases) {
     TempDir dir;
@@ -181,7 +183,8 @@ TEST(FolderNames, LevelsAreMadeWithTheFolderPermission) {
       EXPECT_EQ(FileMode(dir / level), c.folder_mode) << c.chmod << level;
     EXPECT_EQ(FileMode(dir / "out/a/b/report.txt"), c.file_mode) << c.chmod;
     EXPECT_EQ(FileMode(dir / "out/a/b/a.ctr"), c.file_mode) << c.chmod;
-    EXPECT_TRUE(Contains(ReadFile(dir / "out/a/b/report.txt"), "Output folder        : out/a/b/\n"));
+    EXPECT_TRUE(
+        Contains(ReadFile(dir / "out/a/b/report.txt"), "Output folder        : out/a/b/\n"));
   }
 }
 
@@ -217,7 +220,7 @@ TEST(FolderNames, UnusableLevels) {
 // Emptying never reaches the user's own files, whatever the mode.
 TEST(FolderRefusals, FoldersHoldingInputOrAboveTheWorkingDirectory) {
   struct Case {
-    std::string folder;  // "@" stands for the absolute path of the test folder
+    std::string folder;   // "@" stands for the absolute path of the test folder
     std::string workdir;  // relative to the test folder
     std::string ctr;      // relative to the working folder
     std::string err;
@@ -230,8 +233,8 @@ TEST(FolderRefusals, FoldersHoldingInputOrAboveTheWorkingDirectory) {
       {"ctl", "", "ctl/a.ctr", "holds the input file [ctl/a.ctr]"},
   };
   for (const Case& c : cases) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-o"},
-                                                 std::vector<std::string>{}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o"}, std::vector<std::string>{}}) {
       TempDir dir;
       mkdir((dir / "sub").c_str(), 0700);
       mkdir((dir / "data").c_str(), 0700);

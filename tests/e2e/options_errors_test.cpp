@@ -56,8 +56,8 @@ TEST(OptionsErrors, EachInterpreterErrorIsListedAndStopsTheRun) {
       {"hap_lib_file = \"" + long_name + "\";", "Path is too long", 16},
       {"output_folder = \"" + long_name + "\";", "Path is too long", 17},
       {"system = \"" + long_name + "\";", "Input string is too long", 10},
-      {"title = \"" + long_name + "\";", "Title is too long. It cannot be longer than 1000 characters",
-       9},
+      {"title = \"" + long_name + "\";",
+       "Title is too long. It cannot be longer than 1000 characters", 9},
   };
   for (const ErrorCase& c : cases) {
     const auto r = RunRefused("genotype_file = \"g.txt\";\n" + c.line + "\n");
@@ -78,7 +78,8 @@ TEST(OptionsErrors, RepeatedWindowChipAndBlankOptionText) {
   const Case cases[] = {
       {"genotype_file = \"g.txt\";\nsw = 2 [100 0.5];\nsw = 2 [50 0.5];\n", 3, "sw = 2 [50 0.5];",
        "Repeated chip number!", 6},
-      {"genotype_file = \"g.txt\";\nrun_beagle;\njava_options = \" \t \";\nbeagle_options = \"x\";\n",
+      {"genotype_file = \"g.txt\";\nrun_beagle;\njava_options = \" \t \";\nbeagle_options = "
+       "\"x\";\n",
        3, "java_options = \" \t \";", "Invalid value", 16},
       {"genotype_file = \"g.txt\";\nrun_beagle;\njava_options = \"x\";\nbeagle_options = \"" +
            Repeat('o', 1001) + "\";\n",
@@ -97,8 +98,8 @@ TEST(OptionsErrors, RepeatedWindowChipAndBlankOptionText) {
 // The folder name is read relative to the working directory; every spelling
 // of that directory or of a folder above it is refused.
 TEST(OptionsErrors, OutputFolderNamingTheWorkingDirectoryOrAbove) {
-  const char* folders[] = {".",    "..",    "./",  " . ", "x/..", "a/b/../..", "./.",
-                           "../..", "x/../.", "/",  ".\\", "//",  "/..",      "x/./../.."};
+  const char* folders[] = {".",     "..",     "./", " . ", "x/..", "a/b/../..", "./.",
+                           "../..", "x/../.", "/",  ".\\", "//",   "/..",       "x/./../.."};
   for (const char* folder : folders) {
     const std::string line = std::string("output_folder = \"") + folder + "\";";
     const auto r = RunRefused("genotype_file = \"g.txt\";\n" + line + "\n");
@@ -111,8 +112,8 @@ TEST(OptionsErrors, LimitsOfTexts) {
   // 1000 characters pass; the run then reaches the data steps.
   TempDir dir;
   CopyFixtureData(dir.path());
-  WriteFile(dir / "a.ctr", "title = \"" + Repeat('t', 1000) + "\";\n" +
-                               "system = \"" + Repeat(' ', 999) + "\";\n" + kDataStatements);
+  WriteFile(dir / "a.ctr", "title = \"" + Repeat('t', 1000) + "\";\n" + "system = \"" +
+                               Repeat(' ', 999) + "\";\n" + kDataStatements);
   const auto r = RunTolvane({"a.ctr"}, dir.path());
   EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
   EXPECT_TRUE(tolvane_test::FileExists(dir / "r_a/report.txt"));
@@ -165,12 +166,10 @@ TEST(OptionsErrors, NoGenotypeFile) {
 // they open standard error and stay out of the report.
 TEST(OptionsErrors, WarningsAtTheEndOfReading) {
   const std::vector<StopCase> cases = {
-      {"random_fill;\nrun_impute2;\nimpute2_options = \"-k 10\";",
-       "Warning: impute2 skipped.\n"},
+      {"random_fill;\nrun_impute2;\nimpute2_options = \"-k 10\";", "Warning: impute2 skipped.\n"},
       {"random_fill;\nrun_beagle;\njava_options = \"j\";\nbeagle_options = \"b\";",
        "Warning: beagle skipped.\n"},
-      {"random_fill;\nrun_pedimpute;\npedimpute_options = \"p\";",
-       "Warning: pedimpute skipped.\n"},
+      {"random_fill;\nrun_pedimpute;\npedimpute_options = \"p\";", "Warning: pedimpute skipped.\n"},
       {"hap_lib_file = \"h.txt\";\nturnoff_pop;",
        "Warning: Haplotype library is not read in because population imputation is turned "
        "off.\n"},
