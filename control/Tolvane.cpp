@@ -1,0 +1,134 @@
+// The data part of a run (CMO::Run), the copy of the control file and the
+// release of the run's memory.
+#include "control/Tolvane.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+#include "parentage/func_parentagetest.h"
+
+namespace {
+
+// Labels are padded to 34 columns, then ": ".
+void InfoFileLine(const char* label, const std::string& name) {
+  Info("%-34s: \"%s\"\n", label, name.c_str());
+}
+
+void InfoFileLines(const char* label, const std::vector<std::string>& names, int count) {
+  for (int i = 0; i < count && i < static_cast<int>(names.size()); ++i)
+    InfoFileLine(label, names[static_cast<size_t>(i)]);
+}
+
+// Rows of the genotype list: the records to which the genotype reading gave a
+// chip (genotyped animals and the added ungenotyped ones).
+int NoGenotypeListRows(const CPed& ped) {
+  int rows = 0;
+  for (int k = 1; k <= ped.NoAnim; ++k)
+    if (ped.Rec[k].Chip != -1) ++rows;
+  return rows;
+}
+
+// The same name, or two names of one file.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+void CMO::Run() {
+  PrintLineText(70, '-', stdout, rptfp, "Files");
+  if (NoPedFile == 0) {
+    Info("%-34s: None\n", "Pedigree");
+  } else {
+    InfoFileLines("Pedigree", PedFiles, NoPedFile);
+  }
+  InfoFileLine("SNP info", SNPInfoFile);
+  InfoFileLines("Genotypes", GenotypeFiles, NoGenotypeFile);
+  InfoFileLines("Haplotype library", HapLibFiles, NoHapLibFile);
+  if (ExcludeSNPOn) InfoFileLine("SNP to exclude", ExcludeSNP);
+  if (EmbryoOn) InfoFileLine("Embryo list", EmbryoFile);
+  InfoFileLines("Ref for population imputation", RefFiles, NoRefFile);
+  InfoFileLines("Target for population imputation", TargetFiles, NoTargetFile);
+  if (ParentTest->PTChip == 0) InfoFileLine("SNP list for parentage test", ParentTest->PTSNPListFile);
+  InfoFileLines("Target for parentage test", PTTargetFiles, NoPTTargetFile);
+  InfoFileLine("Output folder", OutputFolder);
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+
+  Genotype->Initialize(this);
+  Genotype->ReadSNPInfo();
+  Genotype->FilterSNPByUser();
+  CheckParam2();
+
+  Ped->ReadPedigreeAndRecode(NoPedFile, PedFiles, DataFormat);
+  PrintLine(70, '-', stdout, rptfp);
+
+  CMyTime prescan_timer;
+  prescan_timer.Start();
+  NoGtypAnim = GetNoGtypAnim();
+  prescan_timer.End();
+  Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
+  PrintLineTime(70, '-', stdout, rptfp, prescan_timer.GetText());
+  Info("\n");
+
+  CheckParam3();
+  Genotype->FilterSNP();
+  Genotype->SortSNPChrPos();
+  Genotype->GetChrInfo();
+  Genotype->ReadGenotype();
+  CheckParam4();
+
+  Ped->Get_LGI_rPed(NoGenotypeListRows(*Ped), RemoveParentChip);
+  if (ParentageTestOn) {
+    ParentTest->ParentageTest(this);
+    if (ParentTest->ExitAfterTest) return;
+  }
+  Genotype->GetNoPrg();
+  Imp->Impute(this);
+}
+
+void CMO::BackupCtrFile(const char* ctr_file_name) {
+  const char* slash = strrchr(ctr_file_name, '/');
+  const std::string base = slash != nullptr ? slash + 1 : ctr_file_name;
+  const std::string copy_path = OutputFolder + base;
+  const std::string report_path = OutputFolder + "report.txt";
+  if (IsSameFile(copy_path, report_path) || IsSameFile(copy_path, ctr_file_name)) {
+    Warn("Warning: The control file is not copied into the output folder, because the copy "
+         "would overwrite \"%s\".\n",
+         copy_path.c_str());
+    return;
+  }
+  FILE* in = Myfopen(ctr_file_name, "r");
+  FILE* out = Myfopen(copy_path.c_str(), "w");
+  char buf[65536];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, in)) > 0) Myfwrite(buf, 1, got, out);
+  fclose(in);
+  if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+void CMO::FreeMem() {
+  for (auto& windows : Sw) std::vector<SSegmInfo>().swap(windows);
+  Title.clear();
+  if (Ped != nullptr) Ped->FreePed();
+  if (Genotype != nullptr) Genotype->FreeMem();
+  delete ParentTest;
+  delete Ped;
+  delete Genotype;
+  delete Imp;
+  ParentTest = nullptr;
+  Ped = nullptr;
+  Genotype = nullptr;
+  Imp = nullptr;
+  for (auto* list : {&GenotypeFiles, &HapLibFiles, &PedFiles, &RefFiles, &TargetFiles,
+                     &ResetUHapFiles, &PTTargetFiles})
+    std::vector<std::string>().swap(*list);
+}

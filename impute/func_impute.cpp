@@ -1,0 +1,3 @@
+#include "impute/func_impute.h"
+
+void CImpute::Impute(CMO* cmo) { (void)cmo; }

@@ -1,0 +1,3 @@
+#include "parentage/func_parentagetest.h"
+
+void CParentTest::ParentageTest(CMO* cmo) { (void)cmo; }
