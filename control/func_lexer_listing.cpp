@@ -26,6 +26,18 @@ std::string FormatInt(const char* fmt, int a, int b) {
   return buf;
 }
 
+// Writes a source line byte for byte, NUL bytes included.
+void WriteAsRead(const std::string& line) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nul = line.find('\0', start);
+    Warn("%s", line.substr(start, nul - start).c_str());
+    if (nul == std::string::npos) return;
+    Warn("%c", '\0');
+    start = nul + 1;
+  }
+}
+
 }  // namespace
 
 bool CLex::GetSelfErrMsg(const std::string& leaf, std::string& msg) {
@@ -81,7 +93,7 @@ void CLex::PrintError(const SCom& tok, bool caret, bool stop, int code, const ch
   va_end(args);
 
   std::string line;
-  if (ReadSourceLine(tok.LineNo, line)) Warn("%s", line.c_str());
+  if (ReadSourceLine(tok.LineNo, line)) WriteAsRead(line);
   if (caret) {
     for (int i = 1; i < tok.ColNo; ++i) Warn(" ");
     Warn("^");
