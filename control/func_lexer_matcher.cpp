@@ -62,14 +62,15 @@ std::size_t CLex::GetClosingBracket(std::size_t open) const {
   return GramBuf.size();
 }
 
+char CLex::GramAt(std::size_t pos) const { return pos < GramBuf.size() ? GramBuf[pos] : '\0'; }
+
 bool CLex::IsGroupBody(std::size_t body) const {
-  return body < GramBuf.size() && (GramBuf[body] == '<' || GramBuf[body] == '%');
+  return GramAt(body) == '<' || GramAt(body) == '%';
 }
 
 std::string CLex::GetCommand(std::size_t body) const {
-  if (body < GramBuf.size() && GramBuf[body] == '<') {
-    Abort("Unexpected error in GetCommand function!\n");
-  }
+  if (GramAt(body) == '<') Abort("Unexpected error in GetCommand function!\n");
+  if (body >= GramBuf.size()) return std::string();
   const std::size_t end = GramBuf.find('}', body);
   return GramBuf.substr(body, end == std::string::npos ? std::string::npos : end - body);
 }
@@ -247,7 +248,7 @@ bool CLex::MyLexer(std::size_t list_pos) {
       case EStep::FinalCheck:
         for (const SGramItem& item : items) {
           if (!IsRequired(item.Type) || item.Matched) continue;
-          if (GramBuf[item.Body] == '%') {
+          if (GramAt(item.Body) == '%') {
             ClearErrorsFromCursor();
             Cursor = kNoToken;
           } else {
