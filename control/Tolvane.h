@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/func_mytime.h"
+#include "data/func_gcompress.h"
 #include "impute/func_segm.h"
 
 class CLex;
@@ -47,6 +48,7 @@ class CMO {
   void FreeMem();
 
   CMyTime RunTimer;
+  CGCompress GCompress;  // stateless: writes and reads every packed genotype block
   EDataFormat DataFormat = std_format;
   bool TitleOn = false;  // a title statement is present (its text may be empty)
   std::string Title;
