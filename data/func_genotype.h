@@ -30,7 +30,8 @@ struct SSNPInfo {
   char Name[kSNPNameSize];
   int Chr;                      // chromosome index 1..NoChr (while reading: the number)
   int Pos;                      // base-pair position, 0..INT_MAX
-  int ChipOrder[kNoChipEntry];  // [c]: 1-based place on chip c, 0 = not on it; [0]: pseudo chip
+  int ChipOrder[kNoChipEntry];  // [c]: 1-based place on chip c, 0 or below = not on it; [0]: pseudo
+                                // chip
   int FileLine[kNoChipEntry];   // [c]: data line number when ChipOrder[c] > 0, else 0
   SSNPInfo* Next;               // next SNP in file order, null at the end
 };
