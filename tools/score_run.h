@@ -5,6 +5,7 @@
 #define TOLVANE_TOOLS_SCORE_RUN_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/score_stats.h"
@@ -31,23 +32,47 @@ inline std::vector<size_t> ReadOutputSnpOrder(const std::string& path, const Tru
   return order;
 }
 
+// First and last field of a line and the number of fields, without copying
+// the (long) call string.
+struct LineEnds {
+  std::string_view first, last;
+  int field_ct = 0;
+};
+
+inline LineEnds FindLineEnds(const std::string& line) {
+  LineEnds ends;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
+    const size_t start = i;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+    if (i == start) break;
+    const std::string_view field(line.data() + start, i - start);
+    if (ends.field_ct++ == 0) ends.first = field;
+    ends.last = field;
+  }
+  return ends;
+}
+
 // Reads every line of the imputed genotype file: identifier first, calls last
 // (a header line starting with "ID" is skipped), and feeds the scorer.
 inline void FeedImputedGenotypes(const std::string& path, const TruthPedigree& ped, TruthHaplotypes& truth,
                                  Scorer& scorer) {
   std::ifstream in = OpenInput(path);
   std::string line, truth_codes;
-  std::vector<std::string> fields;
   bool first = true;
-  while (NextFields(in, line, fields)) {
-    const bool header = first && fields[0] == "ID";
+  while (std::getline(in, line)) {
+    const LineEnds ends = FindLineEnds(line);
+    if (ends.field_ct == 0) continue;
+    const std::string id(ends.first);
+    const bool header = first && id == "ID";
     first = false;
     if (header) continue;
-    if (fields.size() < 3) throw std::runtime_error(path + ": line of " + fields[0] + " has no calls");
-    const auto it = ped.index.find(fields[0]);
-    if (it == ped.index.end()) throw std::runtime_error(path + ": animal " + fields[0] + " is not in the truth");
-    truth.Read(fields[0], truth_codes);
-    scorer.AddAnimal(it->second, truth_codes, fields.back());
+    if (ends.field_ct < 3) throw std::runtime_error(path + ": line of " + id + " has no calls");
+    const auto it = ped.index.find(id);
+    if (it == ped.index.end()) throw std::runtime_error(path + ": animal " + id + " is not in the truth");
+    truth.Read(id, truth_codes);
+    scorer.AddAnimal(it->second, truth_codes, ends.last);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/score_truth.h"
@@ -57,6 +58,36 @@ struct GroupScore {
   uint64_t r2_snp_ct = 0;          // SNPs whose true dosage varied among called animals
 };
 
+// Dosage pairs counted per SNP: pair_ct[x * 3 + y] animals were imputed with
+// dosage x and truly have dosage y.
+struct DosagePairs {
+  uint32_t pair_ct[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+  // Squared correlation of imputed and true dosage; false when the true
+  // dosage does not vary (or fewer than two animals). r2 = 0 when only the
+  // imputed dosage is constant: the calls then carry no information.
+  bool R2(double& r2) const {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y < 3; ++y) {
+        const double c = pair_ct[x * 3 + y];
+        n += c;
+        sx += c * x;
+        sy += c * y;
+        sxx += c * x * x;
+        syy += c * y * y;
+        sxy += c * x * y;
+      }
+    }
+    const double vy = n * syy - sy * sy;
+    if (n < 2 || vy <= 0) return false;
+    const double vx = n * sxx - sx * sx;
+    const double cov = n * sxy - sx * sy;
+    r2 = vx <= 0 ? 0.0 : cov * cov / (vx * vy);
+    return true;
+  }
+};
+
 // Collects the tallies; the caller feeds each animal of the program's output
 // once, then asks for the scores.
 class Scorer {
@@ -72,7 +103,11 @@ class Scorer {
         scored_[static_cast<size_t>(chip)][col] = !map.on_chip[static_cast<size_t>(chip)][output_to_truth_[col]];
       }
     }
-    for (Tally& t : tallies_) t.snp.assign(output_to_truth_.size(), SnpSums());
+    for (Tally& t : tallies_) t.snp.assign(output_to_truth_.size(), DosagePairs());
+    for (int c = 0; c < 256; ++c) {
+      truth_lut_[c] = static_cast<signed char>(TruthDosage(static_cast<char>(c)));
+      imputed_lut_[c] = static_cast<signed char>(ImputedDosage(static_cast<char>(c)));
+    }
   }
 
   int GroupOf(const TruthAnimal& a) const {
@@ -82,30 +117,33 @@ class Scorer {
 
   // One animal of the output: truth_codes in truth SNP order, imputed one
   // call per output SNP column. Throws on a repeated animal or a bad code.
-  void AddAnimal(size_t animal_idx, const std::string& truth_codes, const std::string& imputed) {
-    if (seen_[animal_idx]) throw std::runtime_error("animal " + ped_.animals[animal_idx].id + " imputed twice");
+  void AddAnimal(size_t animal_idx, const std::string& truth_codes, std::string_view imputed) {
+    const TruthAnimal& a = ped_.animals[animal_idx];
+    if (seen_[animal_idx]) throw std::runtime_error("animal " + a.id + " imputed twice");
     seen_[animal_idx] = 1;
     if (imputed.size() != output_to_truth_.size()) {
-      throw std::runtime_error("animal " + ped_.animals[animal_idx].id + ": wrong number of imputed calls");
+      throw std::runtime_error("animal " + a.id + ": wrong number of imputed calls");
     }
-    const TruthAnimal& a = ped_.animals[animal_idx];
     Tally& t = tallies_[GroupOf(a)];
-    const std::vector<char>& scored = scored_[ScoredRow(a)];
+    const char* scored = scored_[ScoredRow(a)].data();
+    const size_t* to_truth = output_to_truth_.data();
+    DosagePairs* snp = t.snp.data();
     ++t.imputed_animal_ct;
+    uint64_t slots = 0, missing = 0;
     for (size_t col = 0; col < imputed.size(); ++col) {
       if (!scored[col]) continue;
-      const int truth = TruthDosage(truth_codes[output_to_truth_[col]]);
-      const int call = ImputedDosage(imputed[col]);
+      const int truth = truth_lut_[static_cast<unsigned char>(truth_codes[to_truth[col]])];
+      const int call = imputed_lut_[static_cast<unsigned char>(imputed[col])];
       if (truth < 0 || call == -2) throw std::runtime_error("animal " + a.id + ": unknown code");
-      ++t.slot_ct;
+      ++slots;
       if (call < 0) {
-        ++t.missing_ct;
+        ++missing;
         continue;
       }
-      ++t.called_ct;
-      t.concordant_ct += call == truth;
-      t.snp[col].Add(call, truth);
+      ++snp[col].pair_ct[call * 3 + truth];
     }
+    t.slot_ct += slots;
+    t.missing_ct += missing;
   }
 
   // Scores per group; animals of the truth never fed count as missing at
@@ -118,12 +156,14 @@ class Scorer {
       s.imputed_animal_ct = t.imputed_animal_ct;
       s.slot_ct = t.slot_ct;
       s.missing_ct = t.missing_ct;
-      s.called_ct = t.called_ct;
-      s.concordant_ct = t.concordant_ct;
       double r2_sum = 0;
-      for (const SnpSums& sums : t.snp) {
+      for (const DosagePairs& pairs : t.snp) {
+        for (int x = 0; x < 3; ++x) {
+          for (int y = 0; y < 3; ++y) s.called_ct += pairs.pair_ct[x * 3 + y];
+          s.concordant_ct += pairs.pair_ct[x * 3 + x];
+        }
         double r2 = 0;
-        if (sums.R2(r2)) {
+        if (pairs.R2(r2)) {
           r2_sum += r2;
           ++s.r2_snp_ct;
         }
@@ -147,33 +187,9 @@ class Scorer {
   }
 
  private:
-  // Sums over the called animals of one SNP: x imputed, y true dosage.
-  struct SnpSums {
-    int64_t n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    void Add(int x, int y) {
-      ++n;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      syy += y * y;
-      sxy += x * y;
-    }
-    // False when the true dosage does not vary; r2 = 0 when only the imputed
-    // dosage is constant (the calls then carry no information).
-    bool R2(double& r2) const {
-      const double nd = static_cast<double>(n);
-      const double vy = nd * static_cast<double>(syy) - static_cast<double>(sy) * static_cast<double>(sy);
-      if (n < 2 || vy <= 0) return false;
-      const double vx = nd * static_cast<double>(sxx) - static_cast<double>(sx) * static_cast<double>(sx);
-      const double cov = nd * static_cast<double>(sxy) - static_cast<double>(sx) * static_cast<double>(sy);
-      r2 = vx <= 0 ? 0.0 : cov * cov / (vx * vy);
-      return true;
-    }
-  };
-
   struct Tally {
-    uint64_t imputed_animal_ct = 0, slot_ct = 0, missing_ct = 0, called_ct = 0, concordant_ct = 0;
-    std::vector<SnpSums> snp;  // per output column
+    uint64_t imputed_animal_ct = 0, slot_ct = 0, missing_ct = 0;
+    std::vector<DosagePairs> snp;  // per output column
   };
 
   // Row of scored_: the animal's chip, or the densest chip (every SNP) for an
@@ -189,6 +205,8 @@ class Scorer {
   std::vector<std::vector<char>> scored_;  // [chip][col]: column scored for animals of the chip
   std::vector<char> seen_;                 // per truth animal
   Tally tallies_[kGroupCt];
+  signed char truth_lut_[256];
+  signed char imputed_lut_[256];
 };
 
 inline std::string FormatValue(double v) {

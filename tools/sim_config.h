@@ -36,7 +36,7 @@ struct SimConfig {
   // Chips: chip 1 carries every SNP, chips 2.. the given shares of the SNPs.
   std::vector<double> ld_chip_shares = {0.1};
   double untyped_share = 0.15;  // animals that are not sires left ungenotyped
-  double old_hd_share = 0.3;    // typed older animals on the high-density chip
+  double old_hd_share = 0.7;    // typed older animals on the high-density chip
   double young_hd_share = 0.1;  // typed young animals on the high-density chip
   double missing_rate = 0.01;
   double error_rate = 0.001;
@@ -112,7 +112,7 @@ inline void ValidateConfig(const SimConfig& cfg) {
   require(cfg.snp_ct <= 5000000, "at most 5,000,000 SNPs");
   require(static_cast<double>(cfg.snp_ct) / cfg.chromosome_ct <= cfg.chromosome_mb * 1.0e6 / 2.0,
           "too many SNPs for the chromosome length");
-  require(cfg.ancestral_ct >= 2 && cfg.ancestral_ct <= 1000, "ancestral haplotypes must be 2 to 1000");
+  require(cfg.ancestral_ct >= 4 && cfg.ancestral_ct <= 64, "ancestral haplotypes must be 4 to 64");
   require(cfg.switch_per_mb > 0.0, "the switch rate must be above 0");
   require(cfg.mutation_rate >= 0.0 && cfg.mutation_rate <= 0.5, "the mutation rate must be 0 to 0.5");
   require(cfg.generation_ct >= 1 && cfg.generation_ct <= 50, "generations must be 1 to 50");
@@ -141,6 +141,8 @@ inline const char* SimUsage() {
          "  --missing R --errors R        missing-call and genotyping-error rates\n"
          "  --wrong-sires R --unknown-parents R   pedigree error rates\n"
          "  --untyped R                   share of non-sires left ungenotyped\n"
+         "  --old-hd R --young-hd R       shares of typed older and younger non-sires\n"
+         "                                on the high-density chip\n"
          "  --ancestral K --switch-rate R --mutation R   founder haplotype model\n"
          "  --ctr NAME --output-folder NAME   control file and the run's folder\n";
 }
@@ -236,6 +238,10 @@ inline SimConfig ParseSimArgs(const std::vector<std::string>& args) {
       cfg.unknown_parent_rate = ParseDouble(opt, val);
     } else if (opt == "--untyped") {
       cfg.untyped_share = ParseDouble(opt, val);
+    } else if (opt == "--old-hd") {
+      cfg.old_hd_share = ParseDouble(opt, val);
+    } else if (opt == "--young-hd") {
+      cfg.young_hd_share = ParseDouble(opt, val);
     } else if (opt == "--ancestral") {
       cfg.ancestral_ct = ParseInt(opt, val);
     } else if (opt == "--switch-rate") {

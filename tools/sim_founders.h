@@ -1,6 +1,6 @@
 // Founder haplotypes with linkage disequilibrium: each founder haplotype is a
-// mosaic of K ancestral haplotypes, switching source at an exponential rate
-// per Mb, with a little mutation noise on top. SNPs that come out
+// mosaic of the K ancestral haplotypes (sim_ancestral.h), switching source at
+// an exponential rate per Mb, with a little mutation noise on top. SNPs that come out
 // monomorphic in the founders are then dropped from the map.
 #ifndef TOLVANE_TOOLS_SIM_FOUNDERS_H
 #define TOLVANE_TOOLS_SIM_FOUNDERS_H
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sim_ancestral.h"
 #include "tools/sim_config.h"
 #include "tools/sim_haplotypes.h"
 #include "tools/sim_map.h"
@@ -21,25 +22,6 @@ namespace sim {
 // only their dam's copy of the sex chromosome).
 inline bool HasPaternalCopy(const SimChromosome& chr, const SimAnimal& animal) {
   return !(chr.is_sex && animal.sex == 'M');
-}
-
-// K ancestral haplotypes of one chromosome, K rows of WordCount(snp_ct)
-// words. Each SNP gets an allele frequency drawn on [0.02, 0.98] and is drawn
-// again until both alleles occur among the K haplotypes.
-inline std::vector<uint64_t> DrawAncestral(size_t snp_ct, int k, SimRng& rng) {
-  const size_t word_ct = WordCount(snp_ct);
-  std::vector<uint64_t> rows(static_cast<size_t>(k) * word_ct, 0);
-  std::vector<int> alleles(static_cast<size_t>(k));
-  for (size_t snp = 0; snp < snp_ct; ++snp) {
-    const double p = 0.02 + 0.96 * rng.Uniform();
-    int carriers = 0;
-    while (carriers == 0 || carriers == k) {
-      carriers = 0;
-      for (int& a : alleles) carriers += (a = rng.Chance(p) ? 1 : 0);
-    }
-    for (int h = 0; h < k; ++h) SetBit(rows.data() + static_cast<size_t>(h) * word_ct, snp, alleles[static_cast<size_t>(h)]);
-  }
-  return rows;
 }
 
 // One founder haplotype of one chromosome into `row` (WordCount(pos.size())
@@ -77,7 +59,7 @@ inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, co
   for (size_t chr_idx = 0; chr_idx < map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = map.chromosomes[chr_idx];
     const std::vector<int64_t> pos = ChromosomePositions(map, chr_idx);
-    const std::vector<uint64_t> ancestral = DrawAncestral(chr.snp_ct, cfg.ancestral_ct, rng);
+    const std::vector<uint64_t> ancestral = DrawAncestral(pos, cfg.ancestral_ct, rng);
     for (size_t a = 0; a < founder_ct; ++a) {
       for (int hap : {kPaternal, kMaternal}) {
         if (hap == kPaternal && !HasPaternalCopy(chr, ped.animals[a])) continue;

@@ -5,6 +5,8 @@
 #define TOLVANE_TOOLS_SIM_OUTPUT_H
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,11 +203,33 @@ inline std::vector<CallStats> WriteGenotypeFiles(const std::string& dir, const S
   return stats;
 }
 
+// The settings that reproduce a data set, as tolvane_sim options.
+inline std::string SettingsLine(const SimConfig& cfg) {
+  auto num = [](double x) {  // shortest text that reads back as x
+    char buf[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+      std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+      if (std::strtod(buf, nullptr) == x) break;
+    }
+    return std::string(buf);
+  };
+  std::string shares;
+  for (double share : cfg.ld_chip_shares) shares += (shares.empty() ? "" : ",") + num(share);
+  return "--seed " + std::to_string(cfg.seed) + " --animals " + std::to_string(cfg.animal_ct) + " --generations " +
+         std::to_string(cfg.generation_ct) + " --chromosomes " + std::to_string(cfg.chromosome_ct) +
+         " --chromosome-mb " + num(cfg.chromosome_mb) + " --snps " + std::to_string(cfg.snp_ct) +
+         (cfg.sex_chromosome ? " --sex-chromosome" : "") + " --ld-chips " + shares + " --missing " +
+         num(cfg.missing_rate) + " --errors " + num(cfg.error_rate) + " --wrong-sires " + num(cfg.wrong_sire_rate) +
+         " --unknown-parents " + num(cfg.unknown_parent_rate) + " --untyped " + num(cfg.untyped_share) + " --old-hd " + num(cfg.old_hd_share) +
+         " --young-hd " + num(cfg.young_hd_share) +
+         " --ancestral " + std::to_string(cfg.ancestral_ct) + " --switch-rate " + num(cfg.switch_per_mb) +
+         " --mutation " + num(cfg.mutation_rate);
+}
+
 // The control file that runs the program on the data set from its folder.
 inline void WriteControlFile(const std::string& path, const SimConfig& cfg, const SimMap& map,
                              const std::vector<std::string>& genotype_files) {
-  std::string text = "// Simulated population (tolvane_sim, preset " + cfg.preset + ", seed " +
-                     std::to_string(cfg.seed) + ").\n";
+  std::string text = "// Simulated population, written by tolvane_sim with\n// " + SettingsLine(cfg) + "\n";
   text += "title = \"Simulated population, seed " + std::to_string(cfg.seed) + "\";\n";
   text += "ped_file = \"" + std::string(kPedigreeFile) + "\";\n";
   text += "genotype_file =";

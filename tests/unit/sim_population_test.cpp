@@ -337,4 +337,26 @@ TEST(SimDeterminism, SameSeedSameFilesOtherSeedOtherFiles) {
   }
 }
 
+// The settings written into the control file's comment give the data set
+// back, byte for byte.
+TEST(SimDeterminism, ControlFileCommentReproducesTheDataSet) {
+  TempDir a, b;
+  sim::SimConfig cfg = SmallConfig(a.path());
+  cfg.animal_ct = 120;
+  cfg.snp_ct = 500;
+  cfg.ld_chip_shares = {0.3, 0.123456789};
+  cfg.wrong_sire_rate = 0.1;
+  Generate(cfg);
+  std::istringstream ctr(ReadFile(a / "run.ctr"));
+  std::string line;
+  std::getline(ctr, line);
+  std::getline(ctr, line);
+  ASSERT_EQ(line.substr(0, 3), "// ");
+  std::vector<std::string> args = score::SplitFields(line.substr(3));
+  args.push_back("--out");
+  args.push_back(b.path());
+  Generate(sim::ParseSimArgs(args));
+  for (const std::string& name : tolvane_test::ListDir(a.path())) EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
+}
+
 }  // namespace
