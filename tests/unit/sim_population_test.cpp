@@ -317,6 +317,65 @@ TEST_F(SimPopulation, MalesAreHemizygousOnTheSexChromosome) {
   EXPECT_LT(static_cast<double>(male_x_hets) / static_cast<double>(male_x_calls), 0.02);
 }
 
+// Close SNPs are in linkage disequilibrium, distant ones hardly; allele
+// frequencies look like a chip's (mostly common SNPs).
+TEST_F(SimPopulation, LinkageDisequilibriumFadesWithDistance) {
+  std::vector<std::vector<int>> haps;
+  for (const std::string& c : D().codes) {
+    std::vector<int> p, m;
+    for (char x : c) {
+      p.push_back(PaternalAllele(x));
+      m.push_back(MaternalAllele(x));
+    }
+    haps.push_back(p);
+    haps.push_back(m);
+  }
+  auto r2 = [&haps](size_t i, size_t j) {
+    double n = 0, si = 0, sj = 0, sij = 0;
+    for (const std::vector<int>& h : haps) {
+      if (h[i] < 0 || h[j] < 0) continue;
+      ++n;
+      si += h[i];
+      sj += h[j];
+      sij += h[i] * h[j];
+    }
+    const double pi = si / n, pj = sj / n, d = sij / n - pi * pj;
+    const double v = pi * (1 - pi) * pj * (1 - pj);
+    return v > 0 ? d * d / v : 0.0;
+  };
+  std::vector<int64_t> pos;
+  std::istringstream in(ReadFile(D().dir / "snp_map.txt"));
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) pos.push_back(std::stoll(score::SplitFields(line)[2]));
+  double near_sum = 0, far_sum = 0, maf_sum = 0;
+  int near_ct = 0, far_ct = 0, maf_ct = 0;
+  for (size_t i = 0; i + 1 < pos.size(); ++i) {
+    if (D().chr_number[i] == SexChr()) break;
+    double freq = 0;
+    for (const std::vector<int>& h : haps) freq += h[i];
+    freq /= static_cast<double>(haps.size());
+    maf_sum += std::min(freq, 1 - freq);
+    ++maf_ct;
+    if (D().chr_number[i + 1] == D().chr_number[i] && pos[i + 1] - pos[i] < 50000) {
+      near_sum += r2(i, i + 1);
+      ++near_ct;
+    }
+    const size_t j = i + 997;  // about 20 Mb further on
+    if (j < pos.size() && D().chr_number[j] == D().chr_number[i] && i % 5 == 0) {
+      far_sum += r2(i, j);
+      ++far_ct;
+    }
+  }
+  ASSERT_GT(near_ct, 500);
+  ASSERT_GT(far_ct, 100);
+  EXPECT_GT(near_sum / near_ct, 0.2);
+  EXPECT_LT(far_sum / far_ct, 0.06);
+  const double mean_maf = maf_sum / maf_ct;
+  EXPECT_GT(mean_maf, 0.15);
+  EXPECT_LT(mean_maf, 0.35);
+}
+
 TEST(SimDeterminism, SameSeedSameFilesOtherSeedOtherFiles) {
   TempDir a, b, c;
   sim::SimConfig cfg = SmallConfig(a.path());
@@ -357,6 +416,27 @@ TEST(SimDeterminism, ControlFileCommentReproducesTheDataSet) {
   args.push_back(b.path());
   Generate(sim::ParseSimArgs(args));
   for (const std::string& name : tolvane_test::ListDir(a.path())) EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
+}
+
+// The committed example is what the simulator writes with the settings in
+// its control file. After a change to the simulator, regenerate it with the
+// command in tools/README.md.
+TEST(SimExample, MatchesTheSimulator) {
+  const std::string examples = std::string(TOLVANE_SOURCE_DIR) + "/examples";
+  std::istringstream ctr(ReadFile(examples + "/demo.ctr"));
+  std::string line;
+  std::getline(ctr, line);
+  std::getline(ctr, line);
+  ASSERT_EQ(line.substr(0, 3), "// ");
+  TempDir dir;
+  std::vector<std::string> args = score::SplitFields(line.substr(3));
+  for (const char* extra : {"--ctr", "demo.ctr", "--output-folder", "demo_output", "--out"}) args.push_back(extra);
+  args.push_back(dir.path());
+  Generate(sim::ParseSimArgs(args));
+  for (const std::string& name : tolvane_test::ListDir(dir.path())) {
+    EXPECT_EQ(ReadFile(dir / name), ReadFile(examples + "/" + name)) << name << " differs from the simulator's";
+  }
+  EXPECT_NE(ReadFile(examples + "/demo.ctr").find("output_folder = \"demo_output\";\n"), std::string::npos);
 }
 
 }  // namespace
