@@ -26,7 +26,8 @@ inline std::vector<size_t> ReadOutputSnpOrder(const std::string& path, const Tru
   std::vector<size_t> order;
   while (NextFields(in, line, fields)) {
     const auto it = map.index.find(fields[0]);
-    if (it == map.index.end()) throw std::runtime_error(path + ": SNP " + fields[0] + " is not in the truth");
+    if (it == map.index.end())
+      throw std::runtime_error(path + ": SNP " + fields[0] + " is not in the truth");
     order.push_back(it->second);
   }
   return order;
@@ -56,8 +57,8 @@ inline LineEnds FindLineEnds(const std::string& line) {
 
 // Reads every line of the imputed genotype file: identifier first, calls last
 // (a header line starting with "ID" is skipped), and feeds the scorer.
-inline void FeedImputedGenotypes(const std::string& path, const TruthPedigree& ped, TruthHaplotypes& truth,
-                                 Scorer& scorer) {
+inline void FeedImputedGenotypes(const std::string& path, const TruthPedigree& ped,
+                                 TruthHaplotypes& truth, Scorer& scorer) {
   std::ifstream in = OpenInput(path);
   std::string line, truth_codes;
   bool first = true;
@@ -70,18 +71,21 @@ inline void FeedImputedGenotypes(const std::string& path, const TruthPedigree& p
     if (header) continue;
     if (ends.field_ct < 3) throw std::runtime_error(path + ": line of " + id + " has no calls");
     const auto it = ped.index.find(id);
-    if (it == ped.index.end()) throw std::runtime_error(path + ": animal " + id + " is not in the truth");
+    if (it == ped.index.end())
+      throw std::runtime_error(path + ": animal " + id + " is not in the truth");
     truth.Read(id, truth_codes);
     scorer.AddAnimal(it->second, truth_codes, ends.last);
   }
 }
 
 // Scores the program's output folder against the simulator's folder.
-inline std::vector<GroupScore> ScoreRun(const std::string& output_dir, const std::string& truth_dir) {
+inline std::vector<GroupScore> ScoreRun(const std::string& output_dir,
+                                        const std::string& truth_dir) {
   const TruthMap map = ReadTruthMap(sim::JoinPath(truth_dir, sim::kSnpMapFile));
   const TruthPedigree ped = ReadTruthPedigree(sim::JoinPath(truth_dir, sim::kTruthPedigreeFile));
   TruthHaplotypes truth(sim::JoinPath(truth_dir, sim::kTruthHaplotypesFile));
-  if (truth.CodeCount() != map.name.size()) throw std::runtime_error("truth haplotypes do not match the SNP info file");
+  if (truth.CodeCount() != map.name.size())
+    throw std::runtime_error("truth haplotypes do not match the SNP info file");
   Scorer scorer(map, ped, ReadOutputSnpOrder(sim::JoinPath(output_dir, kOutputSnpFile), map));
   FeedImputedGenotypes(sim::JoinPath(output_dir, kImputedGenotypesFile), ped, truth, scorer);
   return scorer.Finish();

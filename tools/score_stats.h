@@ -37,11 +37,22 @@ inline const char* GroupTitle(int group) {
 // a call left missing (5, or a half-known 6 to 9); -2 for any other character.
 inline int ImputedDosage(char code) {
   switch (code) {
-    case '0': return 0;
-    case '1': case '3': case '4': return 1;
-    case '2': return 2;
-    case '5': case '6': case '7': case '8': case '9': return -1;
-    default: return -2;
+    case '0':
+      return 0;
+    case '1':
+    case '3':
+    case '4':
+      return 1;
+    case '2':
+      return 2;
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return -1;
+    default:
+      return -2;
   }
 }
 
@@ -52,10 +63,10 @@ struct GroupScore {
   uint64_t missing_ct = 0;
   uint64_t called_ct = 0;
   uint64_t concordant_ct = 0;
-  double concordance = NAN;        // NaN when nothing was called
-  double missing_share = NAN;      // NaN when nothing was scored
-  double mean_r2 = NAN;            // NaN when no SNP had an r2
-  uint64_t r2_snp_ct = 0;          // SNPs whose true dosage varied among called animals
+  double concordance = NAN;    // NaN when nothing was called
+  double missing_share = NAN;  // NaN when nothing was scored
+  double mean_r2 = NAN;        // NaN when no SNP had an r2
+  uint64_t r2_snp_ct = 0;      // SNPs whose true dosage varied among called animals
 };
 
 // Dosage pairs counted per SNP: pair_ct[x * 3 + y] animals were imputed with
@@ -94,13 +105,17 @@ class Scorer {
  public:
   // output_to_truth[col]: truth_snp_idx of the output's SNP column col.
   Scorer(const TruthMap& map, const TruthPedigree& ped, std::vector<size_t> output_to_truth)
-      : ped_(ped), hd_chip_(map.DensestChip()), output_to_truth_(std::move(output_to_truth)),
+      : ped_(ped),
+        hd_chip_(map.DensestChip()),
+        output_to_truth_(std::move(output_to_truth)),
         seen_(ped.animals.size(), 0) {
-    scored_.assign(static_cast<size_t>(map.ChipCount()) + 1, std::vector<char>(output_to_truth_.size(), 1));
+    scored_.assign(static_cast<size_t>(map.ChipCount()) + 1,
+                   std::vector<char>(output_to_truth_.size(), 1));
     for (int chip = 1; chip <= map.ChipCount(); ++chip) {
       if (chip == hd_chip_) continue;
       for (size_t col = 0; col < output_to_truth_.size(); ++col) {
-        scored_[static_cast<size_t>(chip)][col] = !map.on_chip[static_cast<size_t>(chip)][output_to_truth_[col]];
+        scored_[static_cast<size_t>(chip)][col] =
+            !map.on_chip[static_cast<size_t>(chip)][output_to_truth_[col]];
       }
     }
     for (Tally& t : tallies_) t.snp.assign(output_to_truth_.size(), DosagePairs());
@@ -180,8 +195,10 @@ class Scorer {
       s.missing_ct += slots;
     }
     for (GroupScore& s : out) {
-      if (s.called_ct > 0) s.concordance = static_cast<double>(s.concordant_ct) / static_cast<double>(s.called_ct);
-      if (s.slot_ct > 0) s.missing_share = static_cast<double>(s.missing_ct) / static_cast<double>(s.slot_ct);
+      if (s.called_ct > 0)
+        s.concordance = static_cast<double>(s.concordant_ct) / static_cast<double>(s.called_ct);
+      if (s.slot_ct > 0)
+        s.missing_share = static_cast<double>(s.missing_ct) / static_cast<double>(s.slot_ct);
     }
     return out;
   }
@@ -195,7 +212,8 @@ class Scorer {
   // Row of scored_: the animal's chip, or the densest chip (every SNP) for an
   // animal without genotypes or typed on a chip the map lacks.
   size_t ScoredRow(const TruthAnimal& a) const {
-    if (a.chip <= 0 || a.chip >= static_cast<int>(scored_.size())) return static_cast<size_t>(hd_chip_);
+    if (a.chip <= 0 || a.chip >= static_cast<int>(scored_.size()))
+      return static_cast<size_t>(hd_chip_);
     return static_cast<size_t>(a.chip);
   }
 
@@ -220,22 +238,24 @@ inline std::string FormatValue(double v) {
 inline std::string FormatScores(const std::vector<GroupScore>& scores) {
   std::string text;
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s\n", "Group", "Animals", "Imputed", "Scored",
-                "Concordance", "Missing", "Mean_r2", "SNPs_r2");
+  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s\n", "Group", "Animals",
+                "Imputed", "Scored", "Concordance", "Missing", "Mean_r2", "SNPs_r2");
   text += buf;
   std::string keys;
   for (int g = 0; g < kGroupCt; ++g) {
     const GroupScore& s = scores[static_cast<size_t>(g)];
     std::snprintf(buf, sizeof buf, "%-14s %8llu %8llu %12llu %12s %10s %10s %9llu\n", GroupTitle(g),
-                  static_cast<unsigned long long>(s.truth_animal_ct), static_cast<unsigned long long>(s.imputed_animal_ct),
+                  static_cast<unsigned long long>(s.truth_animal_ct),
+                  static_cast<unsigned long long>(s.imputed_animal_ct),
                   static_cast<unsigned long long>(s.slot_ct), FormatValue(s.concordance).c_str(),
                   FormatValue(s.missing_share).c_str(), FormatValue(s.mean_r2).c_str(),
                   static_cast<unsigned long long>(s.r2_snp_ct));
     text += buf;
     const std::string k = GroupKey(g);
     keys += (g ? " " : "") + k + "_animals=" + std::to_string(s.truth_animal_ct) + " " + k +
-            "_imputed=" + std::to_string(s.imputed_animal_ct) + " " + k + "_concordance=" + FormatValue(s.concordance) +
-            " " + k + "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2);
+            "_imputed=" + std::to_string(s.imputed_animal_ct) + " " + k +
+            "_concordance=" + FormatValue(s.concordance) + " " + k +
+            "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2);
   }
   return text + keys + "\n";
 }

@@ -68,8 +68,9 @@ inline std::vector<uint64_t> DrawAncestral(const std::vector<int64_t>& pos, int 
   double stretch_end_bp = rng.Exponential(kGenealogiesPerMb) * 1.0e6;
   std::vector<double> cumulative;
   while (begin < snp_ct) {
-    const size_t end =
-        static_cast<size_t>(std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(stretch_end_bp)) - pos.begin());
+    const size_t end = static_cast<size_t>(
+        std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(stretch_end_bp)) -
+        pos.begin());
     stretch_end_bp += rng.Exponential(kGenealogiesPerMb) * 1.0e6;
     if (end <= begin) continue;
     const std::vector<GenealogyBranch> branches = DrawGenealogy(k, rng);
@@ -78,12 +79,14 @@ inline std::vector<uint64_t> DrawAncestral(const std::vector<int64_t>& pos, int 
     for (const GenealogyBranch& b : branches) cumulative.push_back(total += b.length);
     for (size_t snp = begin; snp < end; ++snp) {
       const double u = rng.Uniform() * total;
-      size_t pick = static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
+      size_t pick = static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), u) -
+                                        cumulative.begin());
       if (pick >= branches.size()) pick = branches.size() - 1;
       const uint64_t flip = rng.Chance(0.5) ? ~uint64_t{0} : 0;
       const uint64_t alleles = branches[pick].leaves ^ flip;
       for (int h = 0; h < k; ++h) {
-        SetBit(rows.data() + static_cast<size_t>(h) * word_ct, snp, static_cast<int>((alleles >> h) & 1));
+        SetBit(rows.data() + static_cast<size_t>(h) * word_ct, snp,
+               static_cast<int>((alleles >> h) & 1));
       }
     }
     begin = end;

@@ -27,8 +27,9 @@ inline bool HasPaternalCopy(const SimChromosome& chr, const SimAnimal& animal) {
 // One founder haplotype of one chromosome into `row` (WordCount(pos.size())
 // words, all bits written): segments copied from random ancestral rows, then
 // each allele flipped with probability mutation_rate.
-inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std::vector<int64_t>& pos,
-                       const SimConfig& cfg, SimRng& rng, uint64_t* row) {
+inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k,
+                       const std::vector<int64_t>& pos, const SimConfig& cfg, SimRng& rng,
+                       uint64_t* row) {
   const size_t snp_ct = pos.size();
   const size_t word_ct = WordCount(snp_ct);
   std::fill(row, row + word_ct, 0);
@@ -36,7 +37,8 @@ inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std:
   double switch_bp = rng.Exponential(cfg.switch_per_mb) * 1.0e6;
   while (begin < snp_ct) {
     const size_t source = rng.Below(static_cast<uint64_t>(k));
-    size_t end = static_cast<size_t>(std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(switch_bp)) - pos.begin());
+    size_t end = static_cast<size_t>(
+        std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(switch_bp)) - pos.begin());
     if (end > snp_ct) end = snp_ct;
     CopyBitRange(row, ancestral.data() + source * word_ct, begin, end);
     begin = std::max(begin, end);
@@ -50,7 +52,8 @@ inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std:
 
 // Haplotypes of the founders (animals of cohort 0, which come first in the
 // pedigree) over the candidate map; the other animals' rows stay empty.
-inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, const SimConfig& cfg, SimRng& rng) {
+inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, const SimConfig& cfg,
+                                   SimRng& rng) {
   std::vector<size_t> snp_cts;
   for (const SimChromosome& chr : map.chromosomes) snp_cts.push_back(chr.snp_ct);
   size_t founder_ct = 0;
@@ -72,7 +75,8 @@ inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, co
 
 // Per snp_idx of the map: 1 when both alleles occur among the founders'
 // haplotypes (the missing paternal copy of a male's sex chromosome left out).
-inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedigree& ped, const HaplotypeStore& founders) {
+inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedigree& ped,
+                                               const HaplotypeStore& founders) {
   std::vector<char> poly(map.SnpCount(), 0);
   for (size_t chr_idx = 0; chr_idx < map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = map.chromosomes[chr_idx];
@@ -90,7 +94,8 @@ inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedig
       }
     }
     for (size_t snp = 0; snp < chr.snp_ct; ++snp) {
-      poly[chr.first_snp + snp] = static_cast<char>(GetBit(any.data(), snp) && !GetBit(all.data(), snp));
+      poly[chr.first_snp + snp] =
+          static_cast<char>(GetBit(any.data(), snp) && !GetBit(all.data(), snp));
     }
   }
   return poly;
@@ -99,13 +104,14 @@ inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedig
 // Copies the founders' rows from `founders` (candidate map) into `store` (map
 // after KeepSnps), keeping the bits whose flag in `keep` (candidate snp_idx)
 // is set. `old_map` is the candidate map.
-inline void CopyKeptFounderBits(const SimMap& old_map, const std::vector<char>& keep, const HaplotypeStore& founders,
-                                HaplotypeStore& store) {
+inline void CopyKeptFounderBits(const SimMap& old_map, const std::vector<char>& keep,
+                                const HaplotypeStore& founders, HaplotypeStore& store) {
   for (size_t chr_idx = 0; chr_idx < old_map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = old_map.chromosomes[chr_idx];
-    const bool all_kept = std::all_of(keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
-                                      keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct),
-                                      [](char k) { return k != 0; });
+    const bool all_kept =
+        std::all_of(keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
+                    keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct),
+                    [](char k) { return k != 0; });
     for (size_t a = 0; a < founders.AnimalCount(); ++a) {
       for (int hap : {kPaternal, kMaternal}) {
         const uint64_t* src = founders.Row(chr_idx, a, hap);

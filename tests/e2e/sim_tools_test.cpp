@@ -17,15 +17,19 @@ const std::string kSimTool = std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim";
 
 TEST(SimTool, SmallPresetIsWrittenTheSameWayTwice) {
   TempDir dir;
-  const RunResult first = RunProgram(kSimTool, {"--preset", "small", "--seed", "3", "--out", "a"}, dir.path());
+  const RunResult first =
+      RunProgram(kSimTool, {"--preset", "small", "--seed", "3", "--out", "a"}, dir.path());
   ASSERT_EQ(first.exit_code, 0) << first.err;
   EXPECT_NE(first.out.find("Animals     : 300 "), std::string::npos) << first.out;
-  const RunResult second = RunProgram(kSimTool, {"--out", "b", "--seed", "3", "--preset", "small"}, dir.path());
+  const RunResult second =
+      RunProgram(kSimTool, {"--out", "b", "--seed", "3", "--preset", "small"}, dir.path());
   ASSERT_EQ(second.exit_code, 0) << second.err;
   const std::vector<std::string> names = tolvane_test::ListDir(dir / "a");
-  EXPECT_EQ(names, (std::vector<std::string>{"genotypes_chip1.txt", "genotypes_chip2.txt", "pedigree.txt", "run.ctr",
-                                             "snp_map.txt", "truth_haplotypes.txt", "truth_pedigree.txt"}));
-  for (const std::string& name : names) EXPECT_EQ(ReadFile(dir / ("a/" + name)), ReadFile(dir / ("b/" + name))) << name;
+  EXPECT_EQ(names, (std::vector<std::string>{"genotypes_chip1.txt", "genotypes_chip2.txt",
+                                             "pedigree.txt", "run.ctr", "snp_map.txt",
+                                             "truth_haplotypes.txt", "truth_pedigree.txt"}));
+  for (const std::string& name : names)
+    EXPECT_EQ(ReadFile(dir / ("a/" + name)), ReadFile(dir / ("b/" + name))) << name;
 }
 
 TEST(SimTool, BadCommandLineStopsWithUsage) {

@@ -85,7 +85,8 @@ TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
       {"one missing call of eight", "H2", "1015", score::kGroupHd, 1.0, 1.0 / 8.0},
       {"a half-known call is missing", "H2", "1019", score::kGroupHd, 1.0, 1.0 / 8.0},
       {"phased heterozygotes count as 1", "H1", "2340", score::kGroupHd, 1.0, 0.0},
-      {"a wrong call on the animal's own chip is not scored", "L1", "2221", score::kGroupLd, 1.0, 0.0},
+      {"a wrong call on the animal's own chip is not scored", "L1", "2221", score::kGroupLd, 1.0,
+       0.0},
       {"one wrong call of two off the chip", "L1", "1001", score::kGroupLd, 0.5, 0.0},
       {"an absent animal is missing throughout", "U1", "1120", score::kGroupUngenotyped, 1.0, 0.5},
   };
@@ -110,8 +111,8 @@ TEST(ScoreGroups, PerfectImputationScoresOne) {
   EXPECT_EQ(s[score::kGroupHd].truth_animal_ct, 2u);
   EXPECT_EQ(s[score::kGroupHd].slot_ct, 8u);
   EXPECT_DOUBLE_EQ(s[score::kGroupHd].mean_r2, 1.0);
-  EXPECT_EQ(s[score::kGroupHd].r2_snp_ct, 3u);  // b is 1 in both animals
-  EXPECT_EQ(s[score::kGroupLd].slot_ct, 2u);    // a and c
+  EXPECT_EQ(s[score::kGroupHd].r2_snp_ct, 3u);          // b is 1 in both animals
+  EXPECT_EQ(s[score::kGroupLd].slot_ct, 2u);            // a and c
   EXPECT_TRUE(std::isnan(s[score::kGroupLd].mean_r2));  // one animal: no r2
   EXPECT_EQ(s[score::kGroupUngenotyped].truth_animal_ct, 2u);
   EXPECT_EQ(s[score::kGroupUngenotyped].imputed_animal_ct, 1u);
@@ -125,17 +126,19 @@ TEST(ScoreGroups, DosageR2HasItsKnownValue) {
     const char* imputed;  // calls of A, B, C
     double r2, concordance;
   };
-  for (const Case& c : {Case{"012", 1.0, 1.0}, Case{"022", 0.75, 2.0 / 3.0}, Case{"111", 0.0, 1.0 / 3.0},
-                        Case{"210", 1.0, 1.0 / 3.0}}) {
+  for (const Case& c : {Case{"012", 1.0, 1.0}, Case{"022", 0.75, 2.0 / 3.0},
+                        Case{"111", 0.0, 1.0 / 3.0}, Case{"210", 1.0, 1.0 / 3.0}}) {
     Folders f;
     WriteFile(f.truth / "snp_map.txt", "SNP_Name Chr Position chip_1\ns 1 5 1\n");
-    WriteFile(f.truth / "truth_pedigree.txt",
-              "ID Sex Cohort Sire Dam RecordedSire RecordedDam Chip\nA M 0 0 0 0 0 1\nB M 0 0 0 0 0 1\n"
-              "C F 0 0 0 0 0 1\n");
+    WriteFile(
+        f.truth / "truth_pedigree.txt",
+        "ID Sex Cohort Sire Dam RecordedSire RecordedDam Chip\nA M 0 0 0 0 0 1\nB M 0 0 0 0 0 1\n"
+        "C F 0 0 0 0 0 1\n");
     WriteFile(f.truth / "truth_haplotypes.txt", "ID Haplotypes\nA 0\nB 4\nC 2\n");
     WriteFile(f.output / "snp_info.txt", "SNPID Chr BPPos chip_1\ns 1 5 1\n");
-    WriteFile(f.output / "genotypes_imp.txt", std::string("ID Chip Calls...\nA 1 ") + c.imputed[0] + "\nB 1 " +
-                                                  c.imputed[1] + "\nC 1 " + c.imputed[2] + "\n");
+    WriteFile(f.output / "genotypes_imp.txt", std::string("ID Chip Calls...\nA 1 ") + c.imputed[0] +
+                                                  "\nB 1 " + c.imputed[1] + "\nC 1 " +
+                                                  c.imputed[2] + "\n");
     const score::GroupScore g = score::ScoreRun(f.output.path(), f.truth.path())[score::kGroupHd];
     EXPECT_DOUBLE_EQ(g.mean_r2, c.r2) << c.imputed;
     EXPECT_DOUBLE_EQ(g.concordance, c.concordance) << c.imputed;
@@ -167,18 +170,22 @@ TEST(ScoreTool, LastLineIsKeyValue) {
   Folders f;
   WriteCase(f, PerfectCalls());
   const std::string tool = std::string(TOLVANE_TOOLS_DIR) + "/tolvane_score";
-  const tolvane_test::RunResult r = tolvane_test::RunProgram(tool, {f.output.path(), f.truth.path()}, f.truth.path());
+  const tolvane_test::RunResult r =
+      tolvane_test::RunProgram(tool, {f.output.path(), f.truth.path()}, f.truth.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_FALSE(r.out.empty());
   const size_t cut = r.out.rfind('\n', r.out.size() - 2);
   EXPECT_EQ(r.out.substr(cut + 1),
             "hd_animals=2 hd_imputed=2 hd_concordance=1.000000 hd_missing=0.000000 hd_r2=1.000000 "
             "ld_animals=1 ld_imputed=1 ld_concordance=1.000000 ld_missing=0.000000 ld_r2=na "
-            "ungen_animals=2 ungen_imputed=1 ungen_concordance=1.000000 ungen_missing=0.500000 ungen_r2=na\n");
+            "ungen_animals=2 ungen_imputed=1 ungen_concordance=1.000000 ungen_missing=0.500000 "
+            "ungen_r2=na\n");
   EXPECT_EQ(tolvane_test::RunProgram(tool, {f.output.path()}, f.truth.path()).exit_code, 1);
-  const tolvane_test::RunResult missing = tolvane_test::RunProgram(tool, {f.output.path(), "/nonexistent"}, "/");
+  const tolvane_test::RunResult missing =
+      tolvane_test::RunProgram(tool, {f.output.path(), "/nonexistent"}, "/");
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_NE(missing.err.find("cannot open /nonexistent/snp_map.txt"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("cannot open /nonexistent/snp_map.txt"), std::string::npos)
+      << missing.err;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The simulator's pedigree, settings and random numbers, checked in memory.
+#include "tools/sim_pedigree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "tools/sim_config.h"
 #include "tools/sim_haplotypes.h"
-#include "tools/sim_pedigree.h"
 #include "tools/sim_random.h"
 
 namespace {
@@ -41,8 +42,8 @@ TEST(SimConfig, PresetsHaveTheDocumentedSizes) {
 
 TEST(SimConfig, PresetAppliesFirstWhereverItStands) {
   const sim::SimConfig cfg =
-      sim::ParseSimArgs({"--snps", "500", "--out", "d", "--preset", "medium", "--seed", "9", "--sex-chromosome",
-                         "--ld-chips", "0.3,0.1"});
+      sim::ParseSimArgs({"--snps", "500", "--out", "d", "--preset", "medium", "--seed", "9",
+                         "--sex-chromosome", "--ld-chips", "0.3,0.1"});
   EXPECT_EQ(cfg.snp_ct, 500);
   EXPECT_EQ(cfg.animal_ct, 3000);
   EXPECT_EQ(cfg.seed, 9u);
@@ -53,16 +54,16 @@ TEST(SimConfig, PresetAppliesFirstWhereverItStands) {
 
 TEST(SimConfig, BadCommandLinesAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--preset", "small"},                           // no --out
-      {"--out", "d", "--preset", "tiny"},              // unknown preset
-      {"--out", "d", "--bogus", "1"},                  // unknown option
-      {"--out", "d", "--seed"},                        // missing value
-      {"--out", "d", "--snps", "12x"},                 // not a number
-      {"--out", "d", "--seed", "-1"},                  // negative seed
-      {"--out", "d", "--missing", "1.5"},              // rate above 1
-      {"--out", "d", "--ld-chips", "0.1,1.0"},         // a chip as dense as the map
-      {"--out", "d", "--chromosomes", "100"},          // sex chromosome number would pass 100
-      {"--out", "d", "--animals", "8"},                // fewer than the founders
+      {"--preset", "small"},                    // no --out
+      {"--out", "d", "--preset", "tiny"},       // unknown preset
+      {"--out", "d", "--bogus", "1"},           // unknown option
+      {"--out", "d", "--seed"},                 // missing value
+      {"--out", "d", "--snps", "12x"},          // not a number
+      {"--out", "d", "--seed", "-1"},           // negative seed
+      {"--out", "d", "--missing", "1.5"},       // rate above 1
+      {"--out", "d", "--ld-chips", "0.1,1.0"},  // a chip as dense as the map
+      {"--out", "d", "--chromosomes", "100"},   // sex chromosome number would pass 100
+      {"--out", "d", "--animals", "8"},         // fewer than the founders
       {"--out", "d", "--chromosome-mb", "1", "--snps", "2000000"},  // SNPs closer than 1 bp apart
   };
   for (const std::vector<std::string>& args : bad) {
@@ -71,7 +72,8 @@ TEST(SimConfig, BadCommandLinesAreRefused) {
 }
 
 TEST(SimRandom, StreamsAreReproducibleAndDistinct) {
-  sim::SimRng a(5, sim::kStreamMap), b(5, sim::kStreamMap), c(5, sim::kStreamPedigree), d(6, sim::kStreamMap);
+  sim::SimRng a(5, sim::kStreamMap), b(5, sim::kStreamMap), c(5, sim::kStreamPedigree),
+      d(6, sim::kStreamMap);
   for (int i = 0; i < 100; ++i) {
     const uint64_t x = a.Next();
     EXPECT_EQ(x, b.Next());
@@ -96,7 +98,8 @@ TEST(SimRandom, DistributionsHaveTheirMeans) {
   EXPECT_NEAR(below / n, 3.0, 0.02);
   EXPECT_EQ(rng.GeometricGap(0.0), std::numeric_limits<uint64_t>::max());
   EXPECT_EQ(rng.GeometricGap(1.0), 0u);
-  EXPECT_EQ(sim::StepPast(5, std::numeric_limits<uint64_t>::max()), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(sim::StepPast(5, std::numeric_limits<uint64_t>::max()),
+            std::numeric_limits<uint64_t>::max());
 }
 
 TEST(SimHaplotypes, CopyBitRangeTouchesOnlyTheRange) {
@@ -109,7 +112,8 @@ TEST(SimHaplotypes, CopyBitRangeTouchesOnlyTheRange) {
     for (uint64_t& w : dst) w = rng.Next();
     const size_t begin = rng.Below(257), end = rng.Below(257);
     std::vector<uint64_t> expected = dst;
-    for (size_t bit = begin; bit < end; ++bit) sim::SetBit(expected.data(), bit, sim::GetBit(src.data(), bit));
+    for (size_t bit = begin; bit < end; ++bit)
+      sim::SetBit(expected.data(), bit, sim::GetBit(src.data(), bit));
     sim::CopyBitRange(dst.data(), src.data(), begin, end);
     ASSERT_EQ(dst, expected) << begin << ".." << end;
   }
@@ -143,7 +147,9 @@ TEST_F(SimPedigreeShape, ParentsAreOlderAndOfTheRightSex) {
       ASSERT_LT(parent, static_cast<int>(i));
       EXPECT_LT(ped_.animals[static_cast<size_t>(parent)].cohort, a.cohort);
     }
-    auto sex_of = [this](int parent) { return parent == sim::kUnknown ? 'M' : ped_.animals[static_cast<size_t>(parent)].sex; };
+    auto sex_of = [this](int parent) {
+      return parent == sim::kUnknown ? 'M' : ped_.animals[static_cast<size_t>(parent)].sex;
+    };
     EXPECT_EQ(sex_of(a.sire), 'M') << a.id;
     EXPECT_EQ(sex_of(a.rec_sire), 'M') << a.id;
     EXPECT_TRUE(a.dam == sim::kUnknown || sex_of(a.dam) == 'F') << a.id;
@@ -167,8 +173,8 @@ TEST_F(SimPedigreeShape, FewSiresFatherMostCalvesAndGenerationsOverlap) {
   int top_calves = 0;
   for (size_t i = 0; i < top; ++i) top_calves += counts[i];
   EXPECT_LT(counts.size(), static_cast<size_t>(calves / 20));  // many calves per sire
-  EXPECT_GT(top_calves, calves / 4);                           // the top tenth sire a quarter or more
-  EXPECT_GT(dam_gap_over_one, calves / 10);                    // dams from older cohorts too
+  EXPECT_GT(top_calves, calves / 4);         // the top tenth sire a quarter or more
+  EXPECT_GT(dam_gap_over_one, calves / 10);  // dams from older cohorts too
 }
 
 TEST_F(SimPedigreeShape, RecordedErrorsAndTypingFollowTheSettings) {
@@ -201,7 +207,8 @@ TEST_F(SimPedigreeShape, RecordedErrorsAndTypingFollowTheSettings) {
   EXPECT_NEAR(static_cast<double>(unknown) / parents, 0.10, 0.015);
   EXPECT_EQ(sires_hd, sires);
   EXPECT_NEAR(static_cast<double>(young_ld) / young, 0.9, 0.02);
-  EXPECT_NEAR(static_cast<double>(untyped) / static_cast<double>(ped_.animals.size() - static_cast<size_t>(sires)),
+  EXPECT_NEAR(static_cast<double>(untyped) /
+                  static_cast<double>(ped_.animals.size() - static_cast<size_t>(sires)),
               0.15, 0.02);
 }
 

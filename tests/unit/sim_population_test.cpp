@@ -45,8 +45,8 @@ class SimPopulation : public ::testing::Test {
     sim::SimConfig cfg;
     score::TruthMap map;
     score::TruthPedigree ped;
-    std::vector<std::string> codes;   // truth codes per animal, pedigree order
-    std::vector<int> chr_number;      // per truth_snp_idx
+    std::vector<std::string> codes;  // truth codes per animal, pedigree order
+    std::vector<int> chr_number;     // per truth_snp_idx
   };
 
   static void SetUpTestSuite() {
@@ -58,18 +58,22 @@ class SimPopulation : public ::testing::Test {
     data_->ped = score::ReadTruthPedigree(d + "/truth_pedigree.txt");
     score::TruthHaplotypes haps(d + "/truth_haplotypes.txt");
     data_->codes.resize(data_->ped.animals.size());
-    for (size_t i = 0; i < data_->ped.animals.size(); ++i) haps.Read(data_->ped.animals[i].id, data_->codes[i]);
+    for (size_t i = 0; i < data_->ped.animals.size(); ++i)
+      haps.Read(data_->ped.animals[i].id, data_->codes[i]);
     std::ifstream in(d + "/snp_map.txt");
     std::string line;
     std::getline(in, line);
-    while (std::getline(in, line)) data_->chr_number.push_back(std::stoi(score::SplitFields(line)[1]));
+    while (std::getline(in, line))
+      data_->chr_number.push_back(std::stoi(score::SplitFields(line)[1]));
   }
   static void TearDownTestSuite() { data_.reset(); }
 
   static const DataSet& D() { return *data_; }
   static int SexChr() { return sim::SexChromosomeNumber(D().cfg); }
   // Index of an animal named in the pedigree, -1 for "0".
-  static int Idx(const std::string& id) { return id == "0" ? -1 : static_cast<int>(D().ped.index.at(id)); }
+  static int Idx(const std::string& id) {
+    return id == "0" ? -1 : static_cast<int>(D().ped.index.at(id));
+  }
 
   static std::unique_ptr<DataSet> data_;
 };
@@ -77,7 +81,9 @@ std::unique_ptr<SimPopulation::DataSet> SimPopulation::data_;
 
 // Paternal and maternal allele (0 or 1) of a truth code; -1 when absent.
 int PaternalAllele(char c) { return c == '0' || c == '3' ? 0 : c == '2' || c == '4' ? 1 : -1; }
-int MaternalAllele(char c) { return c == '0' || c == '4' || c == '8' ? 0 : c == '2' || c == '3' || c == '9' ? 1 : -1; }
+int MaternalAllele(char c) {
+  return c == '0' || c == '4' || c == '8' ? 0 : c == '2' || c == '3' || c == '9' ? 1 : -1;
+}
 
 TEST_F(SimPopulation, SizesFollowTheSettings) {
   EXPECT_EQ(D().ped.animals.size(), 300u);
@@ -179,14 +185,16 @@ TEST_F(SimPopulation, ChipsAgreeWithTheSnpInfoFileAndTheTruth) {
     }
     std::vector<int> sorted = places;
     std::sort(sorted.begin(), sorted.end());
-    for (size_t k = 0; k < sorted.size(); ++k) ASSERT_EQ(sorted[k], static_cast<int>(k) + 1) << "chip " << chip;
+    for (size_t k = 0; k < sorted.size(); ++k)
+      ASSERT_EQ(sorted[k], static_cast<int>(k) + 1) << "chip " << chip;
     place_to_snp[chip].resize(places.size());
     for (size_t s = 0; s < order[chip].size(); ++s) {
       if (order[chip][s] > 0) place_to_snp[chip][static_cast<size_t>(order[chip][s] - 1)] = s;
     }
   }
   for (size_t s = 0; s < order[1].size(); ++s) ASSERT_EQ(order[1][s], static_cast<int>(s) + 1);
-  EXPECT_NEAR(static_cast<double>(place_to_snp[2].size()) / static_cast<double>(order[1].size()), 0.1, 0.01);
+  EXPECT_NEAR(static_cast<double>(place_to_snp[2].size()) / static_cast<double>(order[1].size()),
+              0.1, 0.01);
   EXPECT_FALSE(std::is_sorted(place_to_snp[2].begin(), place_to_snp[2].end()))
       << "the low-density chip should have an order of its own";
 
@@ -282,9 +290,11 @@ TEST_F(SimPopulation, PedigreeFileIsReadable) {
   EXPECT_LT(wrong_sires, recorded_sires / 10);
   const std::string ctr = ReadFile(D().dir / "run.ctr");
   EXPECT_NE(ctr.find("snp_info_file = \"snp_map.txt\" /chrx = 30;\n"), std::string::npos) << ctr;
-  EXPECT_NE(ctr.find("genotype_file = \"genotypes_chip1.txt\" \"genotypes_chip2.txt\";\n"), std::string::npos);
-  for (const char* name : {"pedigree.txt", "snp_map.txt", "genotypes_chip1.txt", "genotypes_chip2.txt", "run.ctr",
-                           "truth_pedigree.txt", "truth_haplotypes.txt"}) {
+  EXPECT_NE(ctr.find("genotype_file = \"genotypes_chip1.txt\" \"genotypes_chip2.txt\";\n"),
+            std::string::npos);
+  for (const char* name :
+       {"pedigree.txt", "snp_map.txt", "genotypes_chip1.txt", "genotypes_chip2.txt", "run.ctr",
+        "truth_pedigree.txt", "truth_haplotypes.txt"}) {
     const std::string text = ReadFile(D().dir / name);
     ASSERT_FALSE(text.empty()) << name;
     EXPECT_EQ(text.back(), '\n') << name;
@@ -415,7 +425,8 @@ TEST(SimDeterminism, ControlFileCommentReproducesTheDataSet) {
   args.push_back("--out");
   args.push_back(b.path());
   Generate(sim::ParseSimArgs(args));
-  for (const std::string& name : tolvane_test::ListDir(a.path())) EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
+  for (const std::string& name : tolvane_test::ListDir(a.path()))
+    EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
 }
 
 // The committed example is what the simulator writes with the settings in
@@ -430,13 +441,16 @@ TEST(SimExample, MatchesTheSimulator) {
   ASSERT_EQ(line.substr(0, 3), "// ");
   TempDir dir;
   std::vector<std::string> args = score::SplitFields(line.substr(3));
-  for (const char* extra : {"--ctr", "demo.ctr", "--output-folder", "demo_output", "--out"}) args.push_back(extra);
+  for (const char* extra : {"--ctr", "demo.ctr", "--output-folder", "demo_output", "--out"})
+    args.push_back(extra);
   args.push_back(dir.path());
   Generate(sim::ParseSimArgs(args));
   for (const std::string& name : tolvane_test::ListDir(dir.path())) {
-    EXPECT_EQ(ReadFile(dir / name), ReadFile(examples + "/" + name)) << name << " differs from the simulator's";
+    EXPECT_EQ(ReadFile(dir / name), ReadFile(examples + "/" + name))
+        << name << " differs from the simulator's";
   }
-  EXPECT_NE(ReadFile(examples + "/demo.ctr").find("output_folder = \"demo_output\";\n"), std::string::npos);
+  EXPECT_NE(ReadFile(examples + "/demo.ctr").find("output_folder = \"demo_output\";\n"),
+            std::string::npos);
 }
 
 }  // namespace
