@@ -2,6 +2,8 @@
 // release of the run's memory.
 #include "control/Tolvane.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "control/func_utilities.h"
@@ -20,6 +22,23 @@ void InfoFileLine(const char* label, const std::string& name) {
 void InfoFileLines(const char* label, const std::vector<std::string>& names, int count) {
   for (int i = 0; i < count && i < static_cast<int>(names.size()); ++i)
     InfoFileLine(label, names[static_cast<size_t>(i)]);
+}
+
+// The same name, or two names of one file.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Rows of the genotype list: the records to which the genotype reading gave a
+// chip (genotyped animals and the added ungenotyped ones).
+int NoGenotypeListRows(const CPed& ped) {
+  int rows = 0;
+  for (int k = 1; k <= ped.NoAnim; ++k)
+    if (ped.Rec[k].Chip != -1) ++rows;
+  return rows;
 }
 
 }  // namespace
@@ -59,6 +78,7 @@ void CMO::Run() {
   Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
   PrintLineTime(70, '-', stdout, rptfp, prescan_timer.GetText());
   Info("\n");
+  Genotype->Rec = Ped->Rec;
 
   CheckParam3();
   Genotype->FilterSNP();
@@ -67,7 +87,7 @@ void CMO::Run() {
   Genotype->ReadGenotype();
   CheckParam4();
 
-  Ped->Get_LGI_rPed(0, RemoveParentChip);
+  Ped->Get_LGI_rPed(NoGenotypeListRows(*Ped), RemoveParentChip);
   if (ParentageTestOn) {
     ParentTest->ParentageTest(this);
     if (ParentTest->ExitAfterTest) return;
@@ -80,6 +100,13 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
   const char* slash = strrchr(ctr_file_name, '/');
   const std::string base = slash != nullptr ? slash + 1 : ctr_file_name;
   const std::string copy_path = OutputFolder + base;
+  const std::string report_path = OutputFolder + "report.txt";
+  if (IsSameFile(copy_path, report_path) || IsSameFile(copy_path, ctr_file_name)) {
+    Warn("Warning: The control file is not copied into the output folder, because the copy "
+         "would overwrite \"%s\".\n",
+         copy_path.c_str());
+    return;
+  }
   FILE* in = Myfopen(ctr_file_name, "r");
   FILE* out = Myfopen(copy_path.c_str(), "w");
   char buf[65536];

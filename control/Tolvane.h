@@ -4,10 +4,12 @@
 #ifndef TOLVANE_CONTROL_TOLVANE_H
 #define TOLVANE_CONTROL_TOLVANE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "control/func_mytime.h"
+#include "data/func_gcompress.h"
 #include "impute/func_segm.h"
 
 class CLex;
@@ -28,6 +30,14 @@ class CMO {
  public:
   // ---- statements of the control file and the steps of the run
   void ReadCtrFile(CLex* lex);
+  // Counts the file names of each list (genotype, haplotype library, pedigree,
+  // reference, target, reset, parentage target) among the matched tokens and
+  // makes room for them; aborts when no genotype file is named.
+  void GetNoFile(int& no_genotype, int& no_hap_lib, int& no_ped, int& no_ref, int& no_target,
+                 int& no_reset, int& no_pt_target, const std::vector<SCom>& tokens);
+  // Number of windows written in the sw statement whose chip value is
+  // tokens[chip_idx]; aborts when there is none.
+  int GetNoSegm(const std::vector<SCom>& tokens, size_t chip_idx);
   void CheckParam1();
   void CheckParam2();
   void CheckParam3();
@@ -38,6 +48,7 @@ class CMO {
   void FreeMem();
 
   CMyTime RunTimer;
+  CGCompress GCompress;  // stateless: writes and reads every packed genotype block
   EDataFormat DataFormat = std_format;
   bool TitleOn = false;  // a title statement is present (its text may be empty)
   std::string Title;
@@ -129,6 +140,9 @@ class CMO {
   bool HapLibDiplotype = false;
   double HapLibMr = 0.2;
   std::string OutputFolder;
+  // Every input file named in the control file, dropped lists included: the
+  // output folder is never emptied while it holds one of them.
+  std::vector<std::string> CtrInputFiles;
 };
 
 #endif  // TOLVANE_CONTROL_TOLVANE_H

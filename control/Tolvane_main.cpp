@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "control/Tolvane.h"
 #include "control/func_folder.h"
@@ -117,14 +118,19 @@ int TolvaneMain(int argc, char** argv) {
     Info("\n");
     return 0;
   }
-  lex.SetCtrFileName(cl.ctr_file_name);
+  lex.CtrFileName = cl.ctr_file_name;
   lex.RunLex();
 
   CreateWorkingObjects(mo);
   mo.ReadCtrFile(&lex);
 
   if (mo.OutputFolder.empty()) GetOutPutFolderName(cl.ctr_file_name.c_str(), mo.OutputFolder);
-  if (!MyMkTree(mo.OutputFolder, cl.folder_mode)) return 1;
+  std::vector<std::string> keep_files = mo.CtrInputFiles;
+  keep_files.push_back(cl.ctr_file_name);
+  if (!MyMkTree(mo.OutputFolder, cl.folder_mode, keep_files)) {
+    mo.FreeMem();
+    return 1;
+  }
 
   OpenReport(mo, cl.ctr_file_name);
   mo.BackupCtrFile(cl.ctr_file_name.c_str());

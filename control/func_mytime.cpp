@@ -6,8 +6,9 @@
 
 void CMyTime::Start() { StartTick = times(&TmsRec); }
 
-void CMyTime::FormatSeconds(long seconds, char* out, size_t out_size) {
-  long s = seconds, m = 0, h = 0;
+void CMyTime::FormatTicks(long ticks, long ticks_per_second, char* out, size_t out_size) {
+  long s = ticks_per_second > 0 ? ticks / ticks_per_second : 0;
+  long m = 0, h = 0;
   if (s >= 60) {
     m = s / 60;
     s %= 60;
@@ -24,8 +25,7 @@ void CMyTime::End() {
   struct tms now_rec;
   const clock_t now = times(&now_rec);
   ElapsedTicks = now - StartTick;
-  const long seconds = ticks_per_second > 0 ? static_cast<long>(ElapsedTicks) / ticks_per_second : 0;
-  FormatSeconds(seconds, Text, sizeof Text);
+  FormatTicks(static_cast<long>(ElapsedTicks), ticks_per_second, Text, sizeof Text);
   Start();
 }
 

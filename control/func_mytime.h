@@ -19,8 +19,9 @@ class CMyTime {
       __attribute__((format(printf, 4, 5)));
   const char* GetText() const { return Text; }
 
-  // Formats whole seconds as hours, minutes and seconds; hours unbounded.
-  static void FormatSeconds(long seconds, char* out, size_t out_size);
+  // Formats elapsed clock ticks as whole hours, minutes and seconds
+  // (fractions of a second dropped; hours unbounded).
+  static void FormatTicks(long ticks, long ticks_per_second, char* out, size_t out_size);
 
  private:
   struct tms TmsRec {};

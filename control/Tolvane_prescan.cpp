@@ -1,0 +1,171 @@
+// The genotype-file pre-scan (CMO::GetNoGtypAnim): a first pass over every
+// genotype file before anything is stored. It checks each line and call,
+// finds the chips with genotyped animals, takes off a chip the SNPs where no
+// animal of the chip has a call, and, without pedigree files, makes one
+// record per genotype line. Nothing of the genotypes is kept.
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_genotype_read.h"
+#include "data/func_pedigree.h"
+
+namespace {
+
+constexpr int kMissingCode = 5;
+
+// The work tables of one chip, released with the pass.
+struct SPreScanChip {
+  std::vector<int> SNPIdx;     // snp_idx of the chip's SNPs, map order
+  std::vector<int> NoMissing;  // per SNP of SNPIdx: lines of the chip without a call there
+  int NoLine = 0;              // lines of the chip over all files
+  int Length = -1;             // call-string length of its first line in any file; -1 none yet
+};
+
+class CPreScan {
+ public:
+  CPreScan(CMO& mo, CGenotype& g) : MO(mo), G(g) {}
+
+  // The whole pass; returns the number of lines read on chips in use.
+  int Run();
+
+ private:
+  void BuildTables();
+  void ScanFile(const std::string& file_name);
+  void ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file);
+  void CountMissing(int chip, const unsigned char* calls, const std::vector<int>& places);
+  void CheckLength(int chip, int n, bool* chip_seen_in_file);
+  int ChooseDensestChip() const;
+  // Takes chip u off its uncalled SNPs; with every_chip, the SNPs leave all
+  // chips with animals. Returns the number of such SNPs.
+  int DropUncalledSNPs(int u, bool every_chip);
+
+  CMO& MO;
+  CGenotype& G;
+  CChipPlaces Places;
+  SPreScanChip Chip[kNoChipEntry];
+  int NoLine = 0;
+};
+
+int CPreScan::Run() {
+  BuildTables();
+  for (int i = 0; i < MO.NoGenotypeFile; ++i) ScanFile(MO.GenotypeFiles[static_cast<size_t>(i)]);
+  if (MO.NoPedFile == 0) MO.Ped->SimpleRecode();
+
+  CLLSNP& list = G.SNPList;
+  list.NoChipGtyp = 0;
+  for (int c = 1; c <= kMaxChip; ++c) list.NoChipGtyp += list.ChipGtyp[c] != 0 ? 1 : 0;
+
+  const int densest = ChooseDensestChip();
+  for (int u = 1; u <= kMaxChip; ++u) {
+    if (list.ChipGtyp[u] == 0 || u == densest) continue;
+    const int dropped = DropUncalledSNPs(u, false);
+    list.NoSNPDropped[u] = dropped;
+    list.NoSNPChip[u] = static_cast<int>(Chip[u].SNPIdx.size()) - dropped;
+  }
+  const int dropped = DropUncalledSNPs(densest, true);
+  list.NoSNPDropped[densest] = dropped;
+  list.NoSNPChip[densest] = static_cast<int>(Chip[densest].SNPIdx.size()) - dropped;
+  return NoLine;
+}
+
+void CPreScan::BuildTables() {
+  for (char& gtyp : G.SNPList.ChipGtyp) gtyp = 0;
+  Places.Build(G);
+  const int no_chip = G.SNPList.NoChip;
+  for (int snp_idx = 0; snp_idx < G.NoSNP; ++snp_idx) {
+    const SSNPInfo* snp = G.SNPMap[static_cast<size_t>(snp_idx)];
+    for (int c = 1; c <= no_chip; ++c)
+      if (snp->ChipOrder[c] > 0) Chip[c].SNPIdx.push_back(snp_idx);
+  }
+  for (int c = 1; c <= kMaxChip; ++c) Chip[c].NoMissing.assign(Chip[c].SNPIdx.size(), 0);
+}
+
+void CPreScan::ScanFile(const std::string& file_name) {
+  FILE* f = Myfopen(file_name.c_str(), "r");
+  if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
+  bool chip_seen_in_file[kNoChipEntry] = {};
+  CGenoLineReader reader;
+  while (reader.Next(f)) ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file);
+  fclose(f);
+}
+
+void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file) {
+  CGenoLineCursor cur(begin, end);
+  int id_len = 0;
+  char* id = cur.NextField(id_len);
+  if (id == nullptr) Abort("Missing field in genotype file (\"%s\").\n", file_name);
+  if (id_len > kMaxIDLen) Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
+  // Without pedigree every line names an animal, also on excluded chips.
+  if (MO.NoPedFile == 0) MO.Ped->PSD.AddAtEnd(id, "0", "0", 'm');
+
+  const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
+  if (MO.ExcludeChip[chip]) return;
+  if (MO.DataFormat == aipl_format) cur.SkipAiplField(file_name);
+  int n = 0;
+  const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
+  CountMissing(chip, calls, Places.For(chip, n, id));
+  CheckLength(chip, n, chip_seen_in_file);
+  ++Chip[chip].NoLine;
+  ++NoLine;
+}
+
+void CPreScan::CountMissing(int chip, const unsigned char* calls, const std::vector<int>& places) {
+  int* missing = Chip[chip].NoMissing.data();
+  const int* place = places.data();
+  const size_t no_snp = places.size();
+  for (size_t k = 0; k < no_snp; ++k) missing[k] += calls[place[k]] == kMissingCode ? 1 : 0;
+}
+
+// Only the first line of a chip in each file is compared with the earlier
+// files.
+void CPreScan::CheckLength(int chip, int n, bool* chip_seen_in_file) {
+  if (chip_seen_in_file[chip]) return;
+  chip_seen_in_file[chip] = true;
+  SPreScanChip& t = Chip[chip];
+  if (t.Length < 0) {
+    t.Length = n;
+  } else if (n != t.Length) {
+    Abort("Different number of SNP on chip %d in the input genotypes files! (%d %d)\n", chip, t.Length, n);
+  }
+  G.SNPList.ChipGtyp[chip] = 1;
+}
+
+// The chip with animals that carries the most SNPs of the map; ties keep
+// the lower chip number.
+int CPreScan::ChooseDensestChip() const {
+  const CLLSNP& list = G.SNPList;
+  int densest = 0;
+  for (int c = 1; c <= list.NoChip; ++c) {
+    if (list.ChipGtyp[c] == 0) continue;
+    if (densest == 0 || list.NoSNPChip[c] > list.NoSNPChip[densest]) densest = c;
+  }
+  if (densest == 0) Abort("All SNPs are excluded!\n");
+  return densest;
+}
+
+int CPreScan::DropUncalledSNPs(int u, bool every_chip) {
+  const SPreScanChip& t = Chip[u];
+  int dropped = 0;
+  for (size_t k = 0; k < t.SNPIdx.size(); ++k) {
+    if (t.NoMissing[k] != t.NoLine) continue;
+    SSNPInfo* snp = G.SNPMap[static_cast<size_t>(t.SNPIdx[k])];
+    ++dropped;
+    if (!every_chip) {
+      snp->ChipOrder[u] = 0;
+      continue;
+    }
+    for (int c = 1; c <= kMaxChip; ++c)
+      if (G.SNPList.ChipGtyp[c] != 0) snp->ChipOrder[c] = 0;
+  }
+  return dropped;
+}
+
+}  // namespace
+
+int CMO::GetNoGtypAnim() {
+  CPreScan scan(*this, *Genotype);
+  return scan.Run();
+}

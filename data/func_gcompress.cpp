@@ -1,0 +1,209 @@
+#include "data/func_gcompress.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "control/func_utilities.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kCodeLimit = 10;  // codes are 0..9; raw bytes are below 10
+constexpr int kFirstPacked = 10;
+constexpr int kMissing = 5;
+
+// Place values of a code in a 3_5 group. Code 5 is 255, so any group with a
+// 5 reaches 255 and is stored raw unless all five are 5 (sum 1285). Codes
+// 3, 4 and 6..9 have no digit: kNoDigit pushes the sum past every packed
+// value and past 1285, so their group is stored raw as it is.
+constexpr int kNoDigit = 2000;
+constexpr int s0[kCodeLimit] = {0,   81,       162,      kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s1[kCodeLimit] = {0,   27,       54,       kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s2[kCodeLimit] = {0,   9,        18,       kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s3[kCodeLimit] = {0,   3,        6,        kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int s4[kCodeLimit] = {0,   1,        2,        kNoDigit, kNoDigit,
+                                255, kNoDigit, kNoDigit, kNoDigit, kNoDigit};
+constexpr int kAllMissingSum3_5 = kFirstPacked + 5 * 255;
+constexpr unsigned char kAllMissingByte3_5 = 253;
+
+// Place values in a 6_3 group; codes 6..9 reach 255 and make the group raw.
+constexpr int ss0[kCodeLimit] = {0, 36, 72, 108, 144, 180, 255, 255, 255, 255};
+constexpr int ss1[kCodeLimit] = {0, 6, 12, 18, 24, 30, 255, 255, 255, 255};
+constexpr int ss2[kCodeLimit] = {0, 1, 2, 3, 4, 5, 255, 255, 255, 255};
+
+// How a packing reads: group size, digit base, the largest group byte, and
+// the byte for an all-missing group (0 when the packing has none).
+struct SPacking {
+  int Group;
+  int Base;
+  int MaxGroupByte;
+  int AllMissingByte;
+};
+constexpr SPacking kPacking3_5 = {5, 3, 252, kAllMissingByte3_5};
+constexpr SPacking kPacking6_3 = {3, 6, 225, 0};
+
+// A byte of 10 or more would read back as a packed group, so it is refused.
+void RequirePackableCodes(const unsigned char* codes, int n) {
+  for (int i = 0; i < n; i++) {
+    if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
+  }
+}
+
+void AppendRaw(const unsigned char* codes, int n, Bytes& out) {
+  out.insert(out.end(), codes, codes + n);
+}
+
+void WriteBlock(const Bytes& packed, FILE* f) {
+  const std::int32_t count = static_cast<std::int32_t>(packed.size());
+  Myfwrite(&count, sizeof count, 1, f);
+  if (count > 0) Myfwrite(packed.data(), 1, packed.size(), f);
+}
+
+Bytes Pack3_5(const unsigned char* codes, int n) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(n));
+  const int full = n / 5 * 5;
+  for (int i = 0; i < full; i += 5) {
+    const unsigned char* c = codes + i;
+    const int v = kFirstPacked + s0[c[0]] + s1[c[1]] + s2[c[2]] + s3[c[3]] + s4[c[4]];
+    if (v < 255) {
+      out.push_back(static_cast<unsigned char>(v));
+    } else if (v == kAllMissingSum3_5) {
+      out.push_back(kAllMissingByte3_5);
+    } else {
+      AppendRaw(c, 5, out);
+    }
+  }
+  AppendRaw(codes + full, n - full, out);
+  return out;
+}
+
+Bytes Pack6_3(const unsigned char* codes, int n) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(n));
+  const int full = n / 3 * 3;
+  for (int i = 0; i < full; i += 3) {
+    const unsigned char* c = codes + i;
+    const int v = kFirstPacked + ss0[c[0]] + ss1[c[1]] + ss2[c[2]];
+    if (v < 255) {
+      out.push_back(static_cast<unsigned char>(v));
+    } else {
+      AppendRaw(c, 3, out);
+    }
+  }
+  AppendRaw(codes + full, n - full, out);
+  return out;
+}
+
+// Reads the count and the packed bytes of one block. Row means `packed`
+// holds the block's bytes; a count above max_bytes is refused before any
+// allocation, so a damaged count cannot ask for a huge buffer.
+EGBlock ReadBlockBytes(FILE* f, int max_bytes, Bytes& packed) {
+  std::int32_t count = 0;
+  if (Myfread(&count, sizeof count, 1, f) != 1) return EGBlock::Invalid;
+  if (count == -1) return EGBlock::End;
+  if (count < -1 || count > max_bytes) return EGBlock::Invalid;
+  packed.resize(static_cast<std::size_t>(count));
+  if (count > 0 && Myfread(packed.data(), 1, packed.size(), f) != packed.size())
+    return EGBlock::Invalid;
+  return EGBlock::Row;
+}
+
+// Splits a group byte into its codes, most significant first. Returns the
+// number of codes, or 0 for a byte outside the packing's table.
+int DecodeGroupByte(const SPacking& packing, unsigned char b, unsigned char* codes) {
+  if (packing.AllMissingByte != 0 && b == packing.AllMissingByte) {
+    for (int k = 0; k < packing.Group; k++) codes[k] = kMissing;
+    return packing.Group;
+  }
+  if (b < kFirstPacked || b > packing.MaxGroupByte) return 0;
+  int x = b - kFirstPacked;
+  for (int k = packing.Group - 1; k >= 0; k--) {
+    codes[k] = static_cast<unsigned char>(x % packing.Base);
+    x /= packing.Base;
+  }
+  return packing.Group;
+}
+
+// Unpacks `packed` into dst[0..size-1]; returns the number of codes, or -1
+// when the bytes are not a valid block of at most size codes. A raw byte
+// starts a raw group, or the tail when fewer than a group's bytes remain.
+int Unpack(const SPacking& packing, const Bytes& packed, unsigned char* dst, int size) {
+  const int n_bytes = static_cast<int>(packed.size());
+  unsigned char group[5];
+  int out = 0;
+  int i = 0;
+  while (i < n_bytes) {
+    const unsigned char b = packed[static_cast<std::size_t>(i)];
+    if (b < kFirstPacked) {
+      const int k = (i + packing.Group > n_bytes) ? n_bytes - i : packing.Group;
+      if (k > size - out) return -1;
+      for (int j = 0; j < k; j++, i++) {
+        const unsigned char code = packed[static_cast<std::size_t>(i)];
+        if (code >= kCodeLimit) return -1;
+        dst[out++] = code;
+      }
+    } else {
+      const int k = DecodeGroupByte(packing, b, group);
+      if (k == 0 || k > size - out) return -1;
+      for (int j = 0; j < k; j++) dst[out++] = group[j];
+      i++;
+    }
+  }
+  return out;
+}
+
+SGBlockRead ReadAndUnpack(const SPacking& packing, unsigned char* dst, int size, FILE* f) {
+  if (size < 0) size = 0;
+  Bytes packed;
+  // Every packed byte holds at least one code, so a block of at most size
+  // codes has at most size bytes.
+  const EGBlock status = ReadBlockBytes(f, size, packed);
+  if (status != EGBlock::Row) return {status, 0};
+  const int n = Unpack(packing, packed, dst, size);
+  if (n < 0) return {EGBlock::Invalid, 0};
+  return {EGBlock::Row, n};
+}
+
+}  // namespace
+
+void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f) const {
+  if (n < 0) n = 0;
+  RequirePackableCodes(codes, n);
+  WriteBlock(Pack3_5(codes, n), f);
+}
+
+void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
+  if (n < 0) n = 0;
+  RequirePackableCodes(codes, n);
+  WriteBlock(Pack6_3(codes, n), f);
+}
+
+SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {
+  return ReadAndUnpack(kPacking3_5, dst, size, f);
+}
+
+SGBlockRead CGCompress::ReadCompressedG_6_3(unsigned char* dst, int size, FILE* f) const {
+  return ReadAndUnpack(kPacking6_3, dst, size, f);
+}
+
+SGBlockRead CGCompress::ReadSkipCompressed(FILE* f) const {
+  std::int32_t count = 0;
+  if (Myfread(&count, sizeof count, 1, f) != 1) return {EGBlock::Invalid, 0};
+  if (count == -1) return {EGBlock::End, 0};
+  if (count < -1) return {EGBlock::Invalid, 0};
+  // Read through the bytes rather than seek, so a block cut short is seen.
+  unsigned char scratch[4096];
+  std::size_t left = static_cast<std::size_t>(count);
+  while (left > 0) {
+    const std::size_t chunk = left < sizeof scratch ? left : sizeof scratch;
+    if (Myfread(scratch, 1, chunk, f) != chunk) return {EGBlock::Invalid, 0};
+    left -= chunk;
+  }
+  return {EGBlock::Row, 0};
+}

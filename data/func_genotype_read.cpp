@@ -1,0 +1,250 @@
+// The genotype reading pass (CGenotype::ReadGenotype): ties each genotype
+// line to its pedigree record, builds the genotype list GIList and splits
+// every animal's calls by chromosome into the chromosome work files, then
+// adds the ungenotyped animals of add_ungen and prints the "Individuals"
+// block. One line is held at a time; the work files are the only copy of
+// the genotypes afterwards.
+//
+// Chromosome work file "<output folder>tg%02d.bin" (chromosome number), one
+// per chromosome, native little-endian:
+//   7 bytes   "format1" (no NUL)
+//   per node of GIList, in list order:
+//     genotyped line:  int32 Code (>= 1), then one packed block (codec) of the
+//                      line's chip codes for the chromosome's SNPs of that
+//                      chip in map order (Chr[i].NoSNPChip[chip] codes; the
+//                      block is empty when the chip has none there); 3_5
+//                      packing, 6_3 with /phased
+//     added animal:    int32 -Code, no block
+//   [haplotype library section, appended by ReadHapLib]
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_genotype_read.h"
+#include "data/func_pedigree.h"
+
+namespace {
+
+constexpr char kWorkFileMagic[7] = {'f', 'o', 'r', 'm', 'a', 't', '1'};
+constexpr int kNoCode = 10;
+
+// The open work files, indexed by chromosome 1..NoChr.
+class CWorkFiles {
+ public:
+  void Create(const CGenotype& g) {
+    Files.assign(static_cast<size_t>(g.NoChr) + 1, nullptr);
+    for (int i = 1; i <= g.NoChr; ++i) {
+      const std::string path = g.Opt->OutputFolder + "tg" + ChrText(g.ChrNo[i]) + ".bin";
+      Files[static_cast<size_t>(i)] = Myfopen(path.c_str(), "wb");
+      Myfwrite(kWorkFileMagic, 1, sizeof kWorkFileMagic, Files[static_cast<size_t>(i)]);
+    }
+  }
+  FILE* operator[](int chr) const { return Files[static_cast<size_t>(chr)]; }
+  int NoChr() const { return static_cast<int>(Files.size()) - 1; }
+
+  // A full disk may show only when the buffers go out, so the flush and the
+  // close are checked as well as every write.
+  void CloseAll() {
+    for (FILE*& f : Files) {
+      if (f == nullptr) continue;
+      const bool flushed = fflush(f) == 0 && ferror(f) == 0;
+      const bool closed = fclose(f) == 0;
+      f = nullptr;
+      if (!flushed || !closed) Abort("fwrite: Error writing to file.\n");
+    }
+  }
+
+ private:
+  static std::string ChrText(int chr_no) {
+    char text[16];
+    snprintf(text, sizeof text, "%02d", chr_no);
+    return text;
+  }
+  std::vector<FILE*> Files;
+};
+
+// Sums over the lines of one chip for the "Individuals" block.
+struct SChipLineSum {
+  double Missing = 0.0;  // per line: share of map SNPs without a call
+  double Hetero = 0.0;   // /phased: per line, heterozygous share of the chip's SNPs
+  double Phased = 0.0;   // /phased: per line, phased share of its heterozygous calls
+};
+
+class CGenoReader {
+ public:
+  explicit CGenoReader(CGenotype& g) : G(g), MO(*g.Opt), Ped(*g.Opt->Ped) {}
+
+  void Run();
+
+ private:
+  void CheckChipSlices() const;
+  void ReadFile(const std::string& file_name);
+  void ReadLine(std::string& line, const char* file_name);
+  SRecord& FindAnimal(const char* id) const;
+  void AddLineSum(int chip, const unsigned char* row, int n);
+  void WriteRecord(int code, int chip, const unsigned char* row);
+  void WriteAddedAnimals();
+  void CountAnimChip();
+  void PrintIndividuals() const;
+
+  CGenotype& G;
+  CMO& MO;
+  CPed& Ped;
+  const CGCompress Codec{};
+  CChipPlaces Places;
+  CWorkFiles Work;
+  std::vector<unsigned char> Row;  // the chip's codes of one line, map order
+  SChipLineSum Sum[kNoChipEntry];
+  int NoExcluded = 0;  // lines of chips in exclude_chip
+};
+
+void CGenoReader::Run() {
+  Places.Build(G);
+  CheckChipSlices();
+  Work.Create(G);
+  for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(MO.GenotypeFiles[static_cast<size_t>(i)]);
+  Info("No. records in genotype file(s)               :  %d\n", NoExcluded + G.GIList.Count);
+  Info("No. records read in                           :  %d\n", G.GIList.Count);
+  G.AddUnGtyp();
+  Info("\n");
+  WriteAddedAnimals();
+  Work.CloseAll();
+  CountAnimChip();
+  PrintIndividuals();
+}
+
+// The row of a line runs through the chromosomes in order, each taking its
+// Chr[i].NoSNPChip[chip] codes; the slices must cover the row exactly.
+void CGenoReader::CheckChipSlices() const {
+  for (int chip = 1; chip <= G.SNPList.NoChip; ++chip) {
+    size_t total = 0;
+    for (int i = 1; i <= G.NoChr; ++i) total += static_cast<size_t>(G.Chr[i].NoSNPChip[chip]);
+    if (total != Places.ChipPlace(chip).size())
+      Abort("The chromosome table does not match the map on chip %d.\n", chip);
+  }
+}
+
+void CGenoReader::ReadFile(const std::string& file_name) {
+  printf("Reading genotypes from \"%s\" ...\n", file_name.c_str());
+  fflush(stdout);
+  FILE* f = Myfopen(file_name.c_str(), "r");
+  if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
+  std::string line;
+  while (Myfgets(line, f)) ReadLine(line, file_name.c_str());
+  fclose(f);
+}
+
+void CGenoReader::ReadLine(std::string& line, const char* file_name) {
+  CGenoLineCursor cur(line);
+  SRecord& rec = FindAnimal(cur.TakeID(file_name));
+  const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
+  if (MO.ExcludeChip[chip]) {
+    ++NoExcluded;
+    return;
+  }
+  if (rec.Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec.ID, file_name);
+  rec.Chip = static_cast<signed char>(chip);
+  if (MO.DataFormat == aipl_format) cur.SkipAiplField(file_name);
+  int n = 0;
+  const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
+  const std::vector<int>& places = Places.For(chip, n, rec.ID);
+  G.GIList.AddAtEnd()->Rec = &rec;
+
+  const int no_snp = static_cast<int>(places.size());
+  Row.resize(places.size());
+  unsigned char* row = Row.data();
+  const int* place = places.data();
+  for (int k = 0; k < no_snp; ++k) row[k] = calls[place[k]];
+  AddLineSum(chip, row, no_snp);
+  WriteRecord(rec.Code, chip, row);
+}
+
+SRecord& CGenoReader::FindAnimal(const char* id) const {
+  const int code = Ped.BinarySearchID(id);
+  if (code < 1) Abort("Cannot find \"%s\" in the pedigree.\n", id);
+  return G.Rec[code];
+}
+
+void CGenoReader::AddLineSum(int chip, const unsigned char* row, int n) {
+  int count[kNoCode] = {};
+  for (int k = 0; k < n; ++k) ++count[row[k]];
+  int missing = 0;
+  for (int code = 5; code < kNoCode; ++code) missing += count[code];
+  SChipLineSum& sum = Sum[chip];
+  sum.Missing += Divide(missing + G.NoSNP - n, G.NoSNP);
+  if (!MO.Phased) return;
+  const int phased = count[3] + count[4];
+  const int hetero = count[1] + phased;
+  sum.Hetero += Divide(hetero, n);
+  sum.Phased += Divide(phased, hetero);
+}
+
+void CGenoReader::WriteRecord(int code, int chip, const unsigned char* row) {
+  const std::int32_t code32 = code;
+  for (int i = 1; i <= G.NoChr; ++i) {
+    FILE* f = Work[i];
+    const int n = G.Chr[i].NoSNPChip[chip];
+    Myfwrite(&code32, sizeof code32, 1, f);
+    if (MO.Phased) {
+      Codec.WriteCompressedG_6_3(row, n, f);
+    } else {
+      Codec.WriteCompressedG_3_5(row, n, f);
+    }
+    row += n;
+  }
+}
+
+void CGenoReader::WriteAddedAnimals() {
+  for (const SGINode* node = G.FirstAdded; node != nullptr; node = node->Next) {
+    const std::int32_t code32 = -node->Rec->Code;
+    for (int i = 1; i <= Work.NoChr(); ++i) Myfwrite(&code32, sizeof code32, 1, Work[i]);
+  }
+}
+
+// Animals per chip 0..10; place 11 holds the animals without genotype rows.
+void CGenoReader::CountAnimChip() {
+  for (int& count : G.NoAnimChip) count = 0;
+  for (int code = 1; code <= Ped.NoAnim; ++code) {
+    const int chip = G.Rec[code].Chip;
+    ++G.NoAnimChip[chip < 0 ? kMaxChip + 1 : chip];
+  }
+}
+
+void CGenoReader::PrintIndividuals() const {
+  PrintLineText(70, '-', stdout, rptfp, "Individuals");
+  Info("%-7s  %10s    %8s", "Chip", "No.", "Missing%");
+  if (MO.Phased) Info("    %s\n", "Hetero(Phased)%");
+  Info("\n");
+  for (int c = 1; c <= kMaxChip; ++c) {
+    if (G.SNPList.ChipGtyp[c] == 0) continue;
+    const int no_anim = G.NoAnimChip[c];
+    Info("%-7d  %10d     %6.2f", c, no_anim, 100.0 * Divide(Sum[c].Missing, no_anim));
+    if (MO.Phased)
+      Info("    %7.2f(%6.2f)", 100.0 * Divide(Sum[c].Hetero, no_anim), 100.0 * Divide(Sum[c].Phased, no_anim));
+    Info("\n");
+  }
+  if (G.NoAnimChip[kMaxChip + 1] > 0) Info("Other    %10d\n", G.NoAnimChip[kMaxChip + 1]);
+  Info("Overall  %10d\n", Ped.NoAnim);
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+}
+
+}  // namespace
+
+void CChipPlaces::Build(const CGenotype& g) {
+  Reset(g.NoSNPFile, g.SNPList.NoSNPChipFile);
+  for (int snp_idx = 0; snp_idx < g.NoSNP; ++snp_idx) {
+    const SSNPInfo* snp = g.SNPMap[static_cast<size_t>(snp_idx)];
+    AddSNP(snp->ChipOrder, snp->FileLine, g.SNPList.NoChip);
+  }
+}
+
+void CGenotype::ReadGenotype() {
+  CGenoReader reader(*this);
+  reader.Run();
+  if (Opt->NoHapLibFile > 0) ReadHapLib();
+}

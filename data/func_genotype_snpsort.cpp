@@ -1,0 +1,137 @@
+// Map order (chromosome, then position), the check for two SNPs at one
+// position, and the name index with its binary search.
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+
+namespace {
+
+// Quicksort of items[lo..hi] (inclusive) with the program's partition scheme:
+// middle pivot value, scans bounded by lo and hi, exchange when i <= j. `less`
+// compares two items. The smaller part goes by recursion and the larger by the
+// loop, which bounds the stack; the parts are disjoint, so the result is the
+// same in either order.
+template <typename Item, typename Less>
+void PartitionSort(Item* items, int lo, int hi, Less less) {
+  while (lo < hi) {
+    const Item pivot = items[(lo + hi) / 2];
+    int i = lo;
+    int j = hi;
+    do {
+      while (less(items[i], pivot) && i < hi) ++i;
+      while (less(pivot, items[j]) && j > lo) --j;
+      if (i <= j) {
+        std::swap(items[i], items[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - lo < hi - i) {
+      if (lo < j) PartitionSort(items, lo, j, less);
+      lo = i;
+    } else {
+      if (i < hi) PartitionSort(items, i, hi, less);
+      hi = j;
+    }
+  }
+}
+
+}  // namespace
+
+void CGenotype::QSortChr(int lo, int hi) {
+  if (lo >= hi) return;
+  PartitionSort(SNPMap.data(), lo, hi, [this](const SSNPInfo* a, const SSNPInfo* b) {
+    return ChrNo[a->Chr] < ChrNo[b->Chr];
+  });
+}
+
+void CGenotype::QSortBPPos(int lo, int hi) {
+  if (lo >= hi) return;
+  PartitionSort(SNPMap.data(), lo, hi,
+                [](const SSNPInfo* a, const SSNPInfo* b) { return a->Pos < b->Pos; });
+}
+
+void CGenotype::SortSNPID_Idx(int lo, int hi) {
+  if (lo >= hi) return;
+  const std::vector<SSNPInfo*>& map = SNPMap;
+  PartitionSort(SNPNameIdx.data(), lo, hi, [&map](int a, int b) {
+    return strcmp(map[static_cast<size_t>(a)]->Name, map[static_cast<size_t>(b)]->Name) < 0;
+  });
+}
+
+int CGenotype::BinarySearchSNPID_Idx(const char* name) const {
+  int lo = 0;
+  int hi = NoSNP - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int snp_idx = SNPNameIdx[static_cast<size_t>(mid)];
+    const int cmp = strcmp(SNPMap[static_cast<size_t>(snp_idx)]->Name, name);
+    if (cmp < 0) {
+      lo = mid + 1;
+    } else if (cmp > 0) {
+      hi = mid - 1;
+    } else {
+      return snp_idx;
+    }
+  }
+  return -1;
+}
+
+bool CGenotype::IsMapInOrder() const {
+  for (int i = 1; i < NoSNP; ++i) {
+    const SSNPInfo* prev = SNPMap[static_cast<size_t>(i - 1)];
+    const SSNPInfo* cur = SNPMap[static_cast<size_t>(i)];
+    const int prev_no = ChrNo[prev->Chr];
+    const int cur_no = ChrNo[cur->Chr];
+    if (prev_no > cur_no || (prev_no == cur_no && cur->Pos < prev->Pos)) return false;
+  }
+  return true;
+}
+
+// Lists every group of neighbours sharing chromosome and position, in map
+// order, then ends the process; the listing goes through Warn, not Abort.
+void CGenotype::ReportSamePositions() const {
+  Warn("Error - SNPs with the same physical position found:\n");
+  int i = 0;
+  while (i < NoSNP) {
+    const SSNPInfo* first = SNPMap[static_cast<size_t>(i)];
+    int end = i + 1;
+    while (end < NoSNP && SNPMap[static_cast<size_t>(end)]->Chr == first->Chr &&
+           SNPMap[static_cast<size_t>(end)]->Pos == first->Pos)
+      ++end;
+    if (end - i > 1)
+      Warn("%d SNPs at position %9d Chromosome %02d\n", end - i, first->Pos, ChrNo[first->Chr]);
+    i = end;
+  }
+  Warn("Aborted.\n");
+  exit(1);
+}
+
+void CGenotype::SortSNPChrPos() {
+  if (!IsMapInOrder()) {
+    Warn("Remark: SNPs are not sorted based on chromosome number and position!\nSorting SNPs... ");
+    QSortChr(0, NoSNP - 1);
+    int run_start = 0;
+    for (int i = 1; i <= NoSNP; ++i) {
+      if (i < NoSNP && ChrNo[SNPMap[static_cast<size_t>(i)]->Chr] <=
+                           ChrNo[SNPMap[static_cast<size_t>(run_start)]->Chr])
+        continue;
+      QSortBPPos(run_start, i - 1);
+      run_start = i;
+    }
+    Warn("done.\n");
+  }
+
+  for (int i = 1; i < NoSNP; ++i) {
+    const SSNPInfo* prev = SNPMap[static_cast<size_t>(i - 1)];
+    const SSNPInfo* cur = SNPMap[static_cast<size_t>(i)];
+    if (prev->Chr == cur->Chr && prev->Pos == cur->Pos) ReportSamePositions();
+  }
+
+  for (int i = 0; i < NoSNP; ++i) SNPNameIdx[static_cast<size_t>(i)] = i;
+  SortSNPID_Idx(0, NoSNP - 1);
+}

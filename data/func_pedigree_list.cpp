@@ -1,0 +1,109 @@
+// The two hand-written singly linked lists of the pedigree store: the
+// pedigree entries as read (CPSD) and the int lists of progeny and parent
+// candidates (CLLGPrg).
+#include <cstring>
+#include <utility>
+
+#include "control/func_utilities.h"
+#include "data/func_pedigree.h"
+
+namespace {
+
+// Copies an identifier into a fixed field; a longer one stops the run.
+void CopyID(char* field, const char* id) {
+  const size_t len = strlen(id);
+  if (len > static_cast<size_t>(kMaxIDLen))
+    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
+  memcpy(field, id, len + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CPSD
+
+SPSDNode* CPSD::AddAtEnd(const char* id, const char* sire, const char* dam, char sex) {
+  auto* node = new SPSDNode;
+  CopyID(node->ID, id);
+  CopyID(node->Sire, sire);
+  CopyID(node->Dam, dam);
+  node->Sex = sex;
+  if (Tail == nullptr) {
+    Head = node;
+  } else {
+    Tail->Next = node;
+  }
+  Tail = node;
+  ++Count;
+  return node;
+}
+
+void CPSD::FreeLS() {
+  while (Head != nullptr) {
+    SPSDNode* next = Head->Next;
+    delete Head;
+    Head = next;
+  }
+  Count = 0;
+  Tail = nullptr;
+}
+
+// ---------------------------------------------------------------- CLLGPrg
+
+CLLGPrg::CLLGPrg(CLLGPrg&& other) noexcept
+    : Count(std::exchange(other.Count, 0)),
+      Head(std::exchange(other.Head, nullptr)),
+      Tail(std::exchange(other.Tail, nullptr)) {}
+
+CLLGPrg& CLLGPrg::operator=(CLLGPrg&& other) noexcept {
+  if (this != &other) {
+    FreeLS();
+    Count = std::exchange(other.Count, 0);
+    Head = std::exchange(other.Head, nullptr);
+    Tail = std::exchange(other.Tail, nullptr);
+  }
+  return *this;
+}
+
+SPrgNode* CLLGPrg::AddAtEnd() {
+  auto* node = new SPrgNode;
+  if (Head == nullptr) {
+    Head = node;
+  } else {
+    Tail->Next = node;
+  }
+  Tail = node;
+  ++Count;
+  return node;
+}
+
+void CLLGPrg::Remove(int v) {
+  if (Count == 0 || Head == nullptr) return;
+  SPrgNode* before = nullptr;
+  SPrgNode* node = Head;
+  while (node != nullptr && node->Idx != v) {
+    before = node;
+    node = node->Next;
+  }
+  if (node == nullptr) {
+    Warn("Warning - Broken progeny list!\n");
+    return;
+  }
+  if (before == nullptr) {
+    Head = node->Next;
+  } else {
+    before->Next = node->Next;
+  }
+  if (node == Tail) Tail = before;
+  --Count;
+  delete node;
+}
+
+void CLLGPrg::FreeLS() {
+  while (Head != nullptr) {
+    SPrgNode* next = Head->Next;
+    delete Head;
+    Head = next;
+  }
+  Count = 0;
+  Tail = nullptr;
+}

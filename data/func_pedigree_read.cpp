@@ -1,0 +1,127 @@
+// Reading the pedigree files into the entry list: layouts, line checks and
+// repeats of an identifier, then the run of the recoding steps.
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+#include "control/func_utilities.h"
+#include "data/func_pedigree.h"
+
+namespace {
+
+constexpr int kPedFields = 4;
+
+// Field separators: every character from code 1 to 32.
+bool IsSeparator(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+// The first kPedFields fields of line (views into it); returns how many were
+// found. Fields after the fourth are ignored.
+int SplitPedLine(const char* line, std::string_view* fields) {
+  int found = 0;
+  const char* p = line;
+  while (found < kPedFields) {
+    while (IsSeparator(*p)) ++p;
+    if (*p == '\0') break;
+    const char* start = p;
+    while (*p != '\0' && !IsSeparator(*p)) ++p;
+    fields[found++] = std::string_view(start, static_cast<size_t>(p - start));
+  }
+  return found;
+}
+
+// Copies one identifier field; longer than kMaxIDLen stops the run.
+void CopyIDField(std::string_view field, char* out) {
+  if (field.size() > static_cast<size_t>(kMaxIDLen)) {
+    const std::string id(field);
+    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id.c_str());
+  }
+  memcpy(out, field.data(), field.size());
+  out[field.size()] = '\0';
+}
+
+// 'm' or 'f' from the first letter of the sex field in either case.
+char SexLetter(std::string_view field) {
+  const char c = static_cast<char>(tolower(static_cast<unsigned char>(field[0])));
+  if (c != 'm' && c != 'f') Abort("Pedigree file: Only M or F is expected in sex column.\n");
+  return c;
+}
+
+}  // namespace
+
+void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>& ped_files,
+                                 EDataFormat data_format) {
+  if (no_ped_file < 1) return;
+  Timer.Start();
+  FreePed();
+  PSD.FreeLS();
+  ReadIDs.clear();
+  NoAnim = 0;
+  NoFounder = 0;
+  for (int i = 0; i < no_ped_file && i < static_cast<int>(ped_files.size()); ++i)
+    ReadPedFile(ped_files[static_cast<size_t>(i)], data_format);
+  ReadIDs.clear();
+  NoAnim = PSD.Count;
+  RebuildPSDIdx();
+
+  FindFounders();
+  MakeRecords();
+  CodeByGeneration();
+  StopOnPedigreeLoop();
+  QSortCode(Rec, 1, NoAnim);
+  LinkParents();
+  FreeWork();
+  CheckParentSex();
+  MakeIDOrder();
+  for (int k = 1; k <= NoAnim; ++k) {
+    Rec[k].PseudoSire = Rec[k].Sire;
+    Rec[k].PseudoDam = Rec[k].Dam;
+  }
+  Timer.End();
+  PrintPedStat();
+}
+
+// Every data line of the file becomes an entry unless it repeats one read
+// before; a file without data lines stops the run.
+void CPed::ReadPedFile(const std::string& name, EDataFormat data_format) {
+  FILE* f = Myfopen(name.c_str(), "r");
+  if (data_format != aipl_format) SkipFirstNonEmptyLine(f);
+  int no_line = 0;
+  for (;;) {
+    Myfgets(Line, static_cast<int>(sizeof Line), f);
+    if (feof(f)) break;
+    AddPedLine(name.c_str(), Line, data_format);
+    ++no_line;
+  }
+  fclose(f);
+  if (no_line == 0) Abort("No data in pedigree file! (\"%s\")\n", name.c_str());
+}
+
+// One trimmed, non-blank data line of file name. A repeat of an identifier
+// read before (in this file or an earlier one) must agree with it and is
+// dropped.
+void CPed::AddPedLine(const char* name, char* line, EDataFormat data_format) {
+  std::string_view fields[kPedFields];
+  if (SplitPedLine(line, fields) < kPedFields)
+    Abort("Missing field in pedigree file (\"%s\"): %s\n", name, line);
+  const bool sex_first = data_format == aipl_format;
+  const std::string_view sex_field = fields[sex_first ? 0 : 3];
+  char id[kIDField];
+  char sire[kIDField];
+  char dam[kIDField];
+  CopyIDField(fields[sex_first ? 1 : 0], id);
+  CopyIDField(fields[sex_first ? 2 : 1], sire);
+  CopyIDField(fields[sex_first ? 3 : 2], dam);
+  const char sex = SexLetter(sex_field);
+  if (strcmp(id, "0") == 0) Abort("Error in pedigree file (%s)\n", name);
+
+  const auto seen = ReadIDs.find(std::string_view(id));
+  if (seen == ReadIDs.end()) {
+    const SPSDNode* node = PSD.AddAtEnd(id, sire, dam, sex);
+    ReadIDs.emplace(std::string_view(node->ID), PSD.Tail);
+    return;
+  }
+  const SPSDNode* before = seen->second;
+  if (strcmp(before->Sire, sire) != 0 || strcmp(before->Dam, dam) != 0)
+    Abort("%s appeared in at least two pedigree with different pedigree information.\n", id);
+  if (before->Sex != sex) Abort("%s appeared in at least two pedigree with defferent sex.\n", id);
+}

@@ -1,0 +1,69 @@
+// The command-line rules, run on the built binary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+
+namespace {
+
+using tolvane_test::ListDir;
+using tolvane_test::RunTolvane;
+using tolvane_test::TempDir;
+
+struct Case {
+  std::vector<std::string> args;
+  std::string input;
+  int exit_code;
+  std::string out_tail;  // standard output after the banner
+  std::string err;
+};
+
+// The banner opens every run; what follows it is what the rules decide.
+std::string AfterBanner(const std::string& out) {
+  const std::string bottom = "' \n";
+  const size_t pos = out.find(bottom);
+  return pos == std::string::npos ? out : out.substr(pos + bottom.size());
+}
+
+TEST(CommandLine, RefusedFormsAndThePrompt) {
+  const Case cases[] = {
+      {{"a.ctr", "-o", "b.ctr"}, "", 1, "", "Error - Too many arguments.\nAborted.\n"},
+      {{"-x"}, "", 1, "", "Error - Unknown option: -x\nAborted.\n"},
+      {{"-oo"}, "", 1, "", "Error - Unknown option: -oo\nAborted.\n"},
+      {{"a.ctr", "-Ox"}, "", 1, "", "Error - Unknown option: -Ox\nAborted.\n"},
+      {{"-"}, "", 1, "", "Error - Unknown option: -\nAborted.\n"},
+      {{"a.ctr", "b.ctr"}, "", 1, "",
+       "Error - At least one of the argument in the command line is unknown.\nAborted.\n"},
+      // The name is asked for; end of input ends the run quietly.
+      {{}, "", 0, "Enter control file name:\n", ""},
+      {{"-o"}, "", 0, "Enter control file name:\n", ""},
+      {{"-O"}, "  \n", 0, "Enter control file name:\n", ""},
+      // "-o" twice leaves the name empty, which cannot be opened.
+      {{"-o", "-O"}, "", 1, "", "Error - Could not open []; No such file or directory\nAborted.\n"},
+      {{"missing.ctr"}, "", 1, "",
+       "Error - Could not open [missing.ctr]; No such file or directory\nAborted.\n"},
+      {{"-o"}, "missing.ctr\n", 1, "Enter control file name:",
+       "Error - Could not open [missing.ctr]; No such file or directory\nAborted.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto r = RunTolvane(c.args, dir.path(), c.input);
+    std::string joined;
+    for (const std::string& a : c.args) joined += "[" + a + "]";
+    EXPECT_EQ(r.exit_code, c.exit_code) << joined;
+    EXPECT_EQ(AfterBanner(r.out), c.out_tail) << joined;
+    EXPECT_EQ(r.err, c.err) << joined;
+    EXPECT_TRUE(ListDir(dir.path()).empty()) << joined << ": nothing may be created";
+  }
+}
+
+TEST(CommandLine, BannerNamesTheProgramAndItsVersion) {
+  TempDir dir;
+  const auto r = RunTolvane({"-x"}, dir.path());
+  EXPECT_EQ(r.out.rfind(" .", 0), 0u);
+  EXPECT_NE(r.out.find("tolvane 0.1.0"), std::string::npos);
+}
+
+}  // namespace

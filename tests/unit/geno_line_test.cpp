@@ -1,0 +1,144 @@
+// Genotype lines: the whole-line reader, fields, chip numbers, call
+// conversion and the choice of place list by call-string length.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/func_genotype_read.h"
+#include "tests/support/run_binary.h"
+#include "tests/unit/geno_support.h"
+
+namespace {
+
+using geno_test::AbortText;
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+std::vector<std::string> ReadLines(const std::string& text) {
+  TempDir dir;
+  WriteFile(dir / "g.txt", text);
+  FILE* f = fopen((dir / "g.txt").c_str(), "r");
+  CGenoLineReader reader;
+  std::vector<std::string> lines;
+  while (reader.Next(f)) lines.emplace_back(reader.Begin(), reader.End());
+  fclose(f);
+  return lines;
+}
+
+TEST(GenoLineReader, KeepsBlankLinesAndReadsLongLinesWhole) {
+  const std::string long_calls(300000, '1');
+  const std::vector<std::string> want = {"a 1 012", "", "  \r", "b 1 " + long_calls, std::string("c\0d", 3)};
+  std::string text;
+  for (const std::string& line : want) text += line + "\n";
+  EXPECT_EQ(ReadLines(text), want);
+  EXPECT_EQ(ReadLines("x\ny"), (std::vector<std::string>{"x", "y"}));
+}
+
+// The fields a cursor yields from one line.
+std::vector<std::string> Fields(std::string line) {
+  CGenoLineCursor cur(line);
+  std::vector<std::string> out;
+  for (char* f = cur.NextField(); f != nullptr; f = cur.NextField()) out.emplace_back(f);
+  return out;
+}
+
+TEST(GenoLineCursor, SplitsOnEveryControlByteAndBlank) {
+  EXPECT_EQ(Fields("  id\t\t2  0125 extra\r"), (std::vector<std::string>{"id", "2", "0125", "extra"}));
+  EXPECT_EQ(Fields(std::string("a\x01" "b\x1f" "c", 5)), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(Fields(""), std::vector<std::string>{});
+  EXPECT_EQ(Fields(" \t "), std::vector<std::string>{});
+}
+
+int Chip(std::string line, int no_chip) {
+  CGenoLineCursor cur(line);
+  return cur.TakeChip("g.txt", no_chip);
+}
+
+TEST(GenoLineCursor, ReadsChipNumbers) {
+  EXPECT_EQ(Chip("1", 10), 1);
+  EXPECT_EQ(Chip(" 10 ", 10), 10);
+  EXPECT_EQ(Chip("03", 3), 3);
+}
+
+TEST(GenoLineCursorDeathTest, RefusesChipNumbers) {
+  const std::string range10 =
+      AbortText("Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the genotype file.\n");
+  for (const char* bad : {"0", "11", "-1", "x", "2a", "1.0", "99999999999"})
+    EXPECT_EXIT(Chip(bad, 10), testing::ExitedWithCode(1), range10) << bad;
+  EXPECT_EXIT(Chip("4", 3), testing::ExitedWithCode(1),
+              AbortText("Chip number must be between 1 and 3 in order they appear in SNP info file.\nCheck the genotype file.\n"));
+  EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1), AbortText("Missing field in genotype file (\"g.txt\").\n"));
+}
+
+std::vector<int> Codes(std::string calls, bool phased) {
+  CGenoLineCursor cur(calls);
+  int n = 0;
+  const unsigned char* c = cur.TakeCalls(phased, n);
+  return std::vector<int>(c, c + n);
+}
+
+TEST(GenoCalls, ConvertsByMode) {
+  EXPECT_EQ(Codes("0123 45", false), (std::vector<int>{0, 1, 2, 1}));
+  EXPECT_EQ(Codes("0125341", false), (std::vector<int>{0, 1, 2, 5, 1, 1, 1}));
+  EXPECT_EQ(Codes("0123456789\r", true), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Codes("", false), std::vector<int>{});
+  EXPECT_EQ(Codes("   ", true), std::vector<int>{});
+}
+
+TEST(GenoCallsDeathTest, RefusesUnknownCalls) {
+  struct Case {
+    const char* calls;
+    bool phased;
+    char bad;
+  };
+  for (const Case& c : {Case{"0127", false, '7'}, Case{"01x2", true, 'x'}, Case{"9", false, '9'},
+                        Case{"00-", true, '-'}}) {
+    EXPECT_EXIT(Codes(c.calls, c.phased), testing::ExitedWithCode(1),
+                AbortText(std::string("Unknown call (") + c.bad + ") in genotype file!!!\n"))
+        << c.calls;
+  }
+}
+
+// A SNP info file of five SNPs; chip 1 carries SNPs 2, 4 and 5 at places
+// 3, 1 and 2 of its strings.
+CChipPlaces ThreeOfFive() {
+  int no_snp_chip_file[kNoChipEntry] = {0, 3};
+  CChipPlaces p;
+  p.Reset(5, no_snp_chip_file);
+  const int lines[5][2] = {{0, 0}, {3, 2}, {0, 0}, {1, 4}, {2, 5}};
+  for (const auto& l : lines) {
+    const int order[kNoChipEntry] = {0, l[0]};
+    const int file_line[kNoChipEntry] = {0, l[0] > 0 ? l[1] : 0};
+    p.AddSNP(order, file_line, 1);
+  }
+  return p;
+}
+
+TEST(GenoChipPlaces, ChoosesListByLength) {
+  const CChipPlaces p = ThreeOfFive();
+  EXPECT_EQ(p.For(1, 3, "a"), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(p.For(1, 5, "a"), (std::vector<int>{1, 3, 4}));
+}
+
+TEST(GenoChipPlacesDeathTest, RefusesOtherLengths) {
+  const CChipPlaces p = ThreeOfFive();
+  EXPECT_EXIT(p.For(1, 4, "A7"), testing::ExitedWithCode(1),
+              AbortText("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\n"));
+  EXPECT_EXIT(p.For(1, 0, "A7"), testing::ExitedWithCode(1),
+              AbortText("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\n"));
+}
+
+TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
+  int no_snp_chip_file[kNoChipEntry] = {0, 2};
+  CChipPlaces p;
+  p.Reset(4, no_snp_chip_file);
+  const int order[kNoChipEntry] = {0, 7};
+  const int file_line[kNoChipEntry] = {0, 1};
+  p.AddSNP(order, file_line, 1);
+  EXPECT_EQ(p.For(1, 4, "a"), (std::vector<int>{0}));
+  EXPECT_EXIT(p.For(1, 2, "a"), testing::ExitedWithCode(1),
+              AbortText("SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The genotype-file pre-scan: line counts, chips with animals, the records
+// of a run without pedigree, SNPs taken off chips, and every stop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "tests/unit/geno_support.h"
+
+namespace {
+
+using geno_test::AbortText;
+using geno_test::GenoRun;
+
+// Five SNPs on two chromosomes; chip 1 carries all five, chip 2 carries
+// SNPs b, d and e at places 1..3 of its strings.
+constexpr const char* kFiveSNP =
+    "SNPID Chr Pos Chip1 Chip2\n"
+    "a 1 100 1 0\n"
+    "b 1 200 2 1\n"
+    "c 2 100 3 0\n"
+    "d 2 200 4 2\n"
+    "e 2 300 5 3\n";
+constexpr const char* kFiveSNPAipl =
+    "SNPID Chr x y Pos z Chip1 Chip2\n"
+    "a 1 x y 100 z 1 0\n"
+    "b 1 x y 200 z 2 1\n"
+    "c 2 x y 100 z 3 0\n"
+    "d 2 x y 200 z 4 2\n"
+    "e 2 x y 300 z 5 3\n";
+
+std::vector<std::string> RecordIDs(CPed& ped) {
+  std::vector<std::string> ids;
+  for (int k = 1; k <= ped.NoAnim; ++k) ids.emplace_back(ped.Rec[k].ID);
+  return ids;
+}
+
+TEST(GenoPreScan, CountsLinesAndChipsAndMakesRecordsWithoutPedigree) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Genotypes("g1.txt", "ID Chip Calls\nZ 1 01210\nB\t2\t51250 extra fields\n");
+  run.Genotypes("g2.txt", "\n  header\n  A 2 01252 \r\nQ 1 00000\n");  // full-length chip-2 line
+  EXPECT_EQ(run.PreScan(), 4);
+  const CLLSNP& list = run.G().SNPList;
+  EXPECT_EQ(list.NoChipGtyp, 2);
+  EXPECT_EQ(list.ChipGtyp[1], 1);
+  EXPECT_EQ(list.ChipGtyp[2], 1);
+  // Codes follow the genotype files, not the identifiers; every animal is a male founder.
+  EXPECT_EQ(RecordIDs(run.Ped()), (std::vector<std::string>{"Z", "B", "A", "Q"}));
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(run.Ped().Rec[k].Sex, 'm');
+    EXPECT_EQ(run.Ped().Rec[k].Sire, &run.Ped().Rec[0]);
+    EXPECT_EQ(run.Ped().Rec[k].Chip, -1);
+  }
+  EXPECT_EQ(run.Ped().BinarySearchID("A"), 3);
+}
+
+TEST(GenoPreScan, LayoutsSkipHeaderOrExtraField) {
+  struct Case {
+    EDataFormat format;
+    std::string text;
+    int lines;
+  };
+  const Case cases[] = {
+      {std_format, "A 1 00000\nB 1 11111\n", 1},  // the first line is taken as the header
+      {cdn_format, "h\nA 1 00000\nB 1 11111\n", 2},
+      {aipl_format, "A 1 x 00000\nB 1 y 11111 z\n", 2},
+  };
+  for (const Case& c : cases) {
+    GenoRun run;
+    run.mo.DataFormat = c.format;
+    run.SNPInfo(c.format == aipl_format ? kFiveSNPAipl : kFiveSNP);
+    run.Genotypes("g.txt", c.text);
+    EXPECT_EQ(run.PreScan(), c.lines) << c.text;
+  }
+}
+
+TEST(GenoPreScan, MixedLengthsWithinOneFileAreNotCompared) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Genotypes("g1.txt", "h\nA 2 012\nB 2 01210\n");
+  run.Genotypes("g2.txt", "h\nC 2 210\nD 2 55555\n");
+  EXPECT_EQ(run.PreScan(), 4);
+}
+
+TEST(GenoPreScan, ExcludedChipLinesAreNotCountedButNameRecords) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  run.mo.ExcludeChip[2] = true;
+  // Excluded lines are not checked past the chip number.
+  run.Genotypes("g.txt", "h\nA 1 01210\nB 2 xx\nC 2\n");
+  EXPECT_EQ(run.PreScan(), 1);
+  EXPECT_EQ(run.G().SNPList.ChipGtyp[2], 0);
+  EXPECT_EQ(run.G().SNPList.NoChipGtyp, 1);
+  EXPECT_EQ(RecordIDs(run.Ped()), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// ChipOrder of every SNP on chips 1 and 2, by name.
+std::vector<std::vector<int>> Orders(GenoRun& run) {
+  std::vector<std::vector<int>> out;
+  for (const SSNPInfo* s = run.G().SNPList.Head; s != nullptr; s = s->Next)
+    out.push_back({s->ChipOrder[1], s->ChipOrder[2]});
+  return out;
+}
+
+TEST(GenoPreScan, TakesUncalledSNPsOffTheirChip) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  // Chip 2 (not the densest) has no call at SNP d (its place 2); chip 1
+  // (densest) has none at SNP a; '5' in a full-length line counts too.
+  run.Genotypes("g.txt", "h\nA 1 51210\nB 1 50000\nC 2 250\nD 2 55551\n");
+  EXPECT_EQ(run.PreScan(), 4);
+  const CLLSNP& list = run.G().SNPList;
+  EXPECT_EQ(list.NoSNPDropped[1], 1);
+  EXPECT_EQ(list.NoSNPChip[1], 4);
+  EXPECT_EQ(list.NoSNPDropped[2], 1);
+  EXPECT_EQ(list.NoSNPChip[2], 2);
+  EXPECT_EQ(Orders(run), (std::vector<std::vector<int>>{{0, 0}, {2, 1}, {3, 0}, {4, 0}, {5, 3}}));
+}
+
+TEST(GenoPreScan, SNPUncalledOnDensestChipLeavesEveryChip) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  // Chip 1 has no call at SNP b; chip 2 has calls there, yet b leaves chip 2 too.
+  run.Genotypes("g.txt", "h\nA 1 05210\nB 2 012\n");
+  run.PreScan();
+  const CLLSNP& list = run.G().SNPList;
+  EXPECT_EQ(list.NoSNPDropped[1], 1);
+  EXPECT_EQ(list.NoSNPChip[1], 4);
+  EXPECT_EQ(list.NoSNPDropped[2], 0);
+  EXPECT_EQ(list.NoSNPChip[2], 3);  // not lowered here; the chip filter recounts
+  EXPECT_EQ(Orders(run), (std::vector<std::vector<int>>{{1, 0}, {0, 0}, {3, 0}, {4, 2}, {5, 3}}));
+}
+
+TEST(GenoPreScan, DensestChipTieKeepsLowerNumber) {
+  GenoRun run;
+  run.SNPInfo(
+      "h\n"
+      "a 1 100 1 1\n"
+      "b 1 200 2 2\n");
+  // Each chip lacks a call at a different SNP; with chip 1 as the densest
+  // only its own uncalled SNP leaves every chip.
+  run.Genotypes("g.txt", "h\nA 1 51\nB 2 05\n");
+  run.PreScan();
+  EXPECT_EQ(Orders(run), (std::vector<std::vector<int>>{{0, 0}, {2, 0}}));
+}
+
+struct FailCase {
+  const char* name;
+  std::string snp_info;
+  std::vector<std::string> files;
+  std::string message;
+  EDataFormat format = std_format;
+};
+
+TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
+  const std::string range10 =
+      "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the genotype file.\n";
+  const std::string id31(31, 'x');
+  const std::vector<FailCase> cases = {
+      {"blank line", kFiveSNP, {"h\nA 1 00000\n\nB 1 00000\n"}, "Missing field in genotype file (\"%1\").\n"},
+      {"blanks only", kFiveSNP, {"h\n \t\r\n"}, "Missing field in genotype file (\"%1\").\n"},
+      {"no chip", kFiveSNP, {"h\nA\n"}, "Missing field in genotype file (\"%1\").\n"},
+      {"aipl extra", kFiveSNPAipl, {"A 1\n"}, "Missing field in genotype file (\"%1\").\n", aipl_format},
+      {"long id", kFiveSNP, {"h\n" + id31 + " 1 00000\n"},
+       "Trying to read ID with more than 30 characters! (" + id31 + ")\n"},
+      {"chip 0", kFiveSNP, {"h\nA 0 00000\n"}, range10},
+      {"chip 11", kFiveSNP, {"h\nA 11 00000\n"}, range10},
+      {"chip text", kFiveSNP, {"h\nA one 00000\n"}, range10},
+      {"chip above count", kFiveSNP, {"h\nA 3 00000\n"},
+       "Chip number must be between 1 and 2 in order they appear in SNP info file.\nCheck the genotype file.\n"},
+      {"unknown call", kFiveSNP, {"h\nA 1 00700\n"}, "Unknown call (7) in genotype file!!!\n"},
+      {"wrong length", kFiveSNP, {"h\nA 2 0120\n"}, "For individual A, 3 or 5 SNP expected but 4 SNP observed.\n"},
+      {"no calls", kFiveSNP, {"h\nA 2\n"}, "For individual A, 3 or 5 SNP expected but 0 SNP observed.\n"},
+      {"lengths differ", kFiveSNP, {"h\nA 2 012\n", "h\nB 2 01210\n"},
+       "Different number of SNP on chip 2 in the input genotypes files! (3 5)\n"},
+      {"no chip in use", kFiveSNP, {"h\n"}, "All SNPs are excluded!\n"},
+  };
+  for (const FailCase& c : cases) {
+    GenoRun run;
+    run.mo.DataFormat = c.format;
+    run.SNPInfo(c.snp_info);
+    for (size_t i = 0; i < c.files.size(); ++i) run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
+    std::string message = c.message;
+    const size_t at = message.find("%1");
+    if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortText(message)) << c.name;
+  }
+}
+
+TEST(GenoPreScan, AcceptsThirtyCharacterIdentifiers) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  const std::string id30(30, 'y');
+  run.Genotypes("g.txt", "h\n" + id30 + " 1 00000\n");
+  EXPECT_EQ(run.PreScan(), 1);
+  EXPECT_EQ(RecordIDs(run.Ped()), std::vector<std::string>{id30});
+}
+
+TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
+  for (bool phased : {false, true}) {
+    GenoRun run;
+    run.mo.Phased = phased;
+    run.SNPInfo(kFiveSNP);
+    run.Genotypes("g.txt", "h\nA 1 01237\n");
+    if (phased) {
+      EXPECT_EQ(run.PreScan(), 1);
+    } else {
+      EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortText("Unknown call (7) in genotype file!!!\n"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Test support of the genotype readers: exact-message matchers for death
+// tests, a run of the data steps up to the genotype reading with hand-filled
+// options, and a decoder of the chromosome work files.
+#ifndef TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
+#define TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "tests/support/run_binary.h"
+
+namespace geno_test {
+
+// A regular expression that matches `text` literally.
+inline std::string RegexQuote(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+// What Abort(message) leaves on standard error, and nothing else.
+inline std::string AbortText(const std::string& message) {
+  return "^" + RegexQuote("Error - " + message + "Aborted.\n") + "$";
+}
+
+// The data steps of a run, from the SNP info file to the genotype reading,
+// on files in a temporary folder and options set by the test.
+class GenoRun {
+ public:
+  GenoRun() {
+    mo.Ped = new CPed();
+    mo.Genotype = new CGenotype();
+    mo.OutputFolder = dir.path() + "/";
+  }
+  ~GenoRun() { mo.FreeMem(); }
+  GenoRun(const GenoRun&) = delete;
+  GenoRun& operator=(const GenoRun&) = delete;
+
+  std::string Path(const std::string& name) const { return dir / name; }
+  void SNPInfo(const std::string& text) {
+    tolvane_test::WriteFile(Path("snp.txt"), text);
+    mo.SNPInfoFile = Path("snp.txt");
+  }
+  void Pedigree(const std::string& text) {
+    tolvane_test::WriteFile(Path("ped.txt"), text);
+    mo.PedFiles = {Path("ped.txt")};
+    mo.NoPedFile = 1;
+  }
+  void Genotypes(const std::string& name, const std::string& text) {
+    tolvane_test::WriteFile(Path(name), text);
+    mo.GenotypeFiles.push_back(Path(name));
+    mo.NoGenotypeFile = static_cast<int>(mo.GenotypeFiles.size());
+  }
+
+  // SNP info, filters, pedigree and the pre-scan; returns its count.
+  int PreScan() {
+    CGenotype& g = *mo.Genotype;
+    g.Initialize(&mo);
+    g.ReadSNPInfo();
+    g.FilterSNPByUser();
+    mo.Ped->ReadPedigreeAndRecode(mo.NoPedFile, mo.PedFiles, mo.DataFormat);
+    const int n = mo.GetNoGtypAnim();
+    g.Rec = mo.Ped->Rec;
+    return n;
+  }
+  // The steps after the pre-scan, up to and including the genotype reading.
+  void Read() {
+    CGenotype& g = *mo.Genotype;
+    g.FilterSNP();
+    g.SortSNPChrPos();
+    g.GetChrInfo();
+    g.ReadGenotype();
+  }
+  void PreScanAndRead() {
+    PreScan();
+    Read();
+  }
+
+  CGenotype& G() { return *mo.Genotype; }
+  CPed& Ped() { return *mo.Ped; }
+
+  tolvane_test::TempDir dir;
+  CMO mo;
+};
+
+// One record of a chromosome work file: the code as written (negative for
+// an added animal) and, for a genotyped one, its codes.
+struct WorkRecord {
+  int Code = 0;
+  std::vector<int> Codes;
+  bool operator==(const WorkRecord& o) const { return Code == o.Code && Codes == o.Codes; }
+};
+
+// Reads a chromosome work file of no_record records whose rows hold at most
+// max_codes codes. ok is false when the magic or a block is damaged, or when
+// bytes follow the records.
+inline std::vector<WorkRecord> DecodeWorkFile(const std::string& path, int no_record, int max_codes,
+                                              bool phased, bool& ok) {
+  std::vector<WorkRecord> out;
+  ok = false;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return out;
+  char magic[7];
+  if (fread(magic, 1, 7, f) != 7 || std::string(magic, 7) != "format1") {
+    fclose(f);
+    return out;
+  }
+  const CGCompress codec;
+  std::vector<unsigned char> row(static_cast<size_t>(max_codes) + 1);
+  for (int r = 0; r < no_record; ++r) {
+    std::int32_t code = 0;
+    if (fread(&code, sizeof code, 1, f) != 1) {
+      fclose(f);
+      return out;
+    }
+    WorkRecord rec;
+    rec.Code = code;
+    if (code > 0) {
+      const SGBlockRead got = phased ? codec.ReadCompressedG_6_3(row.data(), max_codes, f)
+                                     : codec.ReadCompressedG_3_5(row.data(), max_codes, f);
+      if (!got.IsRow()) {
+        fclose(f);
+        return out;
+      }
+      rec.Codes.assign(row.begin(), row.begin() + got.NoCode);
+    }
+    out.push_back(rec);
+  }
+  ok = fgetc(f) == EOF;
+  fclose(f);
+  return out;
+}
+
+}  // namespace geno_test
+
+#endif  // TOLVANE_TESTS_UNIT_GENO_SUPPORT_H

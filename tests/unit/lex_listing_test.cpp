@@ -1,0 +1,185 @@
+// The error listing: message texts, source line and caret, the closing lines
+// and the exit status, checked byte for byte on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "control/func_lexer.h"
+#include "tests/unit/lex_test_util.h"
+
+namespace {
+
+using lex_test::Lex;
+using lex_test::TempDir;
+
+const char kClosing[] = "Error(s) detected in the control file!\nThere might be more errors.\n";
+
+struct ChildResult {
+  bool exited = false;
+  int status = -1;
+  std::string err;
+};
+
+// Runs body in a forked child whose standard error goes to a file; the child
+// ends with status 0 unless body ends it.
+ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
+  const std::string err_path = dir.Path() + "/stderr.txt";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (std::freopen(err_path.c_str(), "w", stderr) == nullptr) _exit(99);
+    body();
+    std::fflush(stderr);
+    _exit(0);
+  }
+  ChildResult result;
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
+  result.exited = WIFEXITED(status);
+  result.status = WEXITSTATUS(status);
+  std::ifstream in(err_path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  result.err = text.str();
+  return result;
+}
+
+TEST(LexListing, MessageOfFailedLeaf) {
+  struct {
+    const char* leaf;
+    const char* msg;
+  } cases[] = {
+      {"string", "The variable must be a string"},
+      {"nume_0.1_5.", "The specified value must be a numeric between 0.1 and 5"},
+      {"nume_0.0_0.9", "The specified value must be a numeric between 0 and 0.9"},
+      {"nume_0_1.", "The specified value must be a numeric between 0 and 1"},
+      {"nume_0.0001_0.2", "The specified value must be a numeric between 0.0001 and 0.2"},
+      {"inte_4_100000", "The specified value must be an integer between 4 and 100000"},
+  };
+  for (const auto& c : cases) {
+    std::string msg;
+    EXPECT_TRUE(CLex::GetSelfErrMsg(c.leaf, msg)) << c.leaf;
+    EXPECT_EQ(msg, c.msg);
+  }
+  std::string untouched = "x";
+  EXPECT_FALSE(CLex::GetSelfErrMsg("=", untouched));
+  EXPECT_FALSE(CLex::GetSelfErrMsg("title", untouched));
+  EXPECT_EQ(untouched, "x");
+}
+
+TEST(LexListing, ErrorTableTexts) {
+  CLex lex;
+  EXPECT_STREQ(lex.GetErrMsg(1), "Parse error");
+  EXPECT_STREQ(lex.GetErrMsg(5), "Expecting '='");
+  EXPECT_STREQ(lex.GetErrMsg(24), "Statement is not valid or it is used out of proper order");
+  EXPECT_STREQ(lex.GetErrMsg(47), "Maximum number of chromosomes must not be larger than 100");
+}
+
+TEST(LexListing, UnknownErrorCodeStopsTheRun) {
+  TempDir dir;
+  const ChildResult r = RunInChild(dir, [] {
+    CLex lex;
+    lex.GetErrMsg(15);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error - Error message is not fonud!\nAborted.\n");
+}
+
+// RunLex on a file with errors on two lines: listed in token order, each with
+// its source line and caret, the closing lines once, exit status 1.
+TEST(LexListing, RunLexListsAllErrorsThenStops) {
+  TempDir dir;
+  dir.Write("two.ctr",
+            "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
+            "njob = 4;\n");
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    lex.CtrFileName = dir.Path() + "/two.ctr";
+    lex.RunLex();
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            std::string("Line 3 : Statement is not valid or it is used out of proper order\n"
+                        "ped_depth =\n"
+                        "^\n"
+                        "Line 4 : Error - The specified value must be an integer between 0 and 20\n"
+                        "\n"
+                        "   50;\n"
+                        "   ^\n") +
+                kClosing);
+}
+
+// A NUL byte is a symbol token that is no number, and the source line is
+// shown byte for byte.
+TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
+  TempDir dir;
+  const std::string bad_line = std::string("ped_depth = ") + '\0' + ";\n";
+  dir.Write("nul.ctr", "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    lex.CtrFileName = dir.Path() + "/nul.ctr";
+    lex.RunLex();
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Line 3 : Statement is not valid or it is used out of proper order\n" + bad_line +
+                "^\n" +
+                "Line 3 : Error - The specified value must be an integer between 0 and 20\n\n" +
+                bad_line + "            ^\n" + kClosing);
+}
+
+TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
+  TempDir dir;
+  dir.Write("ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    lex.CtrFileName = dir.Path() + "/ok.ctr";
+    lex.RunLex();
+    if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+// The statement interpreter's use: stop flag set, its own code; the listing
+// ends the run at once.
+TEST(LexListing, PrintErrorWithStopEndsTheRun) {
+  TempDir dir;
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    Lex(lex, dir, "genotype_file = \"a\" \"a\";\n", true);
+    lex.PrintError(lex.GetTokens()[3], true, true, 14, "\n");
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string("Line 1 : Repeated file name\n"
+                               "genotype_file = \"a\" \"a\";\n"
+                               "                    ^\n") +
+                       kClosing);
+}
+
+TEST(LexListing, PrintErrorWithoutCaretOrWithCodeMinusOne) {
+  TempDir dir;
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    Lex(lex, dir, "x\ny = 3;\n", false);
+    lex.PrintError(lex.GetTokens()[1], true, false, -1, "never %s\n", "shown");
+    lex.PrintError(lex.GetTokens()[1], false, false, 11, " (%d)\n", 7);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Line 2 : Invalid value (7)\ny = 3;\n\n");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Opening files and reading lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/func_utilities.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+// All lines Myfgets returns from `text` with a buffer of n characters.
+std::vector<std::string> ReadAllFixed(const std::string& text, int n) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", text);
+  FILE* f = Myfopen((dir / "in.txt").c_str(), "r");
+  std::vector<std::string> lines;
+  std::vector<char> buf(static_cast<size_t>(n));
+  for (;;) {
+    Myfgets(buf.data(), n, f);
+    if (feof(f)) break;
+    lines.emplace_back(buf.data());
+  }
+  fclose(f);
+  return lines;
+}
+
+std::vector<std::string> ReadAllWhole(const std::string& text) {
+  TempDir dir;
+  WriteFile(dir / "in.txt", text);
+  FILE* f = Myfopen((dir / "in.txt").c_str(), "r");
+  std::vector<std::string> lines;
+  std::string line;
+  while (Myfgets(line, f)) lines.push_back(line);
+  fclose(f);
+  return lines;
+}
+
+TEST(UtilitiesFile, MyfgetsSkipsBlankLinesAndTrims) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"  a b \r\n", {"a b"}},
+      {" \r \n\n\t\nx\ty\n", {"x\ty"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"\n\n", {}},
+      {"12345678\n", {"12345678"}},  // 8 characters and the line feed fit in n - 1 = 9
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAllFixed(c.text, 10), c.lines) << c.text;
+    EXPECT_EQ(ReadAllWhole(c.text), c.lines) << c.text;
+  }
+}
+
+TEST(UtilitiesFileDeathTest, MyfgetsRefusesOverLongLine) {
+  EXPECT_EXIT(ReadAllFixed("123456789\n", 10), testing::ExitedWithCode(1),
+              "Error - Line\\(s\\) in input file might be too long.\nAborted.\n");
+  EXPECT_EXIT(ReadAllFixed("ok\n          \n", 10), testing::ExitedWithCode(1),
+              "might be too long");
+}
+
+TEST(UtilitiesFile, WholeLineReaderHasNoLengthLimit) {
+  const std::string long_line(200000, 'g');
+  EXPECT_EQ(ReadAllWhole("id 1 " + long_line + "\n"), std::vector<std::string>{"id 1 " + long_line});
+}
+
+TEST(UtilitiesFileDeathTest, MyfopenRefusesMissingFileAndMissingLastNewline) {
+  TempDir dir;
+  WriteFile(dir / "nonl.txt", "a\nb");
+  const std::string missing = dir / "missing.txt";
+  EXPECT_EXIT(Myfopen(missing.c_str(), "r"), testing::ExitedWithCode(1),
+              "^Error - Could not open \\[" + missing + "\\]; No such file or directory\nAborted.\n$");
+  EXPECT_EXIT(Myfopen((dir / "nonl.txt").c_str(), "r"), testing::ExitedWithCode(1),
+              "Last line of file \".*nonl.txt\" ends without a newline.");
+}
+
+TEST(UtilitiesFile, EmptyFileHasNoLines) { EXPECT_TRUE(ReadAllWhole("").empty()); }
+
+TEST(UtilitiesFile, CreatedFilesGetExactlyTheChmodPermission) {
+  TempDir dir;
+  const int saved = OutputPermission;
+  const mode_t saved_mask = umask(022);
+  struct Case {
+    int permission;
+    const char* mode;
+    int expected;
+  };
+  const Case cases[] = {{0600, "w", 0600}, {0644, "wb", 0644}, {0666, "a", 0666}, {0755, "w", 0644}};
+  int k = 0;
+  for (const Case& c : cases) {
+    OutputPermission = c.permission;
+    const std::string path = dir / ("f" + std::to_string(k++));
+    fclose(Myfopen(path.c_str(), c.mode));
+    EXPECT_EQ(tolvane_test::FileMode(path), c.expected) << c.mode;
+  }
+  EXPECT_EQ(umask(saved_mask), 022);  // the process's mask was left alone
+  OutputPermission = saved;
+}
+
+TEST(UtilitiesFile, FirstLineHelpers) {
+  TempDir dir;
+  WriteFile(dir / "h.txt", "\n  \nname chr  position_long\nsecond line\n");
+  FILE* f = Myfopen((dir / "h.txt").c_str(), "r");
+  int longest = 0;
+  EXPECT_EQ(NoWordInFirstNonEmptyLine(f, longest), 3);
+  EXPECT_EQ(longest, 13);
+  rewind(f);
+  SkipFirstNonEmptyLine(f);
+  std::string line;
+  ASSERT_TRUE(Myfgets(line, f));
+  EXPECT_EQ(line, "second line");
+  fclose(f);
+}
+
+}  // namespace
