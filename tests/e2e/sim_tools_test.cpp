@@ -43,14 +43,15 @@ TEST(SimTool, BadCommandLineStopsWithUsage) {
   EXPECT_TRUE(tolvane_test::ListDir(dir.path()).empty());
 }
 
-// Disabled until the program reads every input of a run (pedigree, SNP info
-// and genotype files) and imputes; then it must accept the simulator's files.
-TEST(SimTool, DISABLED_ProgramAcceptsTheSmallPreset) {
+// Every reading step of the program accepts the simulator's files.
+TEST(SimTool, ProgramAcceptsTheSmallPreset) {
   TempDir dir;
   const RunResult sim = RunProgram(kSimTool, {"--preset", "small", "--out", "."}, dir.path());
   ASSERT_EQ(sim.exit_code, 0) << sim.err;
   const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
+  EXPECT_NE(run.out.find("individuals found in genotypes file(s)."), std::string::npos);
 }
 
 }  // namespace
