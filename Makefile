@@ -2,7 +2,6 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE_DIR := build/release
 TEST_DIR := build/sanitize
-DEMO_OUT := build/demo
 
 .PHONY: demo test release clean
 
@@ -11,7 +10,6 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 demo: release
-	@mkdir -p $(DEMO_OUT)
 	cd examples && ../$(RELEASE_DIR)/tolvane demo.ctr -o
 	@echo
 	@echo "Results are in examples/demo_output/ (report.txt and the result files)."

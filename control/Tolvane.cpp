@@ -24,6 +24,14 @@ void InfoFileLines(const char* label, const std::vector<std::string>& names, int
     InfoFileLine(label, names[static_cast<size_t>(i)]);
 }
 
+// The same name, or two names of one file.
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 // Rows of the genotype list: the records to which the genotype reading gave a
 // chip (genotyped animals and the added ungenotyped ones).
 int NoGenotypeListRows(const CPed& ped) {
@@ -31,14 +39,6 @@ int NoGenotypeListRows(const CPed& ped) {
   for (int k = 1; k <= ped.NoAnim; ++k)
     if (ped.Rec[k].Chip != -1) ++rows;
   return rows;
-}
-
-// The same name, or two names of one file.
-bool IsSameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

@@ -92,13 +92,15 @@ void ResetPedigreeOptions(CMO& mo) {
   if (mo.RefParent || mo.RefSkipSex != 'b') {
     mo.RefParent = false;
     mo.RefSkipSex = 'b';
-    Warn("Warning: Options for \"ref\" command are ignored because pedigree file is not "
-         "specified.\n");
+    Warn(
+        "Warning: Options for \"ref\" command are ignored because pedigree file is not "
+        "specified.\n");
   }
   if (mo.RemoveMErrOn) {
     mo.RemoveMErrOn = false;
-    Warn("Warning: \"remove_merr\" command is ignored because pedigree file is not "
-         "specified.\n");
+    Warn(
+        "Warning: \"remove_merr\" command is ignored because pedigree file is not "
+        "specified.\n");
   }
 }
 
@@ -108,8 +110,9 @@ void FinishReading(CMO& mo) {
   if (mo.ParentTest->NJobParentage == -1) mo.ParentTest->NJobParentage = mo.NJob;
   if (mo.ExcludeChr[mo.Genotype->ChrX]) mo.Genotype->ChrX = 0;
   if ((OutputPermission & 0400) == 0 || (OutputPermission & 0200) == 0)
-    Abort("Owner does not have read and write permissions for output files.\n"
-          "Use proper permission in \"chmod\" command.\n");
+    Abort(
+        "Owner does not have read and write permissions for output files.\n"
+        "Use proper permission in \"chmod\" command.\n");
   mo.OutputMinFsize = MyMax(mo.MinFsize, mo.OutputMinFsize);
 }
 
@@ -123,8 +126,9 @@ void CMO::CheckParam1() {
   }
   if (NoHapLibFile > 0 && !PopImpOn) {
     NoHapLibFile = 0;
-    Warn("Warning: Haplotype library is not read in because population imputation is turned "
-         "off.\n");
+    Warn(
+        "Warning: Haplotype library is not read in because population imputation is turned "
+        "off.\n");
   }
   if (!PseudoPedOn && SavePp)
     Abort("\"/savepp\" can be used when \"/pseudo_ped_off\" option is not specified.\n");
@@ -149,9 +153,11 @@ void CMO::CheckParam2() {
 void CMO::CheckParam3() {
   for (int chip = 1; chip <= kMaxChip; ++chip) {
     if (ChipHasIndividuals(*this, chip)) continue;
-    if (RemoveParentChip[chip]) Abort("No individuals for chip %d. Check \"ped_file\" command.\n", chip);
+    if (RemoveParentChip[chip])
+      Abort("No individuals for chip %d. Check \"ped_file\" command.\n", chip);
     if (TargetChip[chip]) Abort("No individuals for chip %d. Check \"target\" command.\n", chip);
-    if (Imp->SkipChip[chip]) Abort("No individuals for chip %d. Check \"skip_chip\" command.\n", chip);
+    if (Imp->SkipChip[chip])
+      Abort("No individuals for chip %d. Check \"skip_chip\" command.\n", chip);
   }
 }
 
@@ -168,9 +174,11 @@ void CMO::CheckParam4() {
   if (!PopImpOn) Warn("Warning: Ne is ignored because population imputation is off.\n");
   if (NoPedFile == 0) ResetPedigreeOptions(*this);
   if (FamImpOn && Phased)
-    Abort("Input haplotypes can only be read in when family phasing and imputation are turned "
-          "off.\n Use \"turnoff_fam;\" command or remove \"/read_hap\" to proceed.");
+    Abort(
+        "Input haplotypes can only be read in when family phasing and imputation are turned "
+        "off.\n Use \"turnoff_fam;\" command or remove \"/read_hap\" to proceed.");
   if (!FamImpOn && Imp->ResetUHapOn)
-    Warn("Warning: \"reset_uhap_before_pop\" command is ignored because family imputation is "
-         "off.\n");
+    Warn(
+        "Warning: \"reset_uhap_before_pop\" command is ignored because family imputation is "
+        "off.\n");
 }

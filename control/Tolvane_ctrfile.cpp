@@ -1,12 +1,13 @@
 // CMO::ReadCtrFile: the statement interpreter. The grammar matcher has left
 // in every token the action code of the grammar item it matched; one walk over
 // the tokens applies each code to its option. Its first refusal ends the run.
+#include "control/Tolvane_ctrfile.h"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/Tolvane_ctrfile.h"
 #include "control/func_lexer.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
@@ -37,13 +38,17 @@ class CStatementWalker {
   void Apply(size_t i) {
     const int code = toks_[i].ActionCode;
     if (code == kActNone) return;
-    if (ApplyInputOutput(code, i) || ApplyFamily(code, i) || ApplyPopulation(code, i) ||
-        ApplyWindows(code, i) || ApplyOutputs(code) || ApplyParentage(code, i))
+    if (ApplyInputs(code, i) || ApplyRunSettings(code, i) || ApplyFamily(code, i) ||
+        ApplyPopulation(code, i) || ApplyWindows(code, i) || ApplyOutputs(code) ||
+        ApplyParentage(code, i))
       return;
     ApplyJobs(code, i);
   }
 
-  bool ApplyInputOutput(int code, size_t i);
+  // Input files and the filters on them.
+  bool ApplyInputs(int code, size_t i);
+  // Title, output folder, layout, permission and the closing shell command.
+  bool ApplyRunSettings(int code, size_t i);
   bool ApplyFamily(int code, size_t i);
   bool ApplyPopulation(int code, size_t i);
   bool ApplyWindows(int code, size_t i);
@@ -101,24 +106,36 @@ class CStatementWalker {
   int window_chip_ = 0;  // chip of the sw statement being read
 };
 
-bool CStatementWalker::ApplyInputOutput(int code, size_t i) {
+bool CStatementWalker::ApplyInputs(int code, size_t i) {
   switch (code) {
-    case kActTitle:
-      mo_.Title = val_.BoundedText(toks_[i], kErrTitleTooLong);
-      mo_.TitleOn = true;
+    case kActPedFile:
+      AppendFileName(i, mo_.PedFiles, mo_.NoPedFile);
       break;
-    case kActPedFile: AppendFileName(i, mo_.PedFiles, mo_.NoPedFile); break;
     case kActRemoveParent:
       SetChipFlag(i, mo_.RemoveParentChip, 0);
       RequireEndAfterList(i, {kActRemoveParent});
       break;
-    case kActGenotypeFile: AppendFileName(i, mo_.GenotypeFiles, mo_.NoGenotypeFile); break;
-    case kActPhased: mo_.Phased = true; break;
-    case kActSNPInfoFile: mo_.SNPInfoFile = InputFileName(i); break;
-    case kActChrX: mo_.Genotype->ChrX = Integer(i, 1, 100); break;
-    case kActHapLibFile: AppendFileName(i, mo_.HapLibFiles, mo_.NoHapLibFile); break;
-    case kActHapLibDiplotype: mo_.HapLibDiplotype = true; break;
-    case kActHapLibMr: mo_.HapLibMr = Real(i); break;
+    case kActGenotypeFile:
+      AppendFileName(i, mo_.GenotypeFiles, mo_.NoGenotypeFile);
+      break;
+    case kActPhased:
+      mo_.Phased = true;
+      break;
+    case kActSNPInfoFile:
+      mo_.SNPInfoFile = InputFileName(i);
+      break;
+    case kActChrX:
+      mo_.Genotype->ChrX = Integer(i, 1, 100);
+      break;
+    case kActHapLibFile:
+      AppendFileName(i, mo_.HapLibFiles, mo_.NoHapLibFile);
+      break;
+    case kActHapLibDiplotype:
+      mo_.HapLibDiplotype = true;
+      break;
+    case kActHapLibMr:
+      mo_.HapLibMr = Real(i);
+      break;
     case kActExcludeSNP:
       mo_.ExcludeSNP = InputFileName(i);
       mo_.ExcludeSNPOn = true;
@@ -135,22 +152,49 @@ bool CStatementWalker::ApplyInputOutput(int code, size_t i) {
       SetChipFlag(i, mo_.ExcludeChip, 1);
       RequireEndAfterList(i, {kActExcludeChip});
       break;
-    case kActMapScale: mo_.Genotype->MapScale = Real(i); break;
-    case kActOutputFolder: mo_.OutputFolder = val_.FolderName(toks_[i]); break;
-    case kActDataFormatStd: mo_.DataFormat = std_format; break;
-    case kActDataFormatCdn: mo_.DataFormat = cdn_format; break;
-    case kActDataFormatAipl: mo_.DataFormat = aipl_format; break;
-    case kActChmod: SetPermission(i); break;
-    case kActMoreDetail: mo_.MoreDetail = true; break;
+    case kActMapScale:
+      mo_.Genotype->MapScale = Real(i);
+      break;
     case kActEmbryo:
       mo_.EmbryoFile = InputFileName(i);
       mo_.EmbryoOn = true;
+      break;
+    default:
+      return false;
+  }
+  return true;
+}
+
+bool CStatementWalker::ApplyRunSettings(int code, size_t i) {
+  switch (code) {
+    case kActTitle:
+      mo_.Title = val_.BoundedText(toks_[i], kErrTitleTooLong);
+      mo_.TitleOn = true;
+      break;
+    case kActOutputFolder:
+      mo_.OutputFolder = val_.FolderName(toks_[i]);
+      break;
+    case kActDataFormatStd:
+      mo_.DataFormat = std_format;
+      break;
+    case kActDataFormatCdn:
+      mo_.DataFormat = cdn_format;
+      break;
+    case kActDataFormatAipl:
+      mo_.DataFormat = aipl_format;
+      break;
+    case kActChmod:
+      SetPermission(i);
+      break;
+    case kActMoreDetail:
+      mo_.MoreDetail = true;
       break;
     case kActSystem:
       mo_.SystemCmd = val_.BoundedText(toks_[i], kErrTextTooLong);
       mo_.SystemOn = true;
       break;
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }
@@ -158,24 +202,51 @@ bool CStatementWalker::ApplyInputOutput(int code, size_t i) {
 bool CStatementWalker::ApplyFamily(int code, size_t i) {
   CImpute& imp = *mo_.Imp;
   switch (code) {
-    case kActTurnoffFam: mo_.FamImpOn = false; break;
-    case kActPedDepth: imp.PedDepth = Integer(i, 0, 20); break;
-    case kActMinNprgImp: imp.MinNprgImp = Integer(i, 4, 100000); break;
-    case kActMinNsibImp: imp.MinNsibImp = Integer(i, 1, 100000); break;
-    case kActMinNprgHap: imp.MinNprgHap = Integer(i, 1, 100000); break;
-    case kActPhaseIter: imp.PhaseIter = Integer(i, 1, 40); break;
+    case kActTurnoffFam:
+      mo_.FamImpOn = false;
+      break;
+    case kActPedDepth:
+      imp.PedDepth = Integer(i, 0, 20);
+      break;
+    case kActMinNprgImp:
+      imp.MinNprgImp = Integer(i, 4, 100000);
+      break;
+    case kActMinNsibImp:
+      imp.MinNsibImp = Integer(i, 1, 100000);
+      break;
+    case kActMinNprgHap:
+      imp.MinNprgHap = Integer(i, 1, 100000);
+      break;
+    case kActPhaseIter:
+      imp.PhaseIter = Integer(i, 1, 40);
+      break;
     case kActMinSegmLenFam:
       StorePerChipValue(i, Real(i), mo_.MinSegmLenFam, mo_.NoMinSegmLenFam);
       RequireEndAfterList(i, {kActMinSegmLenFam});
       break;
-    case kActTrimSegmFam: imp.TrimSegmFam = Real(i); break;
-    case kActRemoveMerr: mo_.RemoveMErrOn = true; break;
-    case kActAddUngen: mo_.AddUngen = true; break;
-    case kActMinFsize: mo_.MinFsize = Integer(i, 2, 1000); break;
-    case kActOutputMinFsize: mo_.OutputMinFsize = Integer(i, 4, 1000); break;
-    case kActOutputMinCallRate: mo_.OutputMinCallRate = Real(i); break;
-    case kActSaveSep: mo_.SaveSep = true; break;
-    default: return false;
+    case kActTrimSegmFam:
+      imp.TrimSegmFam = Real(i);
+      break;
+    case kActRemoveMerr:
+      mo_.RemoveMErrOn = true;
+      break;
+    case kActAddUngen:
+      mo_.AddUngen = true;
+      break;
+    case kActMinFsize:
+      mo_.MinFsize = Integer(i, 2, 1000);
+      break;
+    case kActOutputMinFsize:
+      mo_.OutputMinFsize = Integer(i, 4, 1000);
+      break;
+    case kActOutputMinCallRate:
+      mo_.OutputMinCallRate = Real(i);
+      break;
+    case kActSaveSep:
+      mo_.SaveSep = true;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -183,7 +254,9 @@ bool CStatementWalker::ApplyFamily(int code, size_t i) {
 bool CStatementWalker::ApplyPopulation(int code, size_t i) {
   CImpute& imp = *mo_.Imp;
   switch (code) {
-    case kActTurnoffPop: mo_.PopImpOn = false; break;
+    case kActTurnoffPop:
+      mo_.PopImpOn = false;
+      break;
     case kActRefCount:
       mo_.RefFromFile = 0;
       mo_.NoRefReq = Integer(i, 0, 100000);
@@ -192,10 +265,18 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
       mo_.RefFromFile = 1;
       AppendFileName(i, mo_.RefFiles, mo_.NoRefFile);
       break;
-    case kActRefFam: mo_.RefFam = true; break;
-    case kActRefParent: mo_.RefParent = true; break;
-    case kActRefMale: mo_.RefSkipSex = 'f'; break;
-    case kActRefFemale: mo_.RefSkipSex = 'm'; break;
+    case kActRefFam:
+      mo_.RefFam = true;
+      break;
+    case kActRefParent:
+      mo_.RefParent = true;
+      break;
+    case kActRefMale:
+      mo_.RefSkipSex = 'f';
+      break;
+    case kActRefFemale:
+      mo_.RefSkipSex = 'm';
+      break;
     case kActTargetChip:
     case kActTargetFile:
       imp.TargetOn = true;
@@ -206,7 +287,9 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
       }
       RequireEndAfterList(i, {kActTargetChip, kActTargetFile});
       break;
-    case kActSkipChip: SetChipFlag(i, imp.SkipChip, 0); break;
+    case kActSkipChip:
+      SetChipFlag(i, imp.SkipChip, 0);
+      break;
     case kActResetUHapChip:
     case kActResetUHapFile:
       imp.ResetUHapOn = true;
@@ -217,17 +300,30 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
       }
       RequireEndAfterList(i, {kActResetUHapChip, kActResetUHapFile});
       break;
-    case kActNe: imp.Ne = Integer(i, 20, 50000); break;
-    case kActGPThresh: imp.GPThresh = Real(i) * 255; break;
-    case kActTrimSegmPop: imp.TrimSegmPop = Real(i); break;
-    case kActRandomFill: mo_.RandomFill = true; break;
-    case kActSubsegm: StorePerChipValue(i, Integer(i, 2, 10000), imp.Subsegm, imp.NoSubsegm); break;
-    case kActSaveHapInfoSegm: mo_.SaveHapInfoSegm = true; break;
+    case kActNe:
+      imp.Ne = Integer(i, 20, 50000);
+      break;
+    case kActGPThresh:
+      imp.GPThresh = Real(i) * 255;
+      break;
+    case kActTrimSegmPop:
+      imp.TrimSegmPop = Real(i);
+      break;
+    case kActRandomFill:
+      mo_.RandomFill = true;
+      break;
+    case kActSubsegm:
+      StorePerChipValue(i, Integer(i, 2, 10000), imp.Subsegm, imp.NoSubsegm);
+      break;
+    case kActSaveHapInfoSegm:
+      mo_.SaveHapInfoSegm = true;
+      break;
     case kActSaveHapLibSegm:
       mo_.SaveHapInfoSegm = true;
       mo_.SaveHapLibSegm = true;
       break;
-    default: return false;
+    default:
+      return false;
   }
   return true;
 }
@@ -250,7 +346,9 @@ bool CStatementWalker::ApplyWindows(int code, size_t i) {
     case kActSwShrinkFactor:
       StorePerChipValue(i, Real(i), mo_.SwShrinkFactor, mo_.NoSwShrinkFactor);
       break;
-    case kActSwOverlapList: StorePerChipValue(i, Real(i), mo_.SwOverlap, mo_.NoSwOverlap); break;
+    case kActSwOverlapList:
+      StorePerChipValue(i, Real(i), mo_.SwOverlap, mo_.NoSwOverlap);
+      break;
     case kActSwSimilarityList:
       StorePerChipValue(i, Real(i), mo_.SwSimilarity, mo_.NoSwSimilarity);
       break;
@@ -264,17 +362,22 @@ bool CStatementWalker::ApplyWindows(int code, size_t i) {
       window_chip_ = chip;
       return true;
     }
-    case kActSwSize: CurrentWindow(i).NoSNP = Integer(i, 2, 20000); return true;
+    case kActSwSize:
+      CurrentWindow(i).NoSNP = Integer(i, 2, 20000);
+      return true;
     case kActSwOverlap:
       CurrentWindow(i).Overlap = Real(i);
       CurrentWindow(i).Similarity = kSwDefaultSimilarity;
       return true;
-    case kActSwSimilarity: CurrentWindow(i).Similarity = Real(i); return true;
+    case kActSwSimilarity:
+      CurrentWindow(i).Similarity = Real(i);
+      return true;
     case kActSwClose:
       CurrentWindow(i);
       ++mo_.NoSw[window_chip_];
       return true;
-    default: return false;
+    default:
+      return false;
   }
   RequireEndAfterList(i, {code});
   return true;
@@ -282,13 +385,26 @@ bool CStatementWalker::ApplyWindows(int code, size_t i) {
 
 bool CStatementWalker::ApplyOutputs(int code) {
   switch (code) {
-    case kActSaveGenotype: mo_.SaveGenotype = true; break;
-    case kActSavePartial: mo_.SavePartial = true; break;
-    case kActSaveHapLib: mo_.SaveHapLib = true; break;
-    case kActSaveHapLibDiplotype: mo_.SaveHapLibDiplotype = true; break;
-    case kActImpVsOrg: mo_.ImpVsOrg = true; break;
-    case kActSaveCrossover: mo_.SaveCrossOverOn = true; break;
-    default: return false;
+    case kActSaveGenotype:
+      mo_.SaveGenotype = true;
+      break;
+    case kActSavePartial:
+      mo_.SavePartial = true;
+      break;
+    case kActSaveHapLib:
+      mo_.SaveHapLib = true;
+      break;
+    case kActSaveHapLibDiplotype:
+      mo_.SaveHapLibDiplotype = true;
+      break;
+    case kActImpVsOrg:
+      mo_.ImpVsOrg = true;
+      break;
+    case kActSaveCrossover:
+      mo_.SaveCrossOverOn = true;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -305,26 +421,57 @@ bool CStatementWalker::ApplyParentage(int code, size_t i) {
       pt.PTTargetOn = true;
       AppendFileName(i, mo_.PTTargetFiles, mo_.NoPTTargetFile);
       break;
-    case kActPTChip: pt.PTChip = Integer(i, 1, kMaxChip); break;
+    case kActPTChip:
+      pt.PTChip = Integer(i, 1, kMaxChip);
+      break;
     case kActPTSNPListFile:
       pt.PTSNPListFile = InputFileName(i);
       pt.PTChip = 0;
       break;
-    case kActPTFindIdentical: pt.FindIdentical = true; break;
-    case kActPTFindMatchCnflt: pt.FindMatchCnflt = true; break;
-    case kActPTFindMatchMp: pt.FindMatchMp = true; break;
-    case kActPTFindMatchUgp: pt.FindMatchUgp = true; break;
-    case kActPTErtM: pt.ErtM = Real(i); break;
-    case kActPTErtMm: pt.ErtMm = Real(i); break;
-    case kActPTErtI: pt.ErtI = Real(i); break;
-    case kActPTErtS: pt.ErtS = Real(i); break;
-    case kActPTErtPp: pt.ErtPp = Real(i); break;
-    case kActPTRemoveConflict: pt.RemoveConflict = true; break;
-    case kActPTPseudoPedOff: mo_.PseudoPedOn = false; break;
-    case kActPTOff: mo_.ParentageTestOn = false; break;
-    case kActPTSavePp: mo_.SavePp = true; break;
-    case kActPTExit: pt.ExitAfterTest = true; break;
-    default: return false;
+    case kActPTFindIdentical:
+      pt.FindIdentical = true;
+      break;
+    case kActPTFindMatchCnflt:
+      pt.FindMatchCnflt = true;
+      break;
+    case kActPTFindMatchMp:
+      pt.FindMatchMp = true;
+      break;
+    case kActPTFindMatchUgp:
+      pt.FindMatchUgp = true;
+      break;
+    case kActPTErtM:
+      pt.ErtM = Real(i);
+      break;
+    case kActPTErtMm:
+      pt.ErtMm = Real(i);
+      break;
+    case kActPTErtI:
+      pt.ErtI = Real(i);
+      break;
+    case kActPTErtS:
+      pt.ErtS = Real(i);
+      break;
+    case kActPTErtPp:
+      pt.ErtPp = Real(i);
+      break;
+    case kActPTRemoveConflict:
+      pt.RemoveConflict = true;
+      break;
+    case kActPTPseudoPedOff:
+      mo_.PseudoPedOn = false;
+      break;
+    case kActPTOff:
+      mo_.ParentageTestOn = false;
+      break;
+    case kActPTSavePp:
+      mo_.SavePp = true;
+      break;
+    case kActPTExit:
+      pt.ExitAfterTest = true;
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -332,14 +479,29 @@ bool CStatementWalker::ApplyParentage(int code, size_t i) {
 // Codes 50, 51, 80 and 81 belong to no grammar item; they change nothing.
 void CStatementWalker::ApplyJobs(int code, size_t i) {
   switch (code) {
-    case kActNJob: mo_.NJob = Integer(i, 1, 200); break;
-    case kActNJobParentage: mo_.ParentTest->NJobParentage = Integer(i, 1, 200); break;
-    case kActRunBeagle: mo_.RunBeagleOn = true; break;
-    case kActJavaOptions: mo_.JavaOptions = val_.OptionText(toks_[i]); break;
-    case kActToolOptions: mo_.ToolOptions = val_.OptionText(toks_[i]); break;
-    case kActRunImpute2: mo_.RunImpute2On = true; break;
-    case kActRunPedImpute: mo_.RunPedImputeOn = true; break;
-    default: break;
+    case kActNJob:
+      mo_.NJob = Integer(i, 1, 200);
+      break;
+    case kActNJobParentage:
+      mo_.ParentTest->NJobParentage = Integer(i, 1, 200);
+      break;
+    case kActRunBeagle:
+      mo_.RunBeagleOn = true;
+      break;
+    case kActJavaOptions:
+      mo_.JavaOptions = val_.OptionText(toks_[i]);
+      break;
+    case kActToolOptions:
+      mo_.ToolOptions = val_.OptionText(toks_[i]);
+      break;
+    case kActRunImpute2:
+      mo_.RunImpute2On = true;
+      break;
+    case kActRunPedImpute:
+      mo_.RunPedImputeOn = true;
+      break;
+    default:
+      break;
   }
 }
 
@@ -367,19 +529,34 @@ SSegmInfo& CStatementWalker::CurrentWindow(size_t i) {
 
 void CMO::GetNoFile(int& no_genotype, int& no_hap_lib, int& no_ped, int& no_ref, int& no_target,
                     int& no_reset, int& no_pt_target, const std::vector<SCom>& tokens) {
-  int* const counts[] = {&no_genotype, &no_hap_lib, &no_ped, &no_ref,
-                         &no_target, &no_reset, &no_pt_target};
+  int* const counts[] = {&no_genotype, &no_hap_lib, &no_ped,      &no_ref,
+                         &no_target,   &no_reset,   &no_pt_target};
   for (int* count : counts) *count = 0;
   for (const SCom& tok : tokens) {
     switch (tok.ActionCode) {
-      case kActGenotypeFile: ++no_genotype; break;
-      case kActHapLibFile: ++no_hap_lib; break;
-      case kActPedFile: ++no_ped; break;
-      case kActRefFile: ++no_ref; break;
-      case kActTargetFile: ++no_target; break;
-      case kActResetUHapFile: ++no_reset; break;
-      case kActPTTargetFile: ++no_pt_target; break;
-      default: break;
+      case kActGenotypeFile:
+        ++no_genotype;
+        break;
+      case kActHapLibFile:
+        ++no_hap_lib;
+        break;
+      case kActPedFile:
+        ++no_ped;
+        break;
+      case kActRefFile:
+        ++no_ref;
+        break;
+      case kActTargetFile:
+        ++no_target;
+        break;
+      case kActResetUHapFile:
+        ++no_reset;
+        break;
+      case kActPTTargetFile:
+        ++no_pt_target;
+        break;
+      default:
+        break;
     }
   }
   if (no_genotype == 0) Abort("No genotype file specified!\n");

@@ -48,8 +48,8 @@ void SetImputeDefaults(CImpute& imp) {
 }
 
 void SetChipFlagDefaults(CMO& mo) {
-  for (bool* flags : {mo.ExcludeChip, mo.TargetChip, mo.PTTargetChip, mo.ResetUHapChip,
-                      mo.RemoveParentChip})
+  for (bool* flags :
+       {mo.ExcludeChip, mo.TargetChip, mo.PTTargetChip, mo.ResetUHapChip, mo.RemoveParentChip})
     std::fill(flags, flags + kNoChipEntry, false);
   std::fill(std::begin(mo.ExcludeChr), std::end(mo.ExcludeChr), false);
   mo.NoExcludeChr = 0;

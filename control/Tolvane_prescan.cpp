@@ -88,7 +88,8 @@ void CPreScan::ScanFile(const std::string& file_name) {
   if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
   bool chip_seen_in_file[kNoChipEntry] = {};
   CGenoLineReader reader;
-  while (reader.Next(f)) ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file);
+  while (reader.Next(f))
+    ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file);
   fclose(f);
 }
 
@@ -97,7 +98,8 @@ void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chi
   int id_len = 0;
   char* id = cur.NextField(id_len);
   if (id == nullptr) Abort("Missing field in genotype file (\"%s\").\n", file_name);
-  if (id_len > kMaxIDLen) Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
+  if (id_len > kMaxIDLen)
+    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
   // Without pedigree every line names an animal, also on excluded chips.
   if (MO.NoPedFile == 0) MO.Ped->PSD.AddAtEnd(id, "0", "0", 'm');
 
@@ -128,7 +130,8 @@ void CPreScan::CheckLength(int chip, int n, bool* chip_seen_in_file) {
   if (t.Length < 0) {
     t.Length = n;
   } else if (n != t.Length) {
-    Abort("Different number of SNP on chip %d in the input genotypes files! (%d %d)\n", chip, t.Length, n);
+    Abort("Different number of SNP on chip %d in the input genotypes files! (%d %d)\n", chip,
+          t.Length, n);
   }
   G.SNPList.ChipGtyp[chip] = 1;
 }

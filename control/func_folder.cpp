@@ -116,16 +116,18 @@ bool SafeToEmpty(const std::string& path, const std::vector<std::string>& keep_f
   struct stat folder_st;
   if (stat(path.c_str(), &folder_st) != 0) return true;
   if (IsWorkingDirOrAncestor(folder_st)) {
-    Warn("Error - Output destination [%s] is the working directory or a folder above it; "
-         "its files are not removed.\n",
-         path.c_str());
+    Warn(
+        "Error - Output destination [%s] is the working directory or a folder above it; "
+        "its files are not removed.\n",
+        path.c_str());
     return false;
   }
   for (const std::string& name : keep_files) {
     if (name.empty() || !FolderHoldsFile(folder_st, name)) continue;
-    Warn("Error - Output destination [%s] holds the input file [%s]; its files are not "
-         "removed.\n",
-         path.c_str(), name.c_str());
+    Warn(
+        "Error - Output destination [%s] holds the input file [%s]; its files are not "
+        "removed.\n",
+        path.c_str(), name.c_str());
     return false;
   }
   return true;
@@ -206,7 +208,8 @@ bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& kee
   NormaliseFolderName(folder);
   if (!MakeLevels(folder, FolderPermission(OutputPermission))) return false;
   if (IsFolderEmpty(folder)) return true;
-  if (mode == kFolderStopWhenNotEmpty) Abort("Output destination [%s] is not empty.\n", folder.c_str());
+  if (mode == kFolderStopWhenNotEmpty)
+    Abort("Output destination [%s] is not empty.\n", folder.c_str());
   if (!SafeToEmpty(folder, keep_files)) return false;
   if (mode == kFolderAskBeforeEmptying && !UserAgreesToEmpty(folder)) return false;
   RemoveAllFilesInDir(folder);

@@ -212,6 +212,8 @@ class CLex : public CErrMsg {
 
   bool MyLexer(std::size_t list_pos);
   std::vector<SGramItem> ReadItemList(std::size_t list_pos) const;
+  // The grammar character at pos; '\0' past the end.
+  char GramAt(std::size_t pos) const;
   bool IsGroupBody(std::size_t body) const;
   // Leaf text from body up to its closing brace; aborts on a group body.
   std::string GetCommand(std::size_t body) const;

@@ -14,16 +14,16 @@ namespace {
 constexpr const char* kClosingLines =
     "Error(s) detected in the control file!\nThere might be more errors.\n";
 
-std::string Format(const char* fmt, double a, double b) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
-  return buf;
-}
-
-std::string FormatInt(const char* fmt, int a, int b) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, a, b);
-  return buf;
+// Writes a source line byte for byte, NUL bytes included.
+void WriteAsRead(const std::string& line) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nul = line.find('\0', start);
+    Warn("%s", line.substr(start, nul - start).c_str());
+    if (nul == std::string::npos) return;
+    Warn("%c", '\0');
+    start = nul + 1;
+  }
 }
 
 }  // namespace
@@ -37,12 +37,15 @@ bool CLex::GetSelfErrMsg(const std::string& leaf, std::string& msg) {
   if (!numeric && leaf.find("inte_") == std::string::npos) return false;
   double lo, hi;
   GetTokenMinMax(leaf, lo, hi);
+  char buf[128];  // two %g or %d numbers always fit
   if (numeric) {
-    msg = Format("The specified value must be a numeric between %g and %g", lo, hi);
+    std::snprintf(buf, sizeof buf, "The specified value must be a numeric between %g and %g", lo,
+                  hi);
   } else {
-    msg = FormatInt("The specified value must be an integer between %d and %d",
-                    static_cast<int>(lo), static_cast<int>(hi));
+    std::snprintf(buf, sizeof buf, "The specified value must be an integer between %d and %d",
+                  static_cast<int>(lo), static_cast<int>(hi));
   }
+  msg = buf;
   return true;
 }
 
@@ -81,7 +84,7 @@ void CLex::PrintError(const SCom& tok, bool caret, bool stop, int code, const ch
   va_end(args);
 
   std::string line;
-  if (ReadSourceLine(tok.LineNo, line)) Warn("%s", line.c_str());
+  if (ReadSourceLine(tok.LineNo, line)) WriteAsRead(line);
   if (caret) {
     for (int i = 1; i < tok.ColNo; ++i) Warn(" ");
     Warn("^");

@@ -28,18 +28,16 @@ bool CLex::MyTokenCmp(const std::string& text, const std::string& leaf) {
     // A lone double quote is an unclosed string, not an empty one.
     return text.size() >= 2 && text.front() == '"' && text.back() == '"';
   }
-  if (leaf.find("nume_") != std::string::npos) {
-    double lo, hi;
-    GetTokenMinMax(leaf, lo, hi);
-    return MyIsNumeric(text.c_str(), lo, hi);
-  }
-  if (leaf.find("inte_") != std::string::npos) {
-    double lo, hi;
-    GetTokenMinMax(leaf, lo, hi);
-    int value;  // the interpreter converts with the same function
-    return MyIsInteger(text.c_str(), lo, hi, value);
-  }
-  return text == leaf;
+  const bool numeric = leaf.find("nume_") != std::string::npos;
+  if (!numeric && leaf.find("inte_") == std::string::npos) return text == leaf;
+  // A NUL byte is a token of its own; the number tests read C strings and
+  // would take it for an empty text, which reads as 0.
+  if (text.find('\0') != std::string::npos) return false;
+  double lo, hi;
+  GetTokenMinMax(leaf, lo, hi);
+  if (numeric) return MyIsNumeric(text.c_str(), lo, hi);
+  int value;  // the interpreter converts with the same function
+  return MyIsInteger(text.c_str(), lo, hi, value);
 }
 
 void CLex::GetTokenMinMax(const std::string& leaf, double& lo, double& hi) {
@@ -64,14 +62,15 @@ std::size_t CLex::GetClosingBracket(std::size_t open) const {
   return GramBuf.size();
 }
 
+char CLex::GramAt(std::size_t pos) const { return pos < GramBuf.size() ? GramBuf[pos] : '\0'; }
+
 bool CLex::IsGroupBody(std::size_t body) const {
-  return body < GramBuf.size() && (GramBuf[body] == '<' || GramBuf[body] == '%');
+  return GramAt(body) == '<' || GramAt(body) == '%';
 }
 
 std::string CLex::GetCommand(std::size_t body) const {
-  if (body < GramBuf.size() && GramBuf[body] == '<') {
-    Abort("Unexpected error in GetCommand function!\n");
-  }
+  if (GramAt(body) == '<') Abort("Unexpected error in GetCommand function!\n");
+  if (body >= GramBuf.size()) return std::string();
   const std::size_t end = GramBuf.find('}', body);
   return GramBuf.substr(body, end == std::string::npos ? std::string::npos : end - body);
 }
@@ -249,7 +248,7 @@ bool CLex::MyLexer(std::size_t list_pos) {
       case EStep::FinalCheck:
         for (const SGramItem& item : items) {
           if (!IsRequired(item.Type) || item.Matched) continue;
-          if (GramBuf[item.Body] == '%') {
+          if (GramAt(item.Body) == '%') {
             ClearErrorsFromCursor();
             Cursor = kNoToken;
           } else {

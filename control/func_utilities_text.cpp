@@ -14,10 +14,14 @@ namespace {
 bool IsTrimBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The characters of a number: digits and at most one each of ".", "e", "-".
+// At least one digit is needed, so "-", "." or "e" alone is no number.
 bool HasNumberCharacters(const char* s) {
-  int dots = 0, exps = 0, minus = 0;
+  int dots = 0, exps = 0, minus = 0, digits = 0;
   for (const char* p = s; *p != '\0'; ++p) {
-    if (*p >= '0' && *p <= '9') continue;
+    if (*p >= '0' && *p <= '9') {
+      ++digits;
+      continue;
+    }
     if (*p == '.') {
       ++dots;
     } else if (*p == 'e') {
@@ -28,7 +32,7 @@ bool HasNumberCharacters(const char* s) {
       return false;
     }
   }
-  return dots <= 1 && exps <= 1 && minus <= 1;
+  return digits > 0 && dots <= 1 && exps <= 1 && minus <= 1;
 }
 
 bool InRange(double value, double lo, double hi) {

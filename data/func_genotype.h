@@ -20,19 +20,20 @@
 struct SRecord;
 struct SPrgInfo;
 
-constexpr int kSNPNameSize = 52;          // Name buffer: 50 characters are accepted
+constexpr int kSNPNameSize = 52;  // Name buffer: 50 characters are accepted
 constexpr int kMaxSNPNameLen = 50;
-constexpr int kMaxNoSNP = 20000000;       // data lines of the SNP info file
+constexpr int kMaxNoSNP = 20000000;         // data lines of the SNP info file
 constexpr int kNoChrEntry = kMaxChrNo + 1;  // chromosome tables indexed 0..500
 
 // One SNP of the SNP info file; a node of CLLSNP.
 struct SSNPInfo {
   char Name[kSNPNameSize];
-  int Chr;                     // chromosome index 1..NoChr (while reading: the number)
-  int Pos;                     // base-pair position, 0..INT_MAX
-  int ChipOrder[kNoChipEntry];  // [c]: 1-based place on chip c, 0 = not on it; [0]: pseudo chip
+  int Chr;                      // chromosome index 1..NoChr (while reading: the number)
+  int Pos;                      // base-pair position, 0..INT_MAX
+  int ChipOrder[kNoChipEntry];  // [c]: 1-based place on chip c, 0 or below = not on it; [0]: pseudo
+                                // chip
   int FileLine[kNoChipEntry];   // [c]: data line number when ChipOrder[c] > 0, else 0
-  SSNPInfo* Next;              // next SNP in file order, null at the end
+  SSNPInfo* Next;               // next SNP in file order, null at the end
 };
 
 // The SNP list in file order with its per-chip counters. Excluded SNPs keep
@@ -45,12 +46,12 @@ class CLLSNP {
   void FreeMem();
 
   int Count;
-  int NoChip;                         // chips 1..NoChip, from the first data line
-  int NoSNPDropped[kNoChipEntry];     // per chip: taken off the chip by the pre-scan
-  int NoSNPChipFile[kNoChipEntry];    // per chip: data lines with a place on the chip
-  int NoChipGtyp;                     // chips with genotyped animals
-  char ChipGtyp[kNoChipEntry];        // per chip 1..10: 1 when it has genotyped animals
-  int NoSNPChip[kNoChipEntry];        // per chip: SNPs of the map on the chip; [0] stays 0
+  int NoChip;                       // chips 1..NoChip, from the first data line
+  int NoSNPDropped[kNoChipEntry];   // per chip: taken off the chip by the pre-scan
+  int NoSNPChipFile[kNoChipEntry];  // per chip: data lines with a place on the chip
+  int NoChipGtyp;                   // chips with genotyped animals
+  char ChipGtyp[kNoChipEntry];      // per chip 1..10: 1 when it has genotyped animals
+  int NoSNPChip[kNoChipEntry];      // per chip: SNPs of the map on the chip; [0] stays 0
   SSNPInfo* Head;
   SSNPInfo* Tail;
 
@@ -142,11 +143,11 @@ class CGenotype {
   std::vector<int> SNPNameIdx;    // snp_idx values ordered by Name (strcmp)
   SChrInfo Chr[kNoChrEntry];      // entries 1..NoChr
   int NoChr = 0;
-  int ChrNo[kNoChrEntry] = {};    // chromosome index -> number in the SNP info file
+  int ChrNo[kNoChrEntry] = {};            // chromosome index -> number in the SNP info file
   int NoAnimChip[kNoChipEntry + 1] = {};  // animals per chip 0..10; [11]: without genotype rows
-  int ChrX = 0;                   // sex chromosome: the /chrx number until read, then its index
+  int ChrX = 0;  // sex chromosome: the /chrx number until read, then its index
   int HDChip = 0;
-  double MapScale = -1.0;         // map_scale (-1: not given)
+  double MapScale = -1.0;  // map_scale (-1: not given)
   CLLGI GIList;
   SGINode* FirstAdded = nullptr;
   int NoParent = 0;

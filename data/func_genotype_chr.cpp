@@ -35,7 +35,8 @@ void CGenotype::GetChrInfo() {
       std::vector<int>& offsets = entry.ChipSNPIdx[c];
       offsets.reserve(static_cast<size_t>(entry.NoSNPChip[c]));
       for (int off = 0; off < entry.NoSNP; ++off)
-        if (SNPMap[static_cast<size_t>(entry.FirstSNP + off)]->ChipOrder[c] > 0) offsets.push_back(off);
+        if (SNPMap[static_cast<size_t>(entry.FirstSNP + off)]->ChipOrder[c] > 0)
+          offsets.push_back(off);
     }
   }
   PrintChrBlock();

@@ -1,11 +1,12 @@
 // Progeny counts (CGenotype::GetNoPrg): one progeny record per parent of an
 // animal with genotype rows, from the current sire and dam of every record
 // (after any cut of /remove_parent or the parentage test).
+#include "data/func_genotype_prg.h"
+
 #include <vector>
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
-#include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 
 namespace {
@@ -42,7 +43,8 @@ void CGenotype::GetNoPrg() {
   for (int k = 0; k <= NoParent; ++k) PrgInfo[k].NoPrgChip.assign(no_chip_entry, 0);
   int next_entry = 1;
   for (int code = 1; code <= no_anim; ++code)
-    Rec[code].PrgInfo = is_parent[static_cast<size_t>(code)] != 0 ? &PrgInfo[next_entry++] : &PrgInfo[0];
+    Rec[code].PrgInfo =
+        is_parent[static_cast<size_t>(code)] != 0 ? &PrgInfo[next_entry++] : &PrgInfo[0];
 
   for (int code = 1; code <= no_anim; ++code) {
     const SRecord& rec = Rec[code];

@@ -16,6 +16,8 @@
 //                      packing, 6_3 with /phased
 //     added animal:    int32 -Code, no block
 //   [haplotype library section, appended by ReadHapLib]
+#include "data/func_genotype_read.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,6 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
-#include "data/func_genotype_read.h"
 #include "data/func_pedigree.h"
 
 namespace {
@@ -94,7 +95,6 @@ class CGenoReader {
   CGenotype& G;
   CMO& MO;
   CPed& Ped;
-  const CGCompress Codec{};
   CChipPlaces Places;
   CWorkFiles Work;
   std::vector<unsigned char> Row;  // the chip's codes of one line, map order
@@ -190,9 +190,9 @@ void CGenoReader::WriteRecord(int code, int chip, const unsigned char* row) {
     const int n = G.Chr[i].NoSNPChip[chip];
     Myfwrite(&code32, sizeof code32, 1, f);
     if (MO.Phased) {
-      Codec.WriteCompressedG_6_3(row, n, f);
+      MO.GCompress.WriteCompressedG_6_3(row, n, f);
     } else {
-      Codec.WriteCompressedG_3_5(row, n, f);
+      MO.GCompress.WriteCompressedG_3_5(row, n, f);
     }
     row += n;
   }
@@ -224,7 +224,8 @@ void CGenoReader::PrintIndividuals() const {
     const int no_anim = G.NoAnimChip[c];
     Info("%-7d  %10d     %6.2f", c, no_anim, 100.0 * Divide(Sum[c].Missing, no_anim));
     if (MO.Phased)
-      Info("    %7.2f(%6.2f)", 100.0 * Divide(Sum[c].Hetero, no_anim), 100.0 * Divide(Sum[c].Phased, no_anim));
+      Info("    %7.2f(%6.2f)", 100.0 * Divide(Sum[c].Hetero, no_anim),
+           100.0 * Divide(Sum[c].Phased, no_anim));
     Info("\n");
   }
   if (G.NoAnimChip[kMaxChip + 1] > 0) Info("Other    %10d\n", G.NoAnimChip[kMaxChip + 1]);

@@ -15,7 +15,8 @@ constexpr const char* kChipRangeMsg =
     "Chip number must be between 1 and %d in order they appear in SNP info file.\n"
     "Check the genotype file.\n";
 constexpr const char* kUnknownCallMsg = "Unknown call (%c) in genotype file!!!\n";
-constexpr const char* kCallCountMsg = "For individual %s, %d or %d SNP expected but %d SNP observed.\n";
+constexpr const char* kCallCountMsg =
+    "For individual %s, %d or %d SNP expected but %d SNP observed.\n";
 
 inline bool IsSeparator(unsigned char c) { return c <= ' '; }
 
@@ -28,9 +29,11 @@ using CallTable = std::array<unsigned char, 256>;
 constexpr CallTable MakeCallTable(bool phased) {
   CallTable t{};
   for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = c <= ' ' ? kSeparator : kRefused;
-  for (char c : {'0', '1', '2', '5'}) t[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - '0');
+  for (char c : {'0', '1', '2', '5'})
+    t[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - '0');
   if (phased) {
-    for (char c = '0'; c <= '9'; ++c) t[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - '0');
+    for (char c = '0'; c <= '9'; ++c)
+      t[static_cast<unsigned char>(c)] = static_cast<unsigned char>(c - '0');
   } else {
     t['3'] = 1;
     t['4'] = 1;
@@ -89,7 +92,8 @@ int CGenoLineCursor::TakeChip(const char* file_name, int no_chip) {
   if (field == nullptr) Abort(kMissingFieldMsg, file_name);
   int chip = 0;
   const auto [end, ec] = std::from_chars(field, field + len, chip);
-  if (ec != std::errc() || end != field + len || chip < 1 || chip > kMaxChip) Abort(kChipRangeMsg, kMaxChip);
+  if (ec != std::errc() || end != field + len || chip < 1 || chip > kMaxChip)
+    Abort(kChipRangeMsg, kMaxChip);
   // A chip the SNP info file has no column for has no SNPs to read.
   if (chip > no_chip) Abort(kChipRangeMsg, no_chip);
   return chip;
@@ -154,7 +158,7 @@ const std::vector<int>& CChipPlaces::For(int chip, int n, const char* id) const 
   // The SNP info file's chip columns are meant to be the places 1..n of the
   // chip's n SNPs; a larger one would point past the string.
   if (place_end > n)
-    Abort("SNP info file places a SNP of chip %d at %d, beyond the %d calls of individual %s.\n", chip,
-          place_end, n, id);
+    Abort("SNP info file places a SNP of chip %d at %d, beyond the %d calls of individual %s.\n",
+          chip, place_end, n, id);
   return chip_length ? Chip[chip] : File[chip];
 }

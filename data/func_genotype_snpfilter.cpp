@@ -50,7 +50,8 @@ bool ReadWord(FILE* f, std::string& word) {
 void CGenotype::RemoveFromMap(const std::vector<char>& drop) {
   int kept = 0;
   for (int i = 0; i < NoSNP; ++i)
-    if (drop[static_cast<size_t>(i)] == 0) SNPMap[static_cast<size_t>(kept++)] = SNPMap[static_cast<size_t>(i)];
+    if (drop[static_cast<size_t>(i)] == 0)
+      SNPMap[static_cast<size_t>(kept++)] = SNPMap[static_cast<size_t>(i)];
   NoSNP = kept;
 }
 
@@ -166,7 +167,8 @@ std::vector<std::vector<int>> CGenotype::CountSharedSNP() const {
     for (int l = 1; l <= no_chip; ++l) {
       if ((mask & (1u << (l - 1))) == 0) continue;
       for (int m = 1; m <= l; ++m)
-        if ((mask & (1u << (m - 1))) != 0) shared[static_cast<size_t>(l)][static_cast<size_t>(m)] += per_mask[mask];
+        if ((mask & (1u << (m - 1))) != 0)
+          shared[static_cast<size_t>(l)][static_cast<size_t>(m)] += per_mask[mask];
     }
   }
   return shared;
@@ -190,7 +192,8 @@ void CGenotype::PrintSNPBlock(int no_chr) const {
   const std::vector<std::vector<int>> shared = CountSharedSNP();
   for (int l = 1; l <= no_chip; ++l) {
     Info("Chip %-2d", l);
-    for (int m = 1; m <= l; ++m) Info("    %8d", shared[static_cast<size_t>(l)][static_cast<size_t>(m)]);
+    for (int m = 1; m <= l; ++m)
+      Info("    %8d", shared[static_cast<size_t>(l)][static_cast<size_t>(m)]);
     Info("\n");
   }
 

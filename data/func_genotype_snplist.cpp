@@ -2,8 +2,15 @@
 #include "data/func_genotype.h"
 
 CLLSNP::CLLSNP()
-    : Count(0), NoChip(0), NoSNPDropped(), NoSNPChipFile(), NoChipGtyp(0), ChipGtyp(),
-      NoSNPChip(), Head(nullptr), Tail(nullptr) {}
+    : Count(0),
+      NoChip(0),
+      NoSNPDropped(),
+      NoSNPChipFile(),
+      NoChipGtyp(0),
+      ChipGtyp(),
+      NoSNPChip(),
+      Head(nullptr),
+      Tail(nullptr) {}
 
 SSNPInfo* CLLSNP::AddAtEnd() {
   nodes_.emplace_back();

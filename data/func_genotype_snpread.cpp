@@ -83,8 +83,7 @@ void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, in
                    const SSNPInfoLayout& layout, const char* path, SSNPInfo* snp, CLLSNP& list) {
   if (fields.size() < min_fields) Abort(kBadFormat);
   if (strlen(fields[0]) > static_cast<size_t>(kMaxSNPNameLen))
-    Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen,
-          path);
+    Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen, path);
   strcpy(snp->Name, fields[0]);
   for (size_t k = static_cast<size_t>(layout.first_chip_field); k < fields.size(); ++k) {
     const int chip = static_cast<int>(k) - layout.first_chip_field + 1;
@@ -96,7 +95,8 @@ void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, in
     }
   }
   const long long chr = ReadDecimal(fields[1]);
-  if (chr < 1 || chr > kMaxChrNo) Abort("Chromosome number must be in range of 1 - %d\n", kMaxChrNo);
+  if (chr < 1 || chr > kMaxChrNo)
+    Abort("Chromosome number must be in range of 1 - %d\n", kMaxChrNo);
   snp->Chr = static_cast<int>(chr);
   const long long pos = ReadDecimal(fields[static_cast<size_t>(layout.pos_field)]);
   if (pos < 0) Abort("SNP position must be in range of 0 - 5000000000.\n");
@@ -156,8 +156,8 @@ void CGenotype::CheckChipPlaces() const {
               place, n, Opt->SNPInfoFile.c_str());
       const SSNPInfo*& first = holder[static_cast<size_t>(place)];
       if (first != nullptr)
-        Abort("Chip %d: SNP %s and SNP %s have the same place (%d) in \"%s\"\n", c,
-              first->Name, snp->Name, place, Opt->SNPInfoFile.c_str());
+        Abort("Chip %d: SNP %s and SNP %s have the same place (%d) in \"%s\"\n", c, first->Name,
+              snp->Name, place, Opt->SNPInfoFile.c_str());
       first = snp;
     }
   }

@@ -25,9 +25,9 @@ constexpr int kIDField = kMaxIDLen + 1;
 
 // One animal of the recoded pedigree. Record 0 is the unknown parent "0".
 struct SRecord {
-  int Code = 0;      // 1..NoAnim, equal to the record's index in CPed::Rec; parents < progeny
-  int LGIIdx = 0;    // lgi_idx of the animal in CPed::LGI (1..N), 0 when not listed
-  int NoPrg = 0;     // progeny in the pedigree; set by the progeny counts
+  int Code = 0;           // 1..NoAnim, equal to the record's index in CPed::Rec; parents < progeny
+  int LGIIdx = 0;         // lgi_idx of the animal in CPed::LGI (1..N), 0 when not listed
+  int NoPrg = 0;          // progeny in the pedigree; set by the progeny counts
   signed char Chip = -1;  // -1 no genotypes, 0 added ungenotyped, 1..10 the animal's chip
   SRecord* Sire = nullptr;        // current sire; record 0 when unknown (null in record 0)
   SRecord* Dam = nullptr;         // current dam, as Sire
@@ -69,8 +69,8 @@ class CPSD {
 // One entry of the list of genotyped animals (the animals with genotype rows).
 struct SLGI {
   SRecord* Rec = nullptr;
-  int SireLGI = 0;  // lgi_idx of the current sire; 0 unknown, without row, or cut
-  int DamLGI = 0;   // lgi_idx of the current dam, as SireLGI
+  int SireLGI = 0;            // lgi_idx of the current sire; 0 unknown, without row, or cut
+  int DamLGI = 0;             // lgi_idx of the current dam, as SireLGI
   unsigned char PopRole = 0;  // 0 none, 2 target, 3 reference (set by population imputation)
 };
 
@@ -131,12 +131,12 @@ class CPed {
   int BinarySearchID(const char* id) const;
 
   CMyTime Timer;
-  CPSD PSD;                // entries while reading; filled by the pre-scan without pedigree
+  CPSD PSD;                  // entries while reading; filled by the pre-scan without pedigree
   std::vector<int> IDOrder;  // rec_idx sorted by ID over places 1..NoAnim; place 0 holds 0
-  int NoAnim = 0;          // records 1..NoAnim
-  int NoFounder = 0;       // animals coded in generation 0
-  SRecord* Rec = nullptr;  // [0..NoAnim], indexed by rec_idx
-  SLGI* LGI = nullptr;     // [0..N], indexed by lgi_idx; entry 0 all zero
+  int NoAnim = 0;            // records 1..NoAnim
+  int NoFounder = 0;         // animals coded in generation 0
+  SRecord* Rec = nullptr;    // [0..NoAnim], indexed by rec_idx
+  SLGI* LGI = nullptr;       // [0..N], indexed by lgi_idx; entry 0 all zero
 
  private:
   // Steps of the reader (entries, founders, generations, records, report).
@@ -166,8 +166,8 @@ class CPed {
   std::vector<int> DamIdx;        // per record: dam's place in PSDIdx, then its code
   std::vector<int> Generation;    // per place of PSDIdx: -2 not yet coded
   std::unordered_map<std::string_view, SPSDNode*> ReadIDs;  // entries by ID while reading
-  std::vector<SRecord> RecStore;  // storage behind Rec
-  std::vector<SLGI> LGIStore;     // storage behind LGI
+  std::vector<SRecord> RecStore;                            // storage behind Rec
+  std::vector<SLGI> LGIStore;                               // storage behind LGI
 };
 
 #endif  // TOLVANE_DATA_FUNC_PEDIGREE_H

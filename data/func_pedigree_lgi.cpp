@@ -15,8 +15,9 @@ bool IsChipCut(const bool* cut_chips, int chip) {
 }  // namespace
 
 bool CPed::Get_LGI_rPed(int n, const bool* cut_chips) {
+  const int no_rec = Rec == nullptr ? 0 : NoAnim;  // released records list nothing
   int listed = 0;
-  for (int k = 1; k <= NoAnim; ++k)
+  for (int k = 1; k <= no_rec; ++k)
     if (Rec[k].Chip != -1) ++listed;
   // Every entry's row must exist in the per-animal matrices of later steps.
   if (listed != n)
@@ -28,7 +29,7 @@ bool CPed::Get_LGI_rPed(int n, const bool* cut_chips) {
   if (Rec != nullptr) Rec[0].LGIIdx = 0;
   int next_lgi_idx = 1;
   // Parents have smaller codes, so their LGIIdx is set before their progeny's.
-  for (int k = 1; k <= NoAnim; ++k) {
+  for (int k = 1; k <= no_rec; ++k) {
     SRecord& rec = Rec[k];
     if (rec.Chip == -1) {
       rec.LGIIdx = 0;

@@ -203,9 +203,8 @@ void CPed::StopOnPedigreeLoop() const {
   while (passed[static_cast<size_t>(k)] == 0) {
     passed[static_cast<size_t>(k)] = 1;
     const int sire_place = SireIdx[static_cast<size_t>(k)];
-    k = Generation[static_cast<size_t>(sire_place)] == kNotCoded
-            ? sire_place
-            : DamIdx[static_cast<size_t>(k)];
+    k = Generation[static_cast<size_t>(sire_place)] == kNotCoded ? sire_place
+                                                                 : DamIdx[static_cast<size_t>(k)];
   }
   Abort("Loop is detected in the pedigree.\n%s is among its own ancestors.\n", Rec[k].ID);
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/score_truth.h"
@@ -36,11 +37,22 @@ inline const char* GroupTitle(int group) {
 // a call left missing (5, or a half-known 6 to 9); -2 for any other character.
 inline int ImputedDosage(char code) {
   switch (code) {
-    case '0': return 0;
-    case '1': case '3': case '4': return 1;
-    case '2': return 2;
-    case '5': case '6': case '7': case '8': case '9': return -1;
-    default: return -2;
+    case '0':
+      return 0;
+    case '1':
+    case '3':
+    case '4':
+      return 1;
+    case '2':
+      return 2;
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      return -1;
+    default:
+      return -2;
   }
 }
 
@@ -51,10 +63,40 @@ struct GroupScore {
   uint64_t missing_ct = 0;
   uint64_t called_ct = 0;
   uint64_t concordant_ct = 0;
-  double concordance = NAN;        // NaN when nothing was called
-  double missing_share = NAN;      // NaN when nothing was scored
-  double mean_r2 = NAN;            // NaN when no SNP had an r2
-  uint64_t r2_snp_ct = 0;          // SNPs whose true dosage varied among called animals
+  double concordance = NAN;    // NaN when nothing was called
+  double missing_share = NAN;  // NaN when nothing was scored
+  double mean_r2 = NAN;        // NaN when no SNP had an r2
+  uint64_t r2_snp_ct = 0;      // SNPs whose true dosage varied among called animals
+};
+
+// Dosage pairs counted per SNP: pair_ct[x * 3 + y] animals were imputed with
+// dosage x and truly have dosage y.
+struct DosagePairs {
+  uint32_t pair_ct[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+  // Squared correlation of imputed and true dosage; false when the true
+  // dosage does not vary (or fewer than two animals). r2 = 0 when only the
+  // imputed dosage is constant: the calls then carry no information.
+  bool R2(double& r2) const {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int x = 0; x < 3; ++x) {
+      for (int y = 0; y < 3; ++y) {
+        const double c = pair_ct[x * 3 + y];
+        n += c;
+        sx += c * x;
+        sy += c * y;
+        sxx += c * x * x;
+        syy += c * y * y;
+        sxy += c * x * y;
+      }
+    }
+    const double vy = n * syy - sy * sy;
+    if (n < 2 || vy <= 0) return false;
+    const double vx = n * sxx - sx * sx;
+    const double cov = n * sxy - sx * sy;
+    r2 = vx <= 0 ? 0.0 : cov * cov / (vx * vy);
+    return true;
+  }
 };
 
 // Collects the tallies; the caller feeds each animal of the program's output
@@ -63,16 +105,24 @@ class Scorer {
  public:
   // output_to_truth[col]: truth_snp_idx of the output's SNP column col.
   Scorer(const TruthMap& map, const TruthPedigree& ped, std::vector<size_t> output_to_truth)
-      : ped_(ped), hd_chip_(map.DensestChip()), output_to_truth_(std::move(output_to_truth)),
+      : ped_(ped),
+        hd_chip_(map.DensestChip()),
+        output_to_truth_(std::move(output_to_truth)),
         seen_(ped.animals.size(), 0) {
-    scored_.assign(static_cast<size_t>(map.ChipCount()) + 1, std::vector<char>(output_to_truth_.size(), 1));
+    scored_.assign(static_cast<size_t>(map.ChipCount()) + 1,
+                   std::vector<char>(output_to_truth_.size(), 1));
     for (int chip = 1; chip <= map.ChipCount(); ++chip) {
       if (chip == hd_chip_) continue;
       for (size_t col = 0; col < output_to_truth_.size(); ++col) {
-        scored_[static_cast<size_t>(chip)][col] = !map.on_chip[static_cast<size_t>(chip)][output_to_truth_[col]];
+        scored_[static_cast<size_t>(chip)][col] =
+            !map.on_chip[static_cast<size_t>(chip)][output_to_truth_[col]];
       }
     }
-    for (Tally& t : tallies_) t.snp.assign(output_to_truth_.size(), SnpSums());
+    for (Tally& t : tallies_) t.snp.assign(output_to_truth_.size(), DosagePairs());
+    for (int c = 0; c < 256; ++c) {
+      truth_lut_[c] = static_cast<signed char>(TruthDosage(static_cast<char>(c)));
+      imputed_lut_[c] = static_cast<signed char>(ImputedDosage(static_cast<char>(c)));
+    }
   }
 
   int GroupOf(const TruthAnimal& a) const {
@@ -82,30 +132,33 @@ class Scorer {
 
   // One animal of the output: truth_codes in truth SNP order, imputed one
   // call per output SNP column. Throws on a repeated animal or a bad code.
-  void AddAnimal(size_t animal_idx, const std::string& truth_codes, const std::string& imputed) {
-    if (seen_[animal_idx]) throw std::runtime_error("animal " + ped_.animals[animal_idx].id + " imputed twice");
+  void AddAnimal(size_t animal_idx, const std::string& truth_codes, std::string_view imputed) {
+    const TruthAnimal& a = ped_.animals[animal_idx];
+    if (seen_[animal_idx]) throw std::runtime_error("animal " + a.id + " imputed twice");
     seen_[animal_idx] = 1;
     if (imputed.size() != output_to_truth_.size()) {
-      throw std::runtime_error("animal " + ped_.animals[animal_idx].id + ": wrong number of imputed calls");
+      throw std::runtime_error("animal " + a.id + ": wrong number of imputed calls");
     }
-    const TruthAnimal& a = ped_.animals[animal_idx];
     Tally& t = tallies_[GroupOf(a)];
-    const std::vector<char>& scored = scored_[ScoredRow(a)];
+    const char* scored = scored_[ScoredRow(a)].data();
+    const size_t* to_truth = output_to_truth_.data();
+    DosagePairs* snp = t.snp.data();
     ++t.imputed_animal_ct;
+    uint64_t slots = 0, missing = 0;
     for (size_t col = 0; col < imputed.size(); ++col) {
       if (!scored[col]) continue;
-      const int truth = TruthDosage(truth_codes[output_to_truth_[col]]);
-      const int call = ImputedDosage(imputed[col]);
+      const int truth = truth_lut_[static_cast<unsigned char>(truth_codes[to_truth[col]])];
+      const int call = imputed_lut_[static_cast<unsigned char>(imputed[col])];
       if (truth < 0 || call == -2) throw std::runtime_error("animal " + a.id + ": unknown code");
-      ++t.slot_ct;
+      ++slots;
       if (call < 0) {
-        ++t.missing_ct;
+        ++missing;
         continue;
       }
-      ++t.called_ct;
-      t.concordant_ct += call == truth;
-      t.snp[col].Add(call, truth);
+      ++snp[col].pair_ct[call * 3 + truth];
     }
+    t.slot_ct += slots;
+    t.missing_ct += missing;
   }
 
   // Scores per group; animals of the truth never fed count as missing at
@@ -118,12 +171,14 @@ class Scorer {
       s.imputed_animal_ct = t.imputed_animal_ct;
       s.slot_ct = t.slot_ct;
       s.missing_ct = t.missing_ct;
-      s.called_ct = t.called_ct;
-      s.concordant_ct = t.concordant_ct;
       double r2_sum = 0;
-      for (const SnpSums& sums : t.snp) {
+      for (const DosagePairs& pairs : t.snp) {
+        for (int x = 0; x < 3; ++x) {
+          for (int y = 0; y < 3; ++y) s.called_ct += pairs.pair_ct[x * 3 + y];
+          s.concordant_ct += pairs.pair_ct[x * 3 + x];
+        }
         double r2 = 0;
-        if (sums.R2(r2)) {
+        if (pairs.R2(r2)) {
           r2_sum += r2;
           ++s.r2_snp_ct;
         }
@@ -140,46 +195,25 @@ class Scorer {
       s.missing_ct += slots;
     }
     for (GroupScore& s : out) {
-      if (s.called_ct > 0) s.concordance = static_cast<double>(s.concordant_ct) / static_cast<double>(s.called_ct);
-      if (s.slot_ct > 0) s.missing_share = static_cast<double>(s.missing_ct) / static_cast<double>(s.slot_ct);
+      if (s.called_ct > 0)
+        s.concordance = static_cast<double>(s.concordant_ct) / static_cast<double>(s.called_ct);
+      if (s.slot_ct > 0)
+        s.missing_share = static_cast<double>(s.missing_ct) / static_cast<double>(s.slot_ct);
     }
     return out;
   }
 
  private:
-  // Sums over the called animals of one SNP: x imputed, y true dosage.
-  struct SnpSums {
-    int64_t n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    void Add(int x, int y) {
-      ++n;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      syy += y * y;
-      sxy += x * y;
-    }
-    // False when the true dosage does not vary; r2 = 0 when only the imputed
-    // dosage is constant (the calls then carry no information).
-    bool R2(double& r2) const {
-      const double nd = static_cast<double>(n);
-      const double vy = nd * static_cast<double>(syy) - static_cast<double>(sy) * static_cast<double>(sy);
-      if (n < 2 || vy <= 0) return false;
-      const double vx = nd * static_cast<double>(sxx) - static_cast<double>(sx) * static_cast<double>(sx);
-      const double cov = nd * static_cast<double>(sxy) - static_cast<double>(sx) * static_cast<double>(sy);
-      r2 = vx <= 0 ? 0.0 : cov * cov / (vx * vy);
-      return true;
-    }
-  };
-
   struct Tally {
-    uint64_t imputed_animal_ct = 0, slot_ct = 0, missing_ct = 0, called_ct = 0, concordant_ct = 0;
-    std::vector<SnpSums> snp;  // per output column
+    uint64_t imputed_animal_ct = 0, slot_ct = 0, missing_ct = 0;
+    std::vector<DosagePairs> snp;  // per output column
   };
 
   // Row of scored_: the animal's chip, or the densest chip (every SNP) for an
   // animal without genotypes or typed on a chip the map lacks.
   size_t ScoredRow(const TruthAnimal& a) const {
-    if (a.chip <= 0 || a.chip >= static_cast<int>(scored_.size())) return static_cast<size_t>(hd_chip_);
+    if (a.chip <= 0 || a.chip >= static_cast<int>(scored_.size()))
+      return static_cast<size_t>(hd_chip_);
     return static_cast<size_t>(a.chip);
   }
 
@@ -189,6 +223,8 @@ class Scorer {
   std::vector<std::vector<char>> scored_;  // [chip][col]: column scored for animals of the chip
   std::vector<char> seen_;                 // per truth animal
   Tally tallies_[kGroupCt];
+  signed char truth_lut_[256];
+  signed char imputed_lut_[256];
 };
 
 inline std::string FormatValue(double v) {
@@ -202,22 +238,24 @@ inline std::string FormatValue(double v) {
 inline std::string FormatScores(const std::vector<GroupScore>& scores) {
   std::string text;
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s\n", "Group", "Animals", "Imputed", "Scored",
-                "Concordance", "Missing", "Mean_r2", "SNPs_r2");
+  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s\n", "Group", "Animals",
+                "Imputed", "Scored", "Concordance", "Missing", "Mean_r2", "SNPs_r2");
   text += buf;
   std::string keys;
   for (int g = 0; g < kGroupCt; ++g) {
     const GroupScore& s = scores[static_cast<size_t>(g)];
     std::snprintf(buf, sizeof buf, "%-14s %8llu %8llu %12llu %12s %10s %10s %9llu\n", GroupTitle(g),
-                  static_cast<unsigned long long>(s.truth_animal_ct), static_cast<unsigned long long>(s.imputed_animal_ct),
+                  static_cast<unsigned long long>(s.truth_animal_ct),
+                  static_cast<unsigned long long>(s.imputed_animal_ct),
                   static_cast<unsigned long long>(s.slot_ct), FormatValue(s.concordance).c_str(),
                   FormatValue(s.missing_share).c_str(), FormatValue(s.mean_r2).c_str(),
                   static_cast<unsigned long long>(s.r2_snp_ct));
     text += buf;
     const std::string k = GroupKey(g);
     keys += (g ? " " : "") + k + "_animals=" + std::to_string(s.truth_animal_ct) + " " + k +
-            "_imputed=" + std::to_string(s.imputed_animal_ct) + " " + k + "_concordance=" + FormatValue(s.concordance) +
-            " " + k + "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2);
+            "_imputed=" + std::to_string(s.imputed_animal_ct) + " " + k +
+            "_concordance=" + FormatValue(s.concordance) + " " + k +
+            "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2);
   }
   return text + keys + "\n";
 }

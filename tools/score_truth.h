@@ -49,7 +49,8 @@ inline int ToInt(const std::string& text, const std::string& where) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used != text.size() || text.empty()) throw std::runtime_error(where + ": \"" + text + "\" is not an integer");
+  if (used != text.size() || text.empty())
+    throw std::runtime_error(where + ": \"" + text + "\" is not an integer");
   return value;
 }
 
@@ -67,7 +68,8 @@ struct TruthMap {
   int DensestChip() const {
     int best = 1;
     for (int chip = 2; chip <= ChipCount(); ++chip) {
-      if (chip_snp_ct[static_cast<size_t>(chip)] > chip_snp_ct[static_cast<size_t>(best)]) best = chip;
+      if (chip_snp_ct[static_cast<size_t>(chip)] > chip_snp_ct[static_cast<size_t>(best)])
+        best = chip;
     }
     return best;
   }
@@ -83,11 +85,13 @@ inline TruthMap ReadTruthMap(const std::string& path) {
   while (NextFields(in, line, fields)) {
     if (chip_ct < 0) {
       chip_ct = static_cast<int>(fields.size()) - 3;
-      if (chip_ct < 1) throw std::runtime_error(path + ": expected name, chromosome, position and chip columns");
+      if (chip_ct < 1)
+        throw std::runtime_error(path + ": expected name, chromosome, position and chip columns");
       map.on_chip.assign(static_cast<size_t>(chip_ct) + 1, std::vector<char>());
       map.chip_snp_ct.assign(static_cast<size_t>(chip_ct) + 1, 0);
     }
-    if (static_cast<int>(fields.size()) != chip_ct + 3) throw std::runtime_error(path + ": line with another field count");
+    if (static_cast<int>(fields.size()) != chip_ct + 3)
+      throw std::runtime_error(path + ": line with another field count");
     if (!map.index.emplace(fields[0], map.name.size()).second) {
       throw std::runtime_error(path + ": SNP " + fields[0] + " appears twice");
     }
@@ -106,9 +110,9 @@ struct TruthAnimal {
   std::string id;
   char sex = 'M';
   int cohort = 0;
-  std::string sire, dam;                  // true parents, "0" unknown
+  std::string sire, dam;  // true parents, "0" unknown
   std::string recorded_sire, recorded_dam;
-  int chip = 0;                           // 0 = not genotyped
+  int chip = 0;  // 0 = not genotyped
 };
 
 struct TruthPedigree {
@@ -123,7 +127,8 @@ inline TruthPedigree ReadTruthPedigree(const std::string& path) {
   std::vector<std::string> fields;
   if (!NextFields(in, line, fields)) throw std::runtime_error(path + ": empty file");
   while (NextFields(in, line, fields)) {
-    if (fields.size() != 8 || fields[1].size() != 1) throw std::runtime_error(path + ": bad line \"" + line + "\"");
+    if (fields.size() != 8 || fields[1].size() != 1)
+      throw std::runtime_error(path + ": bad line \"" + line + "\"");
     TruthAnimal a;
     a.id = fields[0];
     a.sex = fields[1][0];
@@ -156,8 +161,10 @@ class TruthHaplotypes {
         while (static_cast<unsigned char>(line[codes_pos]) <= ' ') ++codes_pos;
         const std::streamoff codes_at = at + static_cast<std::streamoff>(codes_pos);
         if (code_ct_ == 0) code_ct_ = fields[1].size();
-        if (fields[1].size() != code_ct_) throw std::runtime_error(path + ": lines of different lengths");
-        if (!offsets_.emplace(fields[0], codes_at).second) throw std::runtime_error(path + ": " + fields[0] + " twice");
+        if (fields[1].size() != code_ct_)
+          throw std::runtime_error(path + ": lines of different lengths");
+        if (!offsets_.emplace(fields[0], codes_at).second)
+          throw std::runtime_error(path + ": " + fields[0] + " twice");
       } else if (!fields.empty()) {
         throw std::runtime_error(path + ": bad line");
       }
@@ -175,7 +182,8 @@ class TruthHaplotypes {
     if (it == offsets_.end()) throw std::runtime_error(path_ + ": no line for " + id);
     out.resize(code_ct_);
     in_.seekg(it->second);
-    if (!in_.read(&out[0], static_cast<std::streamsize>(code_ct_))) throw std::runtime_error("cannot read " + path_);
+    if (!in_.read(&out[0], static_cast<std::streamsize>(code_ct_)))
+      throw std::runtime_error("cannot read " + path_);
   }
 
  private:
@@ -190,10 +198,17 @@ class TruthHaplotypes {
 // calls are written). -1 for any other character.
 inline int TruthDosage(char code) {
   switch (code) {
-    case '0': case '8': return 0;
-    case '3': case '4': return 1;
-    case '2': case '9': return 2;
-    default: return -1;
+    case '0':
+    case '8':
+      return 0;
+    case '3':
+    case '4':
+      return 1;
+    case '2':
+    case '9':
+      return 2;
+    default:
+      return -1;
   }
 }
 

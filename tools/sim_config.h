@@ -23,20 +23,20 @@ struct SimConfig {
   double chromosome_mb = 60.0;
   int snp_ct = 3000;
   bool sex_chromosome = false;
-  int ancestral_ct = 20;        // K ancestral haplotypes of the founder mosaic
-  double switch_per_mb = 2.0;   // rate at which a founder haplotype changes source
-  double mutation_rate = 0.005; // founder alleles flipped after copying
+  int ancestral_ct = 20;         // K ancestral haplotypes of the founder mosaic
+  double switch_per_mb = 2.0;    // rate at which a founder haplotype changes source
+  double mutation_rate = 0.005;  // founder alleles flipped after copying
 
   // Pedigree: founders, then generation_ct cohorts of calves.
   int animal_ct = 300;
   int generation_ct = 4;
-  int sires_per_generation = 0; // 0: derived from animal_ct
-  int founder_dam_ct = 0;       // 0: derived from animal_ct
+  int sires_per_generation = 0;  // 0: derived from animal_ct
+  int founder_dam_ct = 0;        // 0: derived from animal_ct
 
   // Chips: chip 1 carries every SNP, chips 2.. the given shares of the SNPs.
   std::vector<double> ld_chip_shares = {0.1};
   double untyped_share = 0.15;  // animals that are not sires left ungenotyped
-  double old_hd_share = 0.3;    // typed older animals on the high-density chip
+  double old_hd_share = 0.7;    // typed older animals on the high-density chip
   double young_hd_share = 0.1;  // typed young animals on the high-density chip
   double missing_rate = 0.01;
   double error_rate = 0.001;
@@ -83,7 +83,8 @@ inline bool ApplyPreset(const std::string& name, SimConfig& cfg) {
 // Number of sires in use per cohort: few, each used widely.
 inline int SiresPerGeneration(const SimConfig& cfg) {
   if (cfg.sires_per_generation > 0) return cfg.sires_per_generation;
-  const int derived = static_cast<int>(std::lround(std::sqrt(static_cast<double>(cfg.animal_ct)) / 2.0));
+  const int derived =
+      static_cast<int>(std::lround(std::sqrt(static_cast<double>(cfg.animal_ct)) / 2.0));
   return derived < 3 ? 3 : derived;
 }
 
@@ -107,26 +108,30 @@ inline void ValidateConfig(const SimConfig& cfg) {
   auto is_share = [](double x) { return x >= 0.0 && x <= 1.0; };
   require(!cfg.out_dir.empty(), "an output directory (--out) is required");
   require(cfg.chromosome_ct >= 1 && cfg.chromosome_ct <= 99, "chromosomes must be 1 to 99");
-  require(cfg.chromosome_mb >= 1.0 && cfg.chromosome_mb <= 2000.0, "chromosome length must be 1 to 2000 Mb");
+  require(cfg.chromosome_mb >= 1.0 && cfg.chromosome_mb <= 2000.0,
+          "chromosome length must be 1 to 2000 Mb");
   require(cfg.snp_ct >= cfg.chromosome_ct, "at least one SNP per chromosome is needed");
   require(cfg.snp_ct <= 5000000, "at most 5,000,000 SNPs");
   require(static_cast<double>(cfg.snp_ct) / cfg.chromosome_ct <= cfg.chromosome_mb * 1.0e6 / 2.0,
           "too many SNPs for the chromosome length");
-  require(cfg.ancestral_ct >= 2 && cfg.ancestral_ct <= 1000, "ancestral haplotypes must be 2 to 1000");
+  require(cfg.ancestral_ct >= 4 && cfg.ancestral_ct <= 64, "ancestral haplotypes must be 4 to 64");
   require(cfg.switch_per_mb > 0.0, "the switch rate must be above 0");
-  require(cfg.mutation_rate >= 0.0 && cfg.mutation_rate <= 0.5, "the mutation rate must be 0 to 0.5");
+  require(cfg.mutation_rate >= 0.0 && cfg.mutation_rate <= 0.5,
+          "the mutation rate must be 0 to 0.5");
   require(cfg.generation_ct >= 1 && cfg.generation_ct <= 50, "generations must be 1 to 50");
   require(cfg.animal_ct >= 1 && cfg.animal_ct <= 999999, "animals must be at most 999,999");
   require(cfg.animal_ct > SiresPerGeneration(cfg) + FounderDamCount(cfg) + cfg.generation_ct,
           "too few animals for the founders and generations");
-  require(!cfg.ld_chip_shares.empty() && cfg.ld_chip_shares.size() <= 9, "one to nine low-density chips");
+  require(!cfg.ld_chip_shares.empty() && cfg.ld_chip_shares.size() <= 9,
+          "one to nine low-density chips");
   for (double share : cfg.ld_chip_shares) {
     require(share > 0.0 && share < 1.0, "low-density chip shares must be above 0 and below 1");
   }
   require(is_share(cfg.untyped_share) && is_share(cfg.old_hd_share) && is_share(cfg.young_hd_share),
           "typing shares must be 0 to 1");
   require(is_share(cfg.missing_rate) && is_share(cfg.error_rate), "call rates must be 0 to 1");
-  require(is_share(cfg.wrong_sire_rate) && is_share(cfg.unknown_parent_rate), "pedigree error rates must be 0 to 1");
+  require(is_share(cfg.wrong_sire_rate) && is_share(cfg.unknown_parent_rate),
+          "pedigree error rates must be 0 to 1");
   require(!cfg.ctr_name.empty() && !cfg.output_folder.empty(), "file names must not be empty");
 }
 
@@ -141,6 +146,8 @@ inline const char* SimUsage() {
          "  --missing R --errors R        missing-call and genotyping-error rates\n"
          "  --wrong-sires R --unknown-parents R   pedigree error rates\n"
          "  --untyped R                   share of non-sires left ungenotyped\n"
+         "  --old-hd R --young-hd R       shares of typed older and younger non-sires\n"
+         "                                on the high-density chip\n"
          "  --ancestral K --switch-rate R --mutation R   founder haplotype model\n"
          "  --ctr NAME --output-folder NAME   control file and the run's folder\n";
 }
@@ -169,7 +176,8 @@ inline long long ParseInteger(const std::string& option, const std::string& text
 
 inline int ParseInt(const std::string& option, const std::string& text) {
   const long long value = ParseInteger(option, text);
-  if (value < -2147483647LL || value > 2147483647LL) throw std::invalid_argument(option + " is out of range");
+  if (value < -2147483647LL || value > 2147483647LL)
+    throw std::invalid_argument(option + " is out of range");
   return static_cast<int>(value);
 }
 
@@ -236,6 +244,10 @@ inline SimConfig ParseSimArgs(const std::vector<std::string>& args) {
       cfg.unknown_parent_rate = ParseDouble(opt, val);
     } else if (opt == "--untyped") {
       cfg.untyped_share = ParseDouble(opt, val);
+    } else if (opt == "--old-hd") {
+      cfg.old_hd_share = ParseDouble(opt, val);
+    } else if (opt == "--young-hd") {
+      cfg.young_hd_share = ParseDouble(opt, val);
     } else if (opt == "--ancestral") {
       cfg.ancestral_ct = ParseInt(opt, val);
     } else if (opt == "--switch-rate") {

@@ -14,7 +14,9 @@ constexpr const char* kPedigreeFile = "pedigree.txt";
 constexpr const char* kTruthPedigreeFile = "truth_pedigree.txt";
 constexpr const char* kTruthHaplotypesFile = "truth_haplotypes.txt";
 
-inline std::string GenotypeFileName(int chip) { return "genotypes_chip" + std::to_string(chip) + ".txt"; }
+inline std::string GenotypeFileName(int chip) {
+  return "genotypes_chip" + std::to_string(chip) + ".txt";
+}
 
 inline std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;

@@ -1,6 +1,6 @@
 // Founder haplotypes with linkage disequilibrium: each founder haplotype is a
-// mosaic of K ancestral haplotypes, switching source at an exponential rate
-// per Mb, with a little mutation noise on top. SNPs that come out
+// mosaic of the K ancestral haplotypes (sim_ancestral.h), switching source at
+// an exponential rate per Mb, with a little mutation noise on top. SNPs that come out
 // monomorphic in the founders are then dropped from the map.
 #ifndef TOLVANE_TOOLS_SIM_FOUNDERS_H
 #define TOLVANE_TOOLS_SIM_FOUNDERS_H
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sim_ancestral.h"
 #include "tools/sim_config.h"
 #include "tools/sim_haplotypes.h"
 #include "tools/sim_map.h"
@@ -23,30 +24,12 @@ inline bool HasPaternalCopy(const SimChromosome& chr, const SimAnimal& animal) {
   return !(chr.is_sex && animal.sex == 'M');
 }
 
-// K ancestral haplotypes of one chromosome, K rows of WordCount(snp_ct)
-// words. Each SNP gets an allele frequency drawn on [0.02, 0.98] and is drawn
-// again until both alleles occur among the K haplotypes.
-inline std::vector<uint64_t> DrawAncestral(size_t snp_ct, int k, SimRng& rng) {
-  const size_t word_ct = WordCount(snp_ct);
-  std::vector<uint64_t> rows(static_cast<size_t>(k) * word_ct, 0);
-  std::vector<int> alleles(static_cast<size_t>(k));
-  for (size_t snp = 0; snp < snp_ct; ++snp) {
-    const double p = 0.02 + 0.96 * rng.Uniform();
-    int carriers = 0;
-    while (carriers == 0 || carriers == k) {
-      carriers = 0;
-      for (int& a : alleles) carriers += (a = rng.Chance(p) ? 1 : 0);
-    }
-    for (int h = 0; h < k; ++h) SetBit(rows.data() + static_cast<size_t>(h) * word_ct, snp, alleles[static_cast<size_t>(h)]);
-  }
-  return rows;
-}
-
 // One founder haplotype of one chromosome into `row` (WordCount(pos.size())
 // words, all bits written): segments copied from random ancestral rows, then
 // each allele flipped with probability mutation_rate.
-inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std::vector<int64_t>& pos,
-                       const SimConfig& cfg, SimRng& rng, uint64_t* row) {
+inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k,
+                       const std::vector<int64_t>& pos, const SimConfig& cfg, SimRng& rng,
+                       uint64_t* row) {
   const size_t snp_ct = pos.size();
   const size_t word_ct = WordCount(snp_ct);
   std::fill(row, row + word_ct, 0);
@@ -54,7 +37,8 @@ inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std:
   double switch_bp = rng.Exponential(cfg.switch_per_mb) * 1.0e6;
   while (begin < snp_ct) {
     const size_t source = rng.Below(static_cast<uint64_t>(k));
-    size_t end = static_cast<size_t>(std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(switch_bp)) - pos.begin());
+    size_t end = static_cast<size_t>(
+        std::lower_bound(pos.begin(), pos.end(), static_cast<int64_t>(switch_bp)) - pos.begin());
     if (end > snp_ct) end = snp_ct;
     CopyBitRange(row, ancestral.data() + source * word_ct, begin, end);
     begin = std::max(begin, end);
@@ -68,7 +52,8 @@ inline void DrawMosaic(const std::vector<uint64_t>& ancestral, int k, const std:
 
 // Haplotypes of the founders (animals of cohort 0, which come first in the
 // pedigree) over the candidate map; the other animals' rows stay empty.
-inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, const SimConfig& cfg, SimRng& rng) {
+inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, const SimConfig& cfg,
+                                   SimRng& rng) {
   std::vector<size_t> snp_cts;
   for (const SimChromosome& chr : map.chromosomes) snp_cts.push_back(chr.snp_ct);
   size_t founder_ct = 0;
@@ -77,7 +62,7 @@ inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, co
   for (size_t chr_idx = 0; chr_idx < map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = map.chromosomes[chr_idx];
     const std::vector<int64_t> pos = ChromosomePositions(map, chr_idx);
-    const std::vector<uint64_t> ancestral = DrawAncestral(chr.snp_ct, cfg.ancestral_ct, rng);
+    const std::vector<uint64_t> ancestral = DrawAncestral(pos, cfg.ancestral_ct, rng);
     for (size_t a = 0; a < founder_ct; ++a) {
       for (int hap : {kPaternal, kMaternal}) {
         if (hap == kPaternal && !HasPaternalCopy(chr, ped.animals[a])) continue;
@@ -90,7 +75,8 @@ inline HaplotypeStore DrawFounders(const SimMap& map, const SimPedigree& ped, co
 
 // Per snp_idx of the map: 1 when both alleles occur among the founders'
 // haplotypes (the missing paternal copy of a male's sex chromosome left out).
-inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedigree& ped, const HaplotypeStore& founders) {
+inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedigree& ped,
+                                               const HaplotypeStore& founders) {
   std::vector<char> poly(map.SnpCount(), 0);
   for (size_t chr_idx = 0; chr_idx < map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = map.chromosomes[chr_idx];
@@ -108,7 +94,8 @@ inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedig
       }
     }
     for (size_t snp = 0; snp < chr.snp_ct; ++snp) {
-      poly[chr.first_snp + snp] = static_cast<char>(GetBit(any.data(), snp) && !GetBit(all.data(), snp));
+      poly[chr.first_snp + snp] =
+          static_cast<char>(GetBit(any.data(), snp) && !GetBit(all.data(), snp));
     }
   }
   return poly;
@@ -117,13 +104,14 @@ inline std::vector<char> PolymorphicInFounders(const SimMap& map, const SimPedig
 // Copies the founders' rows from `founders` (candidate map) into `store` (map
 // after KeepSnps), keeping the bits whose flag in `keep` (candidate snp_idx)
 // is set. `old_map` is the candidate map.
-inline void CopyKeptFounderBits(const SimMap& old_map, const std::vector<char>& keep, const HaplotypeStore& founders,
-                                HaplotypeStore& store) {
+inline void CopyKeptFounderBits(const SimMap& old_map, const std::vector<char>& keep,
+                                const HaplotypeStore& founders, HaplotypeStore& store) {
   for (size_t chr_idx = 0; chr_idx < old_map.chromosomes.size(); ++chr_idx) {
     const SimChromosome& chr = old_map.chromosomes[chr_idx];
-    const bool all_kept = std::all_of(keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
-                                      keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct),
-                                      [](char k) { return k != 0; });
+    const bool all_kept =
+        std::all_of(keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
+                    keep.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct),
+                    [](char k) { return k != 0; });
     for (size_t a = 0; a < founders.AnimalCount(); ++a) {
       for (int hap : {kPaternal, kMaternal}) {
         const uint64_t* src = founders.Row(chr_idx, a, hap);

@@ -15,7 +15,9 @@ constexpr int kMaternal = 1;
 
 inline size_t WordCount(size_t bit_ct) { return (bit_ct + 63) / 64; }
 
-inline int GetBit(const uint64_t* row, size_t bit) { return static_cast<int>((row[bit >> 6] >> (bit & 63)) & 1); }
+inline int GetBit(const uint64_t* row, size_t bit) {
+  return static_cast<int>((row[bit >> 6] >> (bit & 63)) & 1);
+}
 
 inline void SetBit(uint64_t* row, size_t bit, int value) {
   const uint64_t mask = uint64_t{1} << (bit & 63);

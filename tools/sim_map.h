@@ -16,8 +16,8 @@
 namespace sim {
 
 struct SimChromosome {
-  int number = 0;        // as written in the SNP info file
-  bool is_sex = false;   // males carry one copy
+  int number = 0;       // as written in the SNP info file
+  bool is_sex = false;  // males carry one copy
   double length_mb = 0;
   size_t first_snp = 0;  // snp_idx of its first SNP
   size_t snp_ct = 0;
@@ -48,7 +48,8 @@ inline std::string SnpName(int chr_number, int64_t position) {
 inline std::vector<int64_t> DrawPositions(size_t count, int64_t length_bp, SimRng& rng) {
   std::vector<int64_t> pos;
   while (pos.size() < count) {
-    while (pos.size() < count) pos.push_back(1 + static_cast<int64_t>(rng.Below(static_cast<uint64_t>(length_bp))));
+    while (pos.size() < count)
+      pos.push_back(1 + static_cast<int64_t>(rng.Below(static_cast<uint64_t>(length_bp))));
     std::sort(pos.begin(), pos.end());
     pos.erase(std::unique(pos.begin(), pos.end()), pos.end());
   }
@@ -114,7 +115,8 @@ inline std::vector<size_t> EvenSubset(const SimChromosome& chr, double share, Si
   for (size_t i = 0; i < m; ++i) {
     size_t place = static_cast<size_t>((static_cast<double>(i) + offset) * step);
     if (place >= chr.snp_ct) place = chr.snp_ct - 1;
-    if (picked.empty() || picked.back() != chr.first_snp + place) picked.push_back(chr.first_snp + place);
+    if (picked.empty() || picked.back() != chr.first_snp + place)
+      picked.push_back(chr.first_snp + place);
   }
   return picked;
 }
@@ -129,15 +131,18 @@ inline void AssignChips(SimMap& map, const SimConfig& cfg, SimRng& rng) {
   for (int chip = 2; chip <= chip_ct; ++chip) {
     std::vector<size_t>& snps = map.chip_snps[static_cast<size_t>(chip)];
     for (const SimChromosome& chr : map.chromosomes) {
-      const std::vector<size_t> part = EvenSubset(chr, cfg.ld_chip_shares[static_cast<size_t>(chip - 2)], rng);
+      const std::vector<size_t> part =
+          EvenSubset(chr, cfg.ld_chip_shares[static_cast<size_t>(chip - 2)], rng);
       snps.insert(snps.end(), part.begin(), part.end());
     }
-    std::sort(snps.begin(), snps.end(), [&map](size_t a, size_t b) { return map.name[a] < map.name[b]; });
+    std::sort(snps.begin(), snps.end(),
+              [&map](size_t a, size_t b) { return map.name[a] < map.name[b]; });
   }
   for (int chip = 1; chip <= chip_ct; ++chip) {
     const std::vector<size_t>& snps = map.chip_snps[static_cast<size_t>(chip)];
     for (size_t chip_snp_idx = 0; chip_snp_idx < snps.size(); ++chip_snp_idx) {
-      map.chip_order[static_cast<size_t>(chip)][snps[chip_snp_idx]] = static_cast<int>(chip_snp_idx) + 1;
+      map.chip_order[static_cast<size_t>(chip)][snps[chip_snp_idx]] =
+          static_cast<int>(chip_snp_idx) + 1;
     }
   }
 }
@@ -145,8 +150,9 @@ inline void AssignChips(SimMap& map, const SimConfig& cfg, SimRng& rng) {
 // Positions of one chromosome's SNPs, ascending.
 inline std::vector<int64_t> ChromosomePositions(const SimMap& map, size_t chr_idx) {
   const SimChromosome& chr = map.chromosomes[chr_idx];
-  return std::vector<int64_t>(map.position.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
-                              map.position.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct));
+  return std::vector<int64_t>(
+      map.position.begin() + static_cast<std::ptrdiff_t>(chr.first_snp),
+      map.position.begin() + static_cast<std::ptrdiff_t>(chr.first_snp + chr.snp_ct));
 }
 
 }  // namespace sim

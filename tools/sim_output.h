@@ -5,6 +5,8 @@
 #define TOLVANE_TOOLS_SIM_OUTPUT_H
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +27,8 @@ class CodeRenderer {
  public:
   explicit CodeRenderer(const char (&table)[5]) {
     for (int idx = 0; idx < 256; ++idx) {
-      for (int j = 0; j < 4; ++j) lut_[idx][j] = table[2 * ((idx >> (4 + j)) & 1) + ((idx >> j) & 1)];
+      for (int j = 0; j < 4; ++j)
+        lut_[idx][j] = table[2 * ((idx >> (4 + j)) & 1) + ((idx >> j) & 1)];
     }
   }
 
@@ -37,7 +40,8 @@ class CodeRenderer {
       const uint64_t p = paternal != nullptr ? paternal[w] : 0;
       const uint64_t m = maternal[w];
       for (int nib = 0; nib < 16; ++nib) {
-        const unsigned idx = static_cast<unsigned>((((p >> (4 * nib)) & 15) << 4) | ((m >> (4 * nib)) & 15));
+        const unsigned idx =
+            static_cast<unsigned>((((p >> (4 * nib)) & 15) << 4) | ((m >> (4 * nib)) & 15));
         std::memcpy(out + 64 * w + 4 * static_cast<size_t>(nib), lut_[idx], 4);
       }
     }
@@ -56,7 +60,12 @@ enum class LineKind { kTruthCodes, kGenotypeCodes };
 class AnimalLineWriter {
  public:
   AnimalLineWriter(const SimMap& map, const HaplotypeStore& store)
-      : map_(map), store_(store), truth_("0342"), truth_male_x_("89??"), geno_("0112"), geno_male_x_("02??") {}
+      : map_(map),
+        store_(store),
+        truth_("0342"),
+        truth_male_x_("89??"),
+        geno_("0112"),
+        geno_male_x_("02??") {}
 
   // Returns a pointer to map.SnpCount() characters, valid until the next call.
   const char* Line(const SimAnimal& animal, size_t animal_idx, LineKind kind) {
@@ -68,7 +77,8 @@ class AnimalLineWriter {
       const CodeRenderer& r = kind == LineKind::kTruthCodes ? (hemizygous ? truth_male_x_ : truth_)
                                                             : (hemizygous ? geno_male_x_ : geno_);
       const uint64_t* paternal = hemizygous ? nullptr : store_.Row(chr_idx, animal_idx, kPaternal);
-      r.Render(paternal, store_.Row(chr_idx, animal_idx, kMaternal), chr.snp_ct, buf_.data() + chr.first_snp);
+      r.Render(paternal, store_.Row(chr_idx, animal_idx, kMaternal), chr.snp_ct,
+               buf_.data() + chr.first_snp);
     }
     return buf_.data();
   }
@@ -100,8 +110,8 @@ inline void WriteSnpMap(const std::string& path, const SimMap& map) {
   for (int chip = 1; chip <= map.ChipCount(); ++chip) line += " chip_" + std::to_string(chip);
   out.Write(line + "\n");
   for (size_t snp_idx = 0; snp_idx < map.SnpCount(); ++snp_idx) {
-    line = map.name[snp_idx] + " " + std::to_string(map.chromosomes[map.chr_idx[snp_idx]].number) + " " +
-           std::to_string(map.position[snp_idx]);
+    line = map.name[snp_idx] + " " + std::to_string(map.chromosomes[map.chr_idx[snp_idx]].number) +
+           " " + std::to_string(map.position[snp_idx]);
     for (int chip = 1; chip <= map.ChipCount(); ++chip) {
       line += " " + std::to_string(map.chip_order[static_cast<size_t>(chip)][snp_idx]);
     }
@@ -116,7 +126,8 @@ inline void WritePedigree(const std::string& path, const SimPedigree& ped) {
   OutFile out(path);
   out.Write("ID Sire Dam Sex\n");
   for (const SimAnimal& a : ped.animals) {
-    out.Write(a.id + " " + ParentId(ped, a.rec_sire) + " " + ParentId(ped, a.rec_dam) + " " + a.sex + "\n");
+    out.Write(a.id + " " + ParentId(ped, a.rec_sire) + " " + ParentId(ped, a.rec_dam) + " " +
+              a.sex + "\n");
   }
   out.Close();
 }
@@ -126,9 +137,9 @@ inline void WriteTruthPedigree(const std::string& path, const SimPedigree& ped) 
   OutFile out(path);
   out.Write("ID Sex Cohort Sire Dam RecordedSire RecordedDam Chip\n");
   for (const SimAnimal& a : ped.animals) {
-    out.Write(a.id + " " + a.sex + " " + std::to_string(a.cohort) + " " + ParentId(ped, a.sire) + " " +
-              ParentId(ped, a.dam) + " " + ParentId(ped, a.rec_sire) + " " + ParentId(ped, a.rec_dam) + " " +
-              std::to_string(a.chip) + "\n");
+    out.Write(a.id + " " + a.sex + " " + std::to_string(a.cohort) + " " + ParentId(ped, a.sire) +
+              " " + ParentId(ped, a.dam) + " " + ParentId(ped, a.rec_sire) + " " +
+              ParentId(ped, a.rec_dam) + " " + std::to_string(a.chip) + "\n");
   }
   out.Close();
 }
@@ -154,12 +165,14 @@ inline void WriteTruthHaplotypes(const std::string& path, const SimMap& map, con
 inline void SpoilCalls(std::string& line, const SimConfig& cfg, SimRng& rng, CallStats& stats) {
   const uint64_t n = line.size();
   const std::string truth = line;
-  for (uint64_t k = rng.GeometricGap(cfg.error_rate); k < n; k = StepPast(k, rng.GeometricGap(cfg.error_rate))) {
+  for (uint64_t k = rng.GeometricGap(cfg.error_rate); k < n;
+       k = StepPast(k, rng.GeometricGap(cfg.error_rate))) {
     const int g = line[k] - '0';
     line[k] = static_cast<char>('0' + (g + 1 + static_cast<int>(rng.Below(2))) % 3);
     ++stats.error_ct;
   }
-  for (uint64_t k = rng.GeometricGap(cfg.missing_rate); k < n; k = StepPast(k, rng.GeometricGap(cfg.missing_rate))) {
+  for (uint64_t k = rng.GeometricGap(cfg.missing_rate); k < n;
+       k = StepPast(k, rng.GeometricGap(cfg.missing_rate))) {
     if (line[k] != truth[k]) --stats.error_ct;
     line[k] = '5';
     ++stats.missing_ct;
@@ -170,8 +183,9 @@ inline void SpoilCalls(std::string& line, const SimConfig& cfg, SimRng& rng, Cal
 // One genotype file per chip with animals: a header, then identifier, chip
 // and the calls in the chip's order. Returns the stats per chip (entry 0
 // unused) and the file names written, in chip order.
-inline std::vector<CallStats> WriteGenotypeFiles(const std::string& dir, const SimConfig& cfg, const SimMap& map,
-                                                 const SimPedigree& ped, const HaplotypeStore& store,
+inline std::vector<CallStats> WriteGenotypeFiles(const std::string& dir, const SimConfig& cfg,
+                                                 const SimMap& map, const SimPedigree& ped,
+                                                 const HaplotypeStore& store,
                                                  std::vector<std::string>& file_names) {
   SimRng rng(cfg.seed, kStreamCalls);
   std::vector<CallStats> stats(static_cast<size_t>(map.ChipCount()) + 1);
@@ -201,11 +215,35 @@ inline std::vector<CallStats> WriteGenotypeFiles(const std::string& dir, const S
   return stats;
 }
 
+// The settings that reproduce a data set, as tolvane_sim options.
+inline std::string SettingsLine(const SimConfig& cfg) {
+  auto num = [](double x) {  // shortest text that reads back as x
+    char buf[40];
+    for (int digits = 6; digits <= 17; ++digits) {
+      std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+      if (std::strtod(buf, nullptr) == x) break;
+    }
+    return std::string(buf);
+  };
+  std::string shares;
+  for (double share : cfg.ld_chip_shares) shares += (shares.empty() ? "" : ",") + num(share);
+  return "--seed " + std::to_string(cfg.seed) + " --animals " + std::to_string(cfg.animal_ct) +
+         " --generations " + std::to_string(cfg.generation_ct) + " --chromosomes " +
+         std::to_string(cfg.chromosome_ct) + " --chromosome-mb " + num(cfg.chromosome_mb) +
+         " --snps " + std::to_string(cfg.snp_ct) + (cfg.sex_chromosome ? " --sex-chromosome" : "") +
+         " --ld-chips " + shares + " --missing " + num(cfg.missing_rate) + " --errors " +
+         num(cfg.error_rate) + " --wrong-sires " + num(cfg.wrong_sire_rate) +
+         " --unknown-parents " + num(cfg.unknown_parent_rate) + " --untyped " +
+         num(cfg.untyped_share) + " --old-hd " + num(cfg.old_hd_share) + " --young-hd " +
+         num(cfg.young_hd_share) + " --ancestral " + std::to_string(cfg.ancestral_ct) +
+         " --switch-rate " + num(cfg.switch_per_mb) + " --mutation " + num(cfg.mutation_rate);
+}
+
 // The control file that runs the program on the data set from its folder.
 inline void WriteControlFile(const std::string& path, const SimConfig& cfg, const SimMap& map,
                              const std::vector<std::string>& genotype_files) {
-  std::string text = "// Simulated population (tolvane_sim, preset " + cfg.preset + ", seed " +
-                     std::to_string(cfg.seed) + ").\n";
+  std::string text =
+      "// Simulated population, written by tolvane_sim with\n// " + SettingsLine(cfg) + "\n";
   text += "title = \"Simulated population, seed " + std::to_string(cfg.seed) + "\";\n";
   text += "ped_file = \"" + std::string(kPedigreeFile) + "\";\n";
   text += "genotype_file =";

@@ -20,13 +20,13 @@ constexpr int kUnknown = -1;
 
 struct SimAnimal {
   std::string id;
-  char sex = 'M';           // 'M' or 'F'
-  int cohort = 0;           // 0 for founders
-  int sire = kUnknown;      // animal_idx of the true parents
+  char sex = 'M';       // 'M' or 'F'
+  int cohort = 0;       // 0 for founders
+  int sire = kUnknown;  // animal_idx of the true parents
   int dam = kUnknown;
   int rec_sire = kUnknown;  // parents as the pedigree file records them
   int rec_dam = kUnknown;
-  int chip = 0;             // chip of its genotype line, 0 = not genotyped
+  int chip = 0;  // chip of its genotype line, 0 = not genotyped
 };
 
 struct SimPedigree {
@@ -61,11 +61,12 @@ inline void AddAnimal(SimPedigree& ped, char sex, int cohort, int sire, int dam)
 // Sires for cohort t >= 2: the most used half of the last cohort's sires
 // (born within the last four cohorts), topped up with young bulls of cohort
 // t-1 and, when those run short, with the rest of the last cohort's sires.
-inline std::vector<int> ChooseSires(const SimPedigree& ped, int t, int wanted, const std::vector<int>& usage,
-                                    SimRng& rng) {
+inline std::vector<int> ChooseSires(const SimPedigree& ped, int t, int wanted,
+                                    const std::vector<int>& usage, SimRng& rng) {
   std::vector<int> previous = ped.sires_of_cohort[static_cast<size_t>(t - 1)];
-  std::stable_sort(previous.begin(), previous.end(),
-                   [&usage](int a, int b) { return usage[static_cast<size_t>(a)] > usage[static_cast<size_t>(b)]; });
+  std::stable_sort(previous.begin(), previous.end(), [&usage](int a, int b) {
+    return usage[static_cast<size_t>(a)] > usage[static_cast<size_t>(b)];
+  });
   std::vector<int> chosen;
   for (int s : previous) {
     if (static_cast<int>(chosen.size()) >= wanted / 2) break;
@@ -73,7 +74,8 @@ inline std::vector<int> ChooseSires(const SimPedigree& ped, int t, int wanted, c
   }
   std::vector<int> young;
   for (size_t i = 0; i < ped.animals.size(); ++i) {
-    if (ped.animals[i].cohort == t - 1 && ped.animals[i].sex == 'M') young.push_back(static_cast<int>(i));
+    if (ped.animals[i].cohort == t - 1 && ped.animals[i].sex == 'M')
+      young.push_back(static_cast<int>(i));
   }
   Shuffle(young, rng);
   for (int s : young) {
@@ -122,7 +124,8 @@ inline SimPedigree BuildPedigree(const SimConfig& cfg, SimRng& rng) {
   const int calf_ct = cfg.animal_ct - sire_ct - founder_dam_ct;
   std::vector<int> usage(static_cast<size_t>(cfg.animal_ct), 0);
   for (int t = 1; t <= cfg.generation_ct; ++t) {
-    if (t >= 2) ped.sires_of_cohort[static_cast<size_t>(t)] = ChooseSires(ped, t, sire_ct, usage, rng);
+    if (t >= 2)
+      ped.sires_of_cohort[static_cast<size_t>(t)] = ChooseSires(ped, t, sire_ct, usage, rng);
     std::vector<int> sires = ped.sires_of_cohort[static_cast<size_t>(t)];
     Shuffle(sires, rng);
     const std::vector<double> cum = ZipfCumulative(sires.size());
@@ -193,7 +196,8 @@ inline void RecordPedigree(SimPedigree& ped, const SimConfig& cfg, SimRng& rng) 
     if (others.empty()) {
       for (size_t i = 0; i < ped.animals.size(); ++i) {
         const SimAnimal& m = ped.animals[i];
-        if (m.sex == 'M' && m.cohort < a.cohort && static_cast<int>(i) != a.sire) others.push_back(static_cast<int>(i));
+        if (m.sex == 'M' && m.cohort < a.cohort && static_cast<int>(i) != a.sire)
+          others.push_back(static_cast<int>(i));
       }
     }
     if (!others.empty()) a.rec_sire = others[rng.Below(others.size())];

@@ -70,23 +70,27 @@ inline DataSetSummary WriteDataSet(const SimConfig& cfg, const SimPopulation& po
   DataSetSummary summary;
   WriteSnpMap(JoinPath(cfg.out_dir, kSnpMapFile), pop.map);
   WritePedigree(JoinPath(cfg.out_dir, kPedigreeFile), pop.pedigree);
-  summary.calls = WriteGenotypeFiles(cfg.out_dir, cfg, pop.map, pop.pedigree, pop.haplotypes, summary.genotype_files);
+  summary.calls = WriteGenotypeFiles(cfg.out_dir, cfg, pop.map, pop.pedigree, pop.haplotypes,
+                                     summary.genotype_files);
   if (summary.genotype_files.empty()) throw std::runtime_error("no animal is genotyped");
   WriteControlFile(JoinPath(cfg.out_dir, cfg.ctr_name), cfg, pop.map, summary.genotype_files);
   WriteTruthPedigree(JoinPath(cfg.out_dir, kTruthPedigreeFile), pop.pedigree);
-  WriteTruthHaplotypes(JoinPath(cfg.out_dir, kTruthHaplotypesFile), pop.map, pop.pedigree, pop.haplotypes);
+  WriteTruthHaplotypes(JoinPath(cfg.out_dir, kTruthHaplotypesFile), pop.map, pop.pedigree,
+                       pop.haplotypes);
   return summary;
 }
 
 // A few lines on what was made, for the screen.
-inline std::string DescribeDataSet(const SimConfig& cfg, const SimPopulation& pop, const DataSetSummary& summary) {
+inline std::string DescribeDataSet(const SimConfig& cfg, const SimPopulation& pop,
+                                   const DataSetSummary& summary) {
   const SimPedigree& ped = pop.pedigree;
   size_t founders = 0, untyped = 0, wrong_sires = 0, unknown_parents = 0;
   for (const SimAnimal& a : ped.animals) {
     founders += a.cohort == 0;
     untyped += a.chip == 0;
     wrong_sires += a.rec_sire != kUnknown && a.rec_sire != a.sire;
-    unknown_parents += (a.cohort > 0 && a.rec_sire == kUnknown) + (a.cohort > 0 && a.rec_dam == kUnknown);
+    unknown_parents +=
+        (a.cohort > 0 && a.rec_sire == kUnknown) + (a.cohort > 0 && a.rec_dam == kUnknown);
   }
   char buf[256];
   std::string text;
@@ -96,20 +100,23 @@ inline std::string DescribeDataSet(const SimConfig& cfg, const SimPopulation& po
   std::snprintf(buf, sizeof buf, "Chromosomes : %zu%s\n", pop.map.chromosomes.size(),
                 cfg.sex_chromosome ? " (the last is the sex chromosome)" : "");
   text += buf;
-  std::snprintf(buf, sizeof buf, "SNPs        : %zu (%zu monomorphic in the founders dropped)\n", pop.map.SnpCount(),
-                pop.dropped_snp_ct);
+  std::snprintf(buf, sizeof buf, "SNPs        : %zu (%zu monomorphic in the founders dropped)\n",
+                pop.map.SnpCount(), pop.dropped_snp_ct);
   text += buf;
-  std::snprintf(buf, sizeof buf, "Animals     : %zu (%zu founders, %zu not genotyped)\n", ped.animals.size(), founders,
-                untyped);
+  std::snprintf(buf, sizeof buf, "Animals     : %zu (%zu founders, %zu not genotyped)\n",
+                ped.animals.size(), founders, untyped);
   text += buf;
-  std::snprintf(buf, sizeof buf, "Pedigree    : %zu wrong sires, %zu unknown parents recorded\n", wrong_sires,
-                unknown_parents);
+  std::snprintf(buf, sizeof buf, "Pedigree    : %zu wrong sires, %zu unknown parents recorded\n",
+                wrong_sires, unknown_parents);
   text += buf;
   for (int chip = 1; chip <= pop.map.ChipCount(); ++chip) {
     const CallStats& s = summary.calls[static_cast<size_t>(chip)];
-    std::snprintf(buf, sizeof buf, "Chip %-2d     : %zu SNPs, %llu animals, %llu missing and %llu wrong calls\n", chip,
-                  pop.map.chip_snps[static_cast<size_t>(chip)].size(), static_cast<unsigned long long>(s.animal_ct),
-                  static_cast<unsigned long long>(s.missing_ct), static_cast<unsigned long long>(s.error_ct));
+    std::snprintf(buf, sizeof buf,
+                  "Chip %-2d     : %zu SNPs, %llu animals, %llu missing and %llu wrong calls\n",
+                  chip, pop.map.chip_snps[static_cast<size_t>(chip)].size(),
+                  static_cast<unsigned long long>(s.animal_ct),
+                  static_cast<unsigned long long>(s.missing_ct),
+                  static_cast<unsigned long long>(s.error_ct));
     text += buf;
   }
   return text;

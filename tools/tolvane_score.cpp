@@ -9,10 +9,12 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: tolvane_score OUTPUT_FOLDER SIMULATION_FOLDER\n"
-               "  OUTPUT_FOLDER      the run's folder holding genotypes_imp.txt and snp_info.txt\n"
-               "  SIMULATION_FOLDER  the folder written by tolvane_sim (snp_map.txt and the truth files)\n",
-               stderr);
+    std::fputs(
+        "usage: tolvane_score OUTPUT_FOLDER SIMULATION_FOLDER\n"
+        "  OUTPUT_FOLDER      the run's folder holding genotypes_imp.txt and snp_info.txt\n"
+        "  SIMULATION_FOLDER  the folder written by tolvane_sim (snp_map.txt and the truth "
+        "files)\n",
+        stderr);
     return 1;
   }
   try {

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     const sim::SimConfig cfg = sim::ParseSimArgs(args);
     const sim::SimPopulation pop = sim::Simulate(cfg);
     const sim::DataSetSummary summary = sim::WriteDataSet(cfg, pop);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fputs(sim::DescribeDataSet(cfg, pop, summary).c_str(), stdout);
     std::printf("Time        : %.1f s\n", seconds);
     return 0;

@@ -62,7 +62,9 @@ TEST(PedRun, BlockOnScreenAndInReportForEachLayout) {
       {"cdn", {"ped_cdn_tabs_crlf_extra_fields.txt"}, "snp_std.txt", "geno_std.txt"},
       {"aipl", {"ped_aipl_sex_first_no_header.txt"}, "snp_aipl.txt", "geno_aipl.txt"},
       // The same lines again in a second file are dropped.
-      {"std", {"ped_std_four_animals.txt", "ped_std_four_animals.txt"}, "snp_std.txt",
+      {"std",
+       {"ped_std_four_animals.txt", "ped_std_four_animals.txt"},
+       "snp_std.txt",
        "geno_std.txt"},
   };
   const std::string expected = Fixture("ped_block_four_animals.expected");
@@ -85,7 +87,9 @@ TEST(PedRun, StopsOnScreenAndInReport) {
       {{"std", {"ped_sire_defined_female.txt"}, "snp_std.txt", "geno_std.txt"},
        "Sex conflict is detected in the pedigree.\nA is a sire but wrongly defined as female in "
        "pedigree file.\n"},
-      {{"std", {"ped_std_four_animals.txt", "ped_later_file_other_dam.txt"}, "snp_std.txt",
+      {{"std",
+        {"ped_std_four_animals.txt", "ped_later_file_other_dam.txt"},
+        "snp_std.txt",
         "geno_std.txt"},
        "K appeared in at least two pedigree with different pedigree information.\n"},
   };

@@ -28,7 +28,8 @@ std::vector<std::string> ReadLines(const std::string& text) {
 
 TEST(GenoLineReader, KeepsBlankLinesAndReadsLongLinesWhole) {
   const std::string long_calls(300000, '1');
-  const std::vector<std::string> want = {"a 1 012", "", "  \r", "b 1 " + long_calls, std::string("c\0d", 3)};
+  const std::vector<std::string> want = {"a 1 012", "", "  \r", "b 1 " + long_calls,
+                                         std::string("c\0d", 3)};
   std::string text;
   for (const std::string& line : want) text += line + "\n";
   EXPECT_EQ(ReadLines(text), want);
@@ -44,8 +45,13 @@ std::vector<std::string> Fields(std::string line) {
 }
 
 TEST(GenoLineCursor, SplitsOnEveryControlByteAndBlank) {
-  EXPECT_EQ(Fields("  id\t\t2  0125 extra\r"), (std::vector<std::string>{"id", "2", "0125", "extra"}));
-  EXPECT_EQ(Fields(std::string("a\x01" "b\x1f" "c", 5)), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(Fields("  id\t\t2  0125 extra\r"),
+            (std::vector<std::string>{"id", "2", "0125", "extra"}));
+  EXPECT_EQ(Fields(std::string("a\x01"
+                               "b\x1f"
+                               "c",
+                               5)),
+            (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(Fields(""), std::vector<std::string>{});
   EXPECT_EQ(Fields(" \t "), std::vector<std::string>{});
 }
@@ -62,13 +68,16 @@ TEST(GenoLineCursor, ReadsChipNumbers) {
 }
 
 TEST(GenoLineCursorDeathTest, RefusesChipNumbers) {
-  const std::string range10 =
-      AbortText("Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the genotype file.\n");
+  const std::string range10 = AbortText(
+      "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
+      "genotype file.\n");
   for (const char* bad : {"0", "11", "-1", "x", "2a", "1.0", "99999999999"})
     EXPECT_EXIT(Chip(bad, 10), testing::ExitedWithCode(1), range10) << bad;
   EXPECT_EXIT(Chip("4", 3), testing::ExitedWithCode(1),
-              AbortText("Chip number must be between 1 and 3 in order they appear in SNP info file.\nCheck the genotype file.\n"));
-  EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1), AbortText("Missing field in genotype file (\"g.txt\").\n"));
+              AbortText("Chip number must be between 1 and 3 in order they appear in SNP info "
+                        "file.\nCheck the genotype file.\n"));
+  EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1),
+              AbortText("Missing field in genotype file (\"g.txt\").\n"));
 }
 
 std::vector<int> Codes(std::string calls, bool phased) {
@@ -137,8 +146,10 @@ TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
   const int file_line[kNoChipEntry] = {0, 1};
   p.AddSNP(order, file_line, 1);
   EXPECT_EQ(p.For(1, 4, "a"), (std::vector<int>{0}));
-  EXPECT_EXIT(p.For(1, 2, "a"), testing::ExitedWithCode(1),
-              AbortText("SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
+  EXPECT_EXIT(
+      p.For(1, 2, "a"), testing::ExitedWithCode(1),
+      AbortText(
+          "SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
 }
 
 }  // namespace

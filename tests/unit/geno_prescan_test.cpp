@@ -157,24 +157,45 @@ struct FailCase {
 
 TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
   const std::string range10 =
-      "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the genotype file.\n";
+      "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
+      "genotype file.\n";
   const std::string id31(31, 'x');
   const std::vector<FailCase> cases = {
-      {"blank line", kFiveSNP, {"h\nA 1 00000\n\nB 1 00000\n"}, "Missing field in genotype file (\"%1\").\n"},
+      {"blank line",
+       kFiveSNP,
+       {"h\nA 1 00000\n\nB 1 00000\n"},
+       "Missing field in genotype file (\"%1\").\n"},
       {"blanks only", kFiveSNP, {"h\n \t\r\n"}, "Missing field in genotype file (\"%1\").\n"},
       {"no chip", kFiveSNP, {"h\nA\n"}, "Missing field in genotype file (\"%1\").\n"},
-      {"aipl extra", kFiveSNPAipl, {"A 1\n"}, "Missing field in genotype file (\"%1\").\n", aipl_format},
-      {"long id", kFiveSNP, {"h\n" + id31 + " 1 00000\n"},
+      {"aipl extra",
+       kFiveSNPAipl,
+       {"A 1\n"},
+       "Missing field in genotype file (\"%1\").\n",
+       aipl_format},
+      {"long id",
+       kFiveSNP,
+       {"h\n" + id31 + " 1 00000\n"},
        "Trying to read ID with more than 30 characters! (" + id31 + ")\n"},
       {"chip 0", kFiveSNP, {"h\nA 0 00000\n"}, range10},
       {"chip 11", kFiveSNP, {"h\nA 11 00000\n"}, range10},
       {"chip text", kFiveSNP, {"h\nA one 00000\n"}, range10},
-      {"chip above count", kFiveSNP, {"h\nA 3 00000\n"},
-       "Chip number must be between 1 and 2 in order they appear in SNP info file.\nCheck the genotype file.\n"},
+      {"chip above count",
+       kFiveSNP,
+       {"h\nA 3 00000\n"},
+       "Chip number must be between 1 and 2 in order they appear in SNP info file.\nCheck the "
+       "genotype file.\n"},
       {"unknown call", kFiveSNP, {"h\nA 1 00700\n"}, "Unknown call (7) in genotype file!!!\n"},
-      {"wrong length", kFiveSNP, {"h\nA 2 0120\n"}, "For individual A, 3 or 5 SNP expected but 4 SNP observed.\n"},
-      {"no calls", kFiveSNP, {"h\nA 2\n"}, "For individual A, 3 or 5 SNP expected but 0 SNP observed.\n"},
-      {"lengths differ", kFiveSNP, {"h\nA 2 012\n", "h\nB 2 01210\n"},
+      {"wrong length",
+       kFiveSNP,
+       {"h\nA 2 0120\n"},
+       "For individual A, 3 or 5 SNP expected but 4 SNP observed.\n"},
+      {"no calls",
+       kFiveSNP,
+       {"h\nA 2\n"},
+       "For individual A, 3 or 5 SNP expected but 0 SNP observed.\n"},
+      {"lengths differ",
+       kFiveSNP,
+       {"h\nA 2 012\n", "h\nB 2 01210\n"},
        "Different number of SNP on chip 2 in the input genotypes files! (3 5)\n"},
       {"no chip in use", kFiveSNP, {"h\n"}, "All SNPs are excluded!\n"},
   };
@@ -182,7 +203,8 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
     GenoRun run;
     run.mo.DataFormat = c.format;
     run.SNPInfo(c.snp_info);
-    for (size_t i = 0; i < c.files.size(); ++i) run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
+    for (size_t i = 0; i < c.files.size(); ++i)
+      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
     std::string message = c.message;
     const size_t at = message.find("%1");
     if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
@@ -208,7 +230,8 @@ TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
     if (phased) {
       EXPECT_EQ(run.PreScan(), 1);
     } else {
-      EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortText("Unknown call (7) in genotype file!!!\n"));
+      EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
+                  AbortText("Unknown call (7) in genotype file!!!\n"));
     }
   }
 }

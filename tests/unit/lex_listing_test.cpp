@@ -118,6 +118,26 @@ TEST(LexListing, RunLexListsAllErrorsThenStops) {
                 kClosing);
 }
 
+// A NUL byte is a symbol token that is no number, and the source line is
+// shown byte for byte.
+TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
+  TempDir dir;
+  const std::string bad_line = std::string("ped_depth = ") + '\0' + ";\n";
+  dir.Write("nul.ctr", "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
+  const ChildResult r = RunInChild(dir, [&dir] {
+    CLex lex;
+    lex.CtrFileName = dir.Path() + "/nul.ctr";
+    lex.RunLex();
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Line 3 : Statement is not valid or it is used out of proper order\n" + bad_line +
+                "^\n" +
+                "Line 3 : Error - The specified value must be an integer between 0 and 20\n\n" +
+                bad_line + "            ^\n" + kClosing);
+}
+
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
   TempDir dir;
   dir.Write("ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -391,8 +392,7 @@ const ValidLine kValidPedImputeFile[] = {
 
 // Matches the lines as one file; checks that no token holds an error and
 // that each line's tokens carry the listed action codes. Returns the codes.
-template <size_t N>
-std::set<int> CheckValidFile(const ValidLine (&lines)[N]) {
+std::set<int> CheckValidFile(const std::vector<ValidLine>& lines) {
   std::string text;
   for (const ValidLine& l : lines) text += std::string(l.line) + "\n";
   TempDir dir;
@@ -407,17 +407,22 @@ std::set<int> CheckValidFile(const ValidLine (&lines)[N]) {
     codes += (codes.empty() ? "" : " ") + std::to_string(tok.ActionCode);
     if (tok.ActionCode != kActNone) seen.insert(tok.ActionCode);
   }
-  for (size_t i = 0; i < N; ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(codes_by_line[static_cast<int>(i) + 1], lines[i].codes) << lines[i].line;
   }
   return seen;
 }
 
+template <size_t N>
+std::vector<ValidLine> Lines(const ValidLine (&lines)[N]) {
+  return std::vector<ValidLine>(lines, lines + N);
+}
+
 TEST(LexValidFile, EveryStatementAccepted) {
-  std::set<int> seen = CheckValidFile(kValidFile);
-  const std::set<int> more = CheckValidFile(kValidImpute2File);
+  std::set<int> seen = CheckValidFile(Lines(kValidFile));
+  const std::set<int> more = CheckValidFile(Lines(kValidImpute2File));
   seen.insert(more.begin(), more.end());
-  const std::set<int> last = CheckValidFile(kValidPedImputeFile);
+  const std::set<int> last = CheckValidFile(Lines(kValidPedImputeFile));
   seen.insert(last.begin(), last.end());
   // Together the files reach every action code of the grammar.
   std::set<int> all;
@@ -425,6 +430,35 @@ TEST(LexValidFile, EveryStatementAccepted) {
     if (code != 50 && code != 51 && code != 80 && code != 81) all.insert(code);
   }
   EXPECT_EQ(seen, all);
+}
+
+// Statements may come in any order: the lines of the full valid file, cut
+// into statements (the sw run and run_beagle with its two option statements
+// each stay one block), are shuffled with a fixed seed and must still match
+// with the same action codes.
+TEST(LexValidFile, AnyStatementOrderAccepted) {
+  std::vector<std::vector<ValidLine>> blocks;
+  for (const ValidLine& l : kValidFile) {
+    const std::string text = l.line;
+    const bool joins = !blocks.empty() &&
+                       (text.rfind("  ", 0) == 0 || text.rfind("SW", 0) == 0 ||
+                        text.rfind("java_options", 0) == 0 || text.rfind("beagle_options", 0) == 0);
+    if (!joins) blocks.emplace_back();
+    blocks.back().push_back(l);
+  }
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 20; ++round) {
+    for (size_t i = blocks.size() - 1; i > 0; --i) {
+      std::swap(blocks[i], blocks[rng() % (i + 1)]);
+    }
+    std::vector<ValidLine> lines;
+    for (const auto& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
+    CheckValidFile(lines);
+    if (HasFailure()) {
+      ADD_FAILURE() << "first failing round " << round;
+      break;
+    }
+  }
 }
 
 }  // namespace

@@ -181,8 +181,9 @@ TEST(OptionsStatements, WindowsAndWindowLists) {
         {"NoSwShrinkFactor", "1"},
         {"SwOverlap", "0.65 0.5 0.6 0.7 0.65 0.65 0.65 0.65 0.65 0.65 0.65"},
         {"NoSwOverlap", "3"},
-        {"SwSimilarity", "0.9995 0.9 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 "
-                         "0.9995"},
+        {"SwSimilarity",
+         "0.9995 0.9 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 0.9995 "
+         "0.9995"},
         {"NoSwSimilarity", "1"}}},
       // Two-number windows take the similarity 0.9999.
       {"sw = 3 [500 0.5] [200 0.4];\nsw = 1 [100 0.2 0.999];",

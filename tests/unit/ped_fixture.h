@@ -33,8 +33,7 @@ class PedFixture : public ::testing::Test {
     return path;
   }
   // Standard output of the reader on the files.
-  std::string Read(CPed& ped, const std::vector<std::string>& files,
-                   EDataFormat fmt = std_format) {
+  std::string Read(CPed& ped, const std::vector<std::string>& files, EDataFormat fmt = std_format) {
     testing::internal::CaptureStdout();
     ped.ReadPedigreeAndRecode(static_cast<int>(files.size()), files, fmt);
     return testing::internal::GetCapturedStdout();

@@ -128,6 +128,7 @@ TEST_F(PedLGI, FreePedReleasesRecordsIndexAndList) {
   EXPECT_TRUE(ped_.IDOrder.empty());
   EXPECT_EQ(ped_.NoAnim, 5);
   EXPECT_EQ(ped_.BinarySearchID("A"), -1);
+  EXPECT_FALSE(ped_.Get_LGI_rPed(0, cut));
 }
 
 // Without pedigree files the entries of the genotype files become records

@@ -142,7 +142,7 @@ TEST(PedEntryList, IdentifierLongerThanLimitStops) {
   const std::string id31(31, 'a');
   CPSD psd;
   EXPECT_STREQ(psd.AddAtEnd(id30.c_str(), "0", "0", 'm')->ID, id30.c_str());
-  EXPECT_EXIT(psd.AddAtEnd(id31.c_str(), "0", "0", 'm'), ::testing::ExitedWithCode(1),
-              "^Error - Trying to read ID with more than 30 characters! \\(" + id31 +
-                  "\\)\nAborted\\.\n$");
+  EXPECT_EXIT(
+      psd.AddAtEnd(id31.c_str(), "0", "0", 'm'), ::testing::ExitedWithCode(1),
+      "^Error - Trying to read ID with more than 30 characters! \\(" + id31 + "\\)\nAborted\\.\n$");
 }

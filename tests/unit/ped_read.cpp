@@ -3,7 +3,11 @@
 // "Pedigree" block, the three layouts, repeats across and within files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/func_pedigree.h"
@@ -87,7 +91,7 @@ TEST_F(PedFixture, PedReadByteOrderAddedFounderAndFoundersWithoutProgeny) {
 TEST_F(PedFixture, PedReadParentsBeforeProgenyOverGenerations) {
   CPed ped;
   ReadStd(ped,
-          "A GS GD m\n"  // generation 2
+          "A GS GD m\n"   // generation 2
           "GS S0 D0 m\n"  // generation 1
           "GD 0 D0 f\n"   // generation 1
           "B A 0 f\n"     // generation 3
@@ -170,4 +174,56 @@ TEST_F(PedFixture, PedReadTwiceStartsAfresh) {
   ReadStd(ped, "Q 0 0 f\n");
   EXPECT_EQ(Records(ped), (Lines{"Q 0 0 f"}));
   EXPECT_EQ(ped.BinarySearchID("K"), -1);
+}
+
+// A seeded random pedigree of several generations, lines shuffled, some
+// parents without a line: codes follow (generation, identifier) exactly and
+// every identifier is found again.
+TEST_F(PedFixture, PedReadRandomPedigreeCodesByGenerationThenIdentifier) {
+  std::mt19937 rng(20240611);
+  struct Line {
+    std::string id, sire, dam;
+    char sex;
+  };
+  std::vector<Line> lines;
+  std::vector<std::string> males{"0"}, females{"0"};
+  std::map<std::string, int> gen{{"0", -1}};
+  for (int i = 0; i < 400; ++i) {
+    const char sex = (rng() % 2) != 0 ? 'm' : 'f';
+    const std::string id = std::string(1, static_cast<char>('A' + rng() % 26)) + std::to_string(i);
+    const std::string sire = males[rng() % males.size()];
+    const std::string dam = females[rng() % females.size()];
+    gen[id] = std::max(gen[sire], gen[dam]) + 1;
+    (sex == 'm' ? males : females).push_back(id);
+    lines.push_back({id, sire, dam, sex});
+  }
+  // Three founders with progeny lose their own line and come back as added founders.
+  std::shuffle(lines.begin(), lines.end(), rng);
+  std::string text;
+  int dropped = 0;
+  for (const Line& l : lines) {
+    const bool is_parent = std::any_of(
+        lines.begin(), lines.end(), [&](const Line& o) { return o.sire == l.id || o.dam == l.id; });
+    if (is_parent && l.sire == "0" && l.dam == "0" && dropped < 3) {
+      ++dropped;
+      continue;
+    }
+    text += l.id + " " + l.sire + " " + l.dam + " " + l.sex + "\n";
+  }
+  ASSERT_EQ(dropped, 3);
+  CPed ped;
+  ReadStd(ped, text);
+  ASSERT_EQ(ped.NoAnim, 400);
+  std::vector<std::pair<int, std::string>> expected;
+  for (const Line& l : lines) expected.emplace_back(gen[l.id], l.id);
+  std::sort(expected.begin(), expected.end());
+  for (int k = 1; k <= ped.NoAnim; ++k) {
+    EXPECT_EQ(ped.Rec[k].ID, expected[static_cast<size_t>(k - 1)].second);
+    EXPECT_EQ(ped.BinarySearchID(ped.Rec[k].ID), k);
+    EXPECT_LT(ped.Rec[k].Sire->Code, k);
+    EXPECT_LT(ped.Rec[k].Dam->Code, k);
+  }
+  EXPECT_EQ(ped.NoFounder, static_cast<int>(std::count_if(
+                               expected.begin(), expected.end(),
+                               [](const std::pair<int, std::string>& e) { return e.first == 0; })));
 }

@@ -61,8 +61,7 @@ TEST_F(SnpMapFilter, ExcludesChromosomesThenNamesAndListsThemInThatOrder) {
   EXPECT_EQ(geno_->SNPList.NoSNPChip[0], 0);
   EXPECT_EQ(geno_->SNPList.NoSNPChip[1], 1);
   EXPECT_EQ(geno_->SNPList.NoSNPChip[2], 1);
-  EXPECT_EQ(ReadFile(ListPath()), kHeader2 +
-                                      Col50("s2") + " 2   100      2       1      \n" +
+  EXPECT_EQ(ReadFile(ListPath()), kHeader2 + Col50("s2") + " 2   100      2       1      \n" +
                                       Col50("s3") + " 2   200      3       0      \n" +
                                       Col50("s5") + " 5   300      0       3      \n" +
                                       Col50("s1") + " 1   100      1       0      \n");
@@ -104,9 +103,9 @@ TEST_F(SnpMapFilter, SexChromosomeLosingAllItsSNPsStops) {
   WriteFile(mo_.ExcludeSNP, "s4 s5\n");
   ReadMap(kMap2);
   EXPECT_EQ(geno_->ChrX, 3);
-  EXPECT_EXIT(geno_->FilterSNPByUser(), ExitedWithCode(1),
-              ::testing::Eq(AbortText("Chromosome 5 cannot be found in \"" + mo_.SNPInfoFile +
-                                      "\"\n")));
+  EXPECT_EXIT(
+      geno_->FilterSNPByUser(), ExitedWithCode(1),
+      ::testing::Eq(AbortText("Chromosome 5 cannot be found in \"" + mo_.SNPInfoFile + "\"\n")));
 }
 
 TEST_F(SnpMapFilter, MissingExclusionFileStops) {
@@ -136,27 +135,29 @@ TEST_F(SnpMapFilter, SNPsOfChipsWithoutAnimalsLeaveAndTheBlockShowsTheOverlap) {
   EXPECT_EQ(geno_->SNPList.NoSNPChip[3], 2);
   EXPECT_EQ(geno_->NoChr, 2);
   // Created by the append of this step: header first, and the run's permission.
-  EXPECT_EQ(ReadFile(ListPath()), kHeader3 + Col50("e") + " 3   100      0       0       3      \n");
+  EXPECT_EQ(ReadFile(ListPath()),
+            kHeader3 + Col50("e") + " 3   100      0       0       3      \n");
   EXPECT_EQ(tolvane_test::FileMode(ListPath()), 0640);
-  EXPECT_EQ(TakeReport(),
-            "-------------------------------- SNP ---------------------------------\n"
-            "No. chromosomes                               : 3\n"
-            "No. SNP in total                              : 5\n"
-            "No. SNP excluded                              : 1\n"
-            "No. SNP considered                            : 4\n"
-            "No. chip(s)                                   : 3\n"
-            "HD chip                                       : chip 1\n"
-            "\n"
-            "No. SNP on chip (off diags are SNP in common)\n"
-            "             Chip 1      Chip 2      Chip 3 \n"
-            "Chip 1            3\n"
-            "Chip 2            2           3\n"
-            "Chip 3            1           1           2\n"
-            "\n"
-            "Warning:      1 SNP had no genotype in panel 1  (They were excluded from all panels).\n"
-            "Warning:      4 SNP had no genotype in panel 2  (They were excluded from panel 2).\n"
-            "----------------------------------------------------------------------\n"
-            "\n");
+  EXPECT_EQ(
+      TakeReport(),
+      "-------------------------------- SNP ---------------------------------\n"
+      "No. chromosomes                               : 3\n"
+      "No. SNP in total                              : 5\n"
+      "No. SNP excluded                              : 1\n"
+      "No. SNP considered                            : 4\n"
+      "No. chip(s)                                   : 3\n"
+      "HD chip                                       : chip 1\n"
+      "\n"
+      "No. SNP on chip (off diags are SNP in common)\n"
+      "             Chip 1      Chip 2      Chip 3 \n"
+      "Chip 1            3\n"
+      "Chip 2            2           3\n"
+      "Chip 3            1           1           2\n"
+      "\n"
+      "Warning:      1 SNP had no genotype in panel 1  (They were excluded from all panels).\n"
+      "Warning:      4 SNP had no genotype in panel 2  (They were excluded from panel 2).\n"
+      "----------------------------------------------------------------------\n"
+      "\n");
 }
 
 TEST_F(SnpMapFilter, SecondFilterAppendsToTheUsersList) {
@@ -170,10 +171,10 @@ TEST_F(SnpMapFilter, SecondFilterAppendsToTheUsersList) {
   EXPECT_EQ(MapNames(), "b d");
   EXPECT_EQ(geno_->HDChip, 2);
   EXPECT_EQ(geno_->NoChr, 2);
-  EXPECT_EQ(ReadFile(ListPath()), kHeader3 +
-                                      Col50("a") + " 1   100      1       1       0      \n" +
-                                      Col50("c") + " 2   100      3       0       1      \n" +
-                                      Col50("e") + " 3   100      0       0       3      \n");
+  EXPECT_EQ(ReadFile(ListPath()), kHeader3 + Col50("a") +
+                                      " 1   100      1       1       0      \n" + Col50("c") +
+                                      " 2   100      3       0       1      \n" + Col50("e") +
+                                      " 3   100      0       0       3      \n");
   const std::string report = TakeReport();
   EXPECT_NE(report.find("No. chromosomes                               : 3\n"
                         "No. SNP in total                              : 5\n"

@@ -95,9 +95,12 @@ TEST_F(SnpMapOrder, RandomMapsMatchAReferenceSortAndTheNameIndexFindsAll) {
     ASSERT_EQ(MapNames(), expected) << "round " << round;
 
     for (int i = 1; i < geno_->NoSNP; ++i)
-      ASSERT_LT(strcmp(geno_->SNPMap[static_cast<size_t>(geno_->SNPNameIdx[static_cast<size_t>(i - 1)])]->Name,
-                       geno_->SNPMap[static_cast<size_t>(geno_->SNPNameIdx[static_cast<size_t>(i)])]->Name),
-                0);
+      ASSERT_LT(
+          strcmp(
+              geno_->SNPMap[static_cast<size_t>(geno_->SNPNameIdx[static_cast<size_t>(i - 1)])]
+                  ->Name,
+              geno_->SNPMap[static_cast<size_t>(geno_->SNPNameIdx[static_cast<size_t>(i)])]->Name),
+          0);
     for (int i = 0; i < geno_->NoSNP; ++i)
       ASSERT_EQ(geno_->BinarySearchSNPID_Idx(geno_->SNPMap[static_cast<size_t>(i)]->Name), i);
   }
@@ -117,12 +120,12 @@ TEST_F(SnpMapOrder, SamePositionsAreListedInMapOrderAndStop) {
 TEST_F(SnpMapOrder, SamePositionsFoundAfterSorting) {
   ReadMap("h\nq1 120 5 1\np1 3 1000 2\nq2 120 5 3\np2 3 1000 4\n");
   RunFilters(*geno_);
-  EXPECT_EXIT(geno_->SortSNPChrPos(), ExitedWithCode(1),
-              ::testing::Eq(std::string(kRemark) +
-                            "Error - SNPs with the same physical position found:\n"
-                            "2 SNPs at position      1000 Chromosome 03\n"
-                            "2 SNPs at position         5 Chromosome 120\n"
-                            "Aborted.\n"));
+  EXPECT_EXIT(
+      geno_->SortSNPChrPos(), ExitedWithCode(1),
+      ::testing::Eq(std::string(kRemark) + "Error - SNPs with the same physical position found:\n"
+                                           "2 SNPs at position      1000 Chromosome 03\n"
+                                           "2 SNPs at position         5 Chromosome 120\n"
+                                           "Aborted.\n"));
 }
 
 TEST_F(SnpMapOrder, ChromosomeTableOverTheSortedMap) {

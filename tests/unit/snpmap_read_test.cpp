@@ -16,7 +16,8 @@ using SnpMapRead = SnpMapTest;
 
 TEST_F(SnpMapRead, ReadsFieldsChipPlacesAndDataLineNumbers) {
   // Blank lines before the header and between data lines are not counted.
-  ReadMap("\n  \nSNPID Chr Pos chip1 chip2\n\nsnpA 1 100 1 0\n \t\nsnpB 1 200 2 1\nsnpC 2\t50  0 2\n");
+  ReadMap(
+      "\n  \nSNPID Chr Pos chip1 chip2\n\nsnpA 1 100 1 0\n \t\nsnpB 1 200 2 1\nsnpC 2\t50  0 2\n");
   const CGenotype& g = *geno_;
   EXPECT_EQ(g.SNPList.NoChip, 2);
   EXPECT_EQ(g.SNPList.Count, 3);
@@ -191,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"aipl six fields", aipl_format, 0, "hdr\ns1 1 5 1 1 1\n", kBad},
         RefusalCase{"eleven chips", std_format, 0, "hdr\ns 1 5 1 1 1 1 1 1 1 1 1 1 1\n",
                     "No. chips detected is 11. The no. chips should not exceed 10.\n"},
-        RefusalCase{"aipl eleven chips", aipl_format, 0,
-                    "hdr\ns 1 0 0 5 0 1 1 1 1 1 1 1 1 1 1 1\n",
+        RefusalCase{"aipl eleven chips", aipl_format, 0, "hdr\ns 1 0 0 5 0 1 1 1 1 1 1 1 1 1 1 1\n",
                     "No. chips detected is 11. The no. chips should not exceed 10.\n"},
         RefusalCase{"shorter later line", std_format, 0, "hdr\ns1 1 5 1 1\ns2 1 6 2\n", kBad},
         RefusalCase{"later line too short for position", std_format, 0, "hdr\ns1 1 5 1\ns2 1\n",
@@ -210,13 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"position far beyond 64 bits", std_format, 0,
                     "hdr\ns1 1 99999999999999999999999 1\n",
                     "Position of SNP s1 is larger than 2147483647 in \"%F\"\n"},
-        RefusalCase{"name of 51 characters", std_format, 0,
-                    "hdr\n" + std::string(51, 'x') + " 1 5 1\n",
-                    "SNP name " + std::string(51, 'x') + " has more than 50 characters in \"%F\"\n"},
+        RefusalCase{
+            "name of 51 characters", std_format, 0, "hdr\n" + std::string(51, 'x') + " 1 5 1\n",
+            "SNP name " + std::string(51, 'x') + " has more than 50 characters in \"%F\"\n"},
         RefusalCase{"duplicate name", std_format, 0, "hdr\nd1 1 5 1\nd2 1 6 2\nd1 2 7 3\n",
                     "SNP d1 appeared more than once in \"%F\"\n"},
-        RefusalCase{"chip place beyond chip size", std_format, 0,
-                    "hdr\na 1 5 1 1\nb 1 6 3 2\n",
+        RefusalCase{"chip place beyond chip size", std_format, 0, "hdr\na 1 5 1 1\nb 1 6 3 2\n",
                     "Chip 1: SNP b has place 3, but the chip has 2 SNP in \"%F\"\n"},
         RefusalCase{"chip place repeated", std_format, 0, "hdr\na 1 5 1 1\nb 1 6 2 1\n",
                     "Chip 2: SNP a and SNP b have the same place (1) in \"%F\"\n"},

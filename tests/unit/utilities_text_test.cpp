@@ -28,6 +28,10 @@ TEST(UtilitiesText, NumericAndIntegerTests) {
       {"1.2.3", 0, 0, false, false},
       {"1e10", 0, 0, true, false},         // beyond the int range
       {"abc", 0, 0, false, false},
+      {"-", 0, 20, false, false},  // no digit: not read as 0
+      {".", 0, 20, false, false},
+      {"e", 0, 20, false, false},
+      {"", 0, 20, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MyIsNumeric(c.text, c.lo, c.hi), c.numeric) << c.text;

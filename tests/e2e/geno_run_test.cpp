@@ -1,0 +1,241 @@
+// The genotype steps run on the built binary: runs that stop at the option
+// checks right after the genotype reading leave work files that read back
+// equal to the input calls in map order (unphased, /phased, add_ungen), with
+// the count line, the "SNP" block and the "Individuals" block byte-exact;
+// and every stop of the pre-scan and the reading, on the screen and in the
+// report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+#include "tests/unit/geno_support.h"
+
+namespace {
+
+using geno_test::DecodeWorkFile;
+using geno_test::WorkRecord;
+using tolvane_test::FileExists;
+using tolvane_test::FileMode;
+using tolvane_test::ReadFile;
+using tolvane_test::RunResult;
+using tolvane_test::RunTolvane;
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+const std::string kData = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/geno/";
+const std::string kRule70(70, '-');
+const char kRemark[] =
+    "Remark: SNPs are not sorted based on chromosome number and position!\n"
+    "Sorting SNPs... done.\n";
+// Two chips on the map but one window size: the checks after the genotype
+// reading stop the run, so the work files stay as the reading left them.
+const char kStopAfterReading[] = "sw_max_size = 100;\n";
+const char kStopMessage[] =
+    "Error - Check \"sw_max_size\" in control file - 2 numbers are expected.\nAborted.\n";
+
+RunResult RunWith(const TempDir& dir, const std::vector<std::string>& fixtures,
+                  const std::string& statements) {
+  for (const std::string& name : fixtures) WriteFile(dir / name, ReadFile(kData + name));
+  WriteFile(dir / "run.ctr", statements + "output_folder = \"out\";\n");
+  return RunTolvane({"run.ctr", "-o"}, dir.path());
+}
+
+// From the "SNP" rule to the end of the "Individuals" block.
+std::string SNPToIndividuals(const std::string& text) {
+  const size_t begin = text.find(std::string(32, '-') + " SNP ");
+  const size_t ind = text.find(" Individuals ");
+  if (begin == std::string::npos || ind == std::string::npos) return "(blocks not found)";
+  const std::string closing = "\n" + kRule70 + "\n\n";
+  const size_t end = text.find(closing, ind);
+  if (end == std::string::npos) return "(block end not found)";
+  return text.substr(begin, end + closing.size() - begin);
+}
+
+std::string IndividualsBlock(const std::string& text) {
+  const std::string blocks = SNPToIndividuals(text);
+  const size_t at = blocks.find(std::string(28, '-') + " Individuals ");
+  return at == std::string::npos ? blocks : blocks.substr(at);
+}
+
+std::vector<WorkRecord> Decode(const TempDir& dir, const char* name, int no_record, bool phased) {
+  bool ok = false;
+  const std::vector<WorkRecord> recs =
+      DecodeWorkFile(dir / (std::string("out/") + name), no_record, 6, phased, ok);
+  EXPECT_TRUE(ok) << name;
+  return recs;
+}
+
+void ExpectStoppedAfterReading(const TempDir& dir, const RunResult& r,
+                               const std::string& expected_name, const std::string& count_line) {
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, std::string(kRemark) + kStopMessage);
+  EXPECT_NE(r.out.find(kRule70 + "\n" + count_line), std::string::npos) << r.out;
+  const std::string expected = ReadFile(kData + expected_name);
+  EXPECT_EQ(SNPToIndividuals(r.out), expected);
+  const std::string report = ReadFile(dir / "out/report.txt");
+  EXPECT_NE(report.find(kRule70 + "\n" + count_line), std::string::npos);
+  EXPECT_EQ(IndividualsBlock(report), IndividualsBlock(expected));
+}
+
+// Map order: chromosome 1: s4, s2; chromosome 2: s3, s5, s1; chromosome 3:
+// s6. Chip 2 has no call at s6, so s6 leaves chip 2 and its animals carry
+// empty blocks on chromosome 3. B2 is a full-length line.
+TEST(GenoE2E, UnphasedWorkFilesAndBlocks) {
+  TempDir dir;
+  const RunResult r =
+      RunWith(dir, {"map_two_chips_unsorted.txt", "geno_a.txt", "geno_b_full_length.txt"},
+              "snp_info_file = \"map_two_chips_unsorted.txt\";\n"
+              "genotype_file = \"geno_a.txt\" \"geno_b_full_length.txt\";\n"
+              "chmod = 640;\n" +
+                  std::string(kStopAfterReading));
+  ExpectStoppedAfterReading(dir, r, "unphased_blocks.expected",
+                            "5 individuals found in genotypes file(s).\n");
+  // Codes follow the genotype files: A1 1, A2 2, B1 3, B3 4, B2 5.
+  EXPECT_EQ(
+      Decode(dir, "tg01.bin", 5, false),
+      (std::vector<WorkRecord>{{1, {1, 1}}, {2, {2, 1}}, {3, {1, 2}}, {4, {1, 0}}, {5, {5, 2}}}));
+  EXPECT_EQ(
+      Decode(dir, "tg02.bin", 5, false),
+      (std::vector<WorkRecord>{{1, {2, 1, 0}}, {2, {0, 1, 2}}, {3, {0}}, {4, {2}}, {5, {0}}}));
+  EXPECT_EQ(Decode(dir, "tg03.bin", 5, false),
+            (std::vector<WorkRecord>{{1, {5}}, {2, {0}}, {3, {}}, {4, {}}, {5, {}}}));
+  for (const char* name : {"tg01.bin", "tg02.bin", "tg03.bin"})
+    EXPECT_EQ(FileMode(dir / (std::string("out/") + name)), 0640);
+}
+
+TEST(GenoE2E, PhasedWorkFilesAndBlocks) {
+  TempDir dir;
+  const RunResult r = RunWith(dir, {"map_two_chips_unsorted.txt", "geno_phased.txt"},
+                              "snp_info_file = \"map_two_chips_unsorted.txt\";\n"
+                              "genotype_file = \"geno_phased.txt\" /phased;\n" +
+                                  std::string(kStopAfterReading));
+  ExpectStoppedAfterReading(dir, r, "phased_blocks.expected",
+                            "2 individuals found in genotypes file(s).\n");
+  EXPECT_EQ(Decode(dir, "tg01.bin", 2, true), (std::vector<WorkRecord>{{1, {7, 3}}, {2, {4, 3}}}));
+  EXPECT_EQ(Decode(dir, "tg02.bin", 2, true), (std::vector<WorkRecord>{{1, {6, 8, 0}}, {2, {1}}}));
+  EXPECT_EQ(Decode(dir, "tg03.bin", 2, true), (std::vector<WorkRecord>{{1, {9}}, {2, {6}}}));
+  EXPECT_EQ(FileMode(dir / "out/tg01.bin"), 0600);
+}
+
+// Pedigree codes: D 1, Q 2, S 3, K1..K4 4..7. S and D have four genotyped
+// progeny each and are added after the genotyped animals.
+TEST(GenoE2E, AddedAnimalsCloseEveryWorkFile) {
+  TempDir dir;
+  const RunResult r =
+      RunWith(dir, {"map_two_chips_unsorted.txt", "geno_family.txt", "ped_family.txt"},
+              "snp_info_file = \"map_two_chips_unsorted.txt\";\n"
+              "genotype_file = \"geno_family.txt\";\n"
+              "ped_file = \"ped_family.txt\";\n"
+              "add_ungen /min_fsize = 2;\n" +
+                  std::string(kStopAfterReading));
+  ExpectStoppedAfterReading(dir, r, "ungen_blocks.expected",
+                            "4 individuals found in genotypes file(s).\n");
+  EXPECT_NE(r.out.find("No. records read in                           :  4\n"
+                       "2 ungenotyped individuals are added (1 M, 1 F).\n\n"),
+            std::string::npos);
+  EXPECT_EQ(Decode(dir, "tg01.bin", 6, false),
+            (std::vector<WorkRecord>{
+                {4, {0, 1}}, {5, {1, 2}}, {6, {1, 0}}, {7, {2, 0}}, {-1, {}}, {-3, {}}}));
+  EXPECT_EQ(Decode(dir, "tg03.bin", 6, false),
+            (std::vector<WorkRecord>{{4, {2}}, {5, {0}}, {6, {0}}, {7, {1}}, {-1, {}}, {-3, {}}}));
+}
+
+struct StopCase {
+  const char* label;
+  std::vector<std::string> files;  // genotype files, in control-file order
+  std::string statements;          // beyond snp_info_file and genotype_file
+  std::string message;
+  bool after_reading_began;  // work files exist when the run stops
+};
+
+class GenoE2EStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(GenoE2EStop, StopsWithMessageOnScreenAndInReport) {
+  const StopCase& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> fixtures = {"map_two_chips.txt", "ped_family.txt"};
+  std::string genotype_statement = "genotype_file =";
+  for (const std::string& f : c.files) {
+    fixtures.push_back(f);
+    genotype_statement += " \"" + f + "\"";
+  }
+  const RunResult r = RunWith(
+      dir, fixtures,
+      "snp_info_file = \"map_two_chips.txt\";\n" + genotype_statement + ";\n" + c.statements);
+  const std::string expected = "Error - " + c.message + "Aborted.\n";
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, expected);
+  const std::string report = ReadFile(dir / "out/report.txt");
+  ASSERT_GE(report.size(), expected.size());
+  EXPECT_EQ(report.substr(report.size() - expected.size()), expected);
+  EXPECT_EQ(FileExists(dir / "out/tg01.bin"), c.after_reading_began);
+}
+
+const std::string kChipRange10 =
+    "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
+    "genotype file.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, GenoE2EStop,
+    ::testing::Values(
+        StopCase{"blank_line",
+                 {"geno_blank_line.txt"},
+                 "",
+                 "Missing field in genotype file (\"geno_blank_line.txt\").\n",
+                 false},
+        StopCase{
+            "id_31_chars",
+            {"geno_id_31_chars.txt"},
+            "",
+            "Trying to read ID with more than 30 characters! (A1234567890123456789012345678901)\n",
+            false},
+        StopCase{"chip_0", {"geno_chip_0.txt"}, "", kChipRange10, false},
+        StopCase{"chip_11", {"geno_chip_11.txt"}, "", kChipRange10, false},
+        StopCase{"chip_above_map",
+                 {"geno_chip_above_map.txt"},
+                 "",
+                 "Chip number must be between 1 and 2 in order they appear in SNP info file.\n"
+                 "Check the genotype file.\n",
+                 false},
+        StopCase{"unknown_call",
+                 {"geno_unknown_call.txt"},
+                 "",
+                 "Unknown call (x) in genotype file!!!\n",
+                 false},
+        StopCase{"wrong_length",
+                 {"geno_wrong_length.txt"},
+                 "",
+                 "For individual A1, 4 or 6 SNP expected but 5 SNP observed.\n",
+                 false},
+        StopCase{"lengths_differ_between_files",
+                 {"geno_chip2_short.txt", "geno_chip2_full.txt"},
+                 "",
+                 "Different number of SNP on chip 2 in the input genotypes files! (4 6)\n",
+                 false},
+        StopCase{"all_chips_excluded",
+                 {"geno_a.txt"},
+                 "exclude_chip = 1 2;\n",
+                 "All SNPs are excluded!\n",
+                 false},
+        StopCase{"duplicate_id",
+                 {"geno_duplicate_id.txt"},
+                 "",
+                 "A1 appeared more than once in \"geno_duplicate_id.txt\"\n",
+                 true},
+        StopCase{"duplicate_id_in_two_files",
+                 {"geno_chip2_short.txt", "geno_b_full_length.txt", "geno_a.txt"},
+                 "",
+                 "B1 appeared more than once in \"geno_a.txt\"\n",
+                 true},
+        StopCase{"unknown_id",
+                 {"geno_unknown_id.txt"},
+                 "ped_file = \"ped_family.txt\";\n",
+                 "Cannot find \"Z9\" in the pedigree.\n",
+                 true}),
+    [](const ::testing::TestParamInfo<StopCase>& param_info) {
+      return std::string(param_info.param.label);
+    });
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The simulator's command line, and the program run on its small preset.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+
+namespace {
+
+using tolvane_test::ReadFile;
+using tolvane_test::RunProgram;
+using tolvane_test::RunResult;
+using tolvane_test::TempDir;
+
+const std::string kSimTool = std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim";
+
+TEST(SimTool, SmallPresetIsWrittenTheSameWayTwice) {
+  TempDir dir;
+  const RunResult first =
+      RunProgram(kSimTool, {"--preset", "small", "--seed", "3", "--out", "a"}, dir.path());
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_NE(first.out.find("Animals     : 300 "), std::string::npos) << first.out;
+  const RunResult second =
+      RunProgram(kSimTool, {"--out", "b", "--seed", "3", "--preset", "small"}, dir.path());
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  const std::vector<std::string> names = tolvane_test::ListDir(dir / "a");
+  EXPECT_EQ(names, (std::vector<std::string>{"genotypes_chip1.txt", "genotypes_chip2.txt",
+                                             "pedigree.txt", "run.ctr", "snp_map.txt",
+                                             "truth_haplotypes.txt", "truth_pedigree.txt"}));
+  for (const std::string& name : names)
+    EXPECT_EQ(ReadFile(dir / ("a/" + name)), ReadFile(dir / ("b/" + name))) << name;
+}
+
+TEST(SimTool, BadCommandLineStopsWithUsage) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--out", "x", "--animals", "many"}, {"--preset", "small"}}) {
+    const RunResult r = RunProgram(kSimTool, args, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("usage: tolvane_sim --out DIR"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(tolvane_test::ListDir(dir.path()).empty());
+}
+
+// Every reading step of the program accepts the simulator's files.
+TEST(SimTool, ProgramAcceptsTheSmallPreset) {
+  TempDir dir;
+  const RunResult sim = RunProgram(kSimTool, {"--preset", "small", "--out", "."}, dir.path());
+  ASSERT_EQ(sim.exit_code, 0) << sim.err;
+  const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
+  EXPECT_NE(run.out.find("individuals found in genotypes file(s)."), std::string::npos);
+}
+
+}  // namespace

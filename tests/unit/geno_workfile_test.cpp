@@ -1,0 +1,80 @@
+// Chromosome work files as files: the chmod permission, and a full disk
+// stopping the run instead of leaving a truncated file behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "control/func_utilities.h"
+#include "tests/unit/geno_support.h"
+
+namespace {
+
+using geno_test::AbortText;
+using geno_test::GenoRun;
+
+// One chromosome of n SNPs on one chip, and a genotype file of m animals.
+void FillRun(GenoRun& run, int n, int m) {
+  std::string snp = "h\n";
+  for (int k = 1; k <= n; ++k)
+    snp +=
+        "s" + std::to_string(k) + " 1 " + std::to_string(k * 10) + " " + std::to_string(k) + "\n";
+  run.SNPInfo(snp);
+  std::string geno = "h\n";
+  for (int a = 0; a < m; ++a) {
+    std::string calls(static_cast<size_t>(n), '0');
+    for (int k = 0; k < n; ++k)
+      calls[static_cast<size_t>(k)] = static_cast<char>('0' + (a * 7 + k * 3) % 3);
+    geno += "A" + std::to_string(a) + " 1 " + calls + "\n";
+  }
+  run.Genotypes("g.txt", geno);
+}
+
+TEST(GenoWorkFile, GetsTheChmodPermission) {
+  const int saved = OutputPermission;
+  for (int mode : {0600, 0644, 0660}) {
+    OutputPermission = mode;
+    GenoRun run;
+    FillRun(run, 5, 3);
+    testing::internal::CaptureStdout();
+    run.PreScanAndRead();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tolvane_test::FileMode(run.Path("tg01.bin")), mode);
+  }
+  OutputPermission = saved;
+}
+
+// Files may not grow past `bytes`; a write beyond fails instead of
+// raising a signal.
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  const struct rlimit limit = {bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST(GenoWorkFileDeathTest, FullDiskStopsTheRun) {
+  struct Case {
+    const char* name;
+    int no_snp;
+    int no_anim;
+  };
+  // About 20 KB, failing while records are written; and about 1 KB, which
+  // stays in the stream's buffer until the files are closed.
+  for (const Case& c : {Case{"while writing", 500, 200}, Case{"at close", 200, 20}}) {
+    GenoRun run;
+    FillRun(run, c.no_snp, c.no_anim);
+    testing::internal::CaptureStdout();
+    run.PreScan();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EXIT(
+        {
+          LimitFileSize(600);
+          run.Read();
+        },
+        testing::ExitedWithCode(1), AbortText("fwrite: Error writing to file.\n"))
+        << c.name;
+  }
+}
+
+}  // namespace
