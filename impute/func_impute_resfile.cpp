@@ -15,7 +15,7 @@
 
 void WriteTag(const char* tag, FILE* f) {
   char buf[kTagSize] = {};
-  strncpy(buf, tag, kTagSize);
+  memcpy(buf, tag, strnlen(tag, kTagSize));
   Myfwrite(buf, 1, kTagSize, f);
 }
 

@@ -89,7 +89,7 @@ struct ResultLayout {
 
 inline void PutTag(std::string& bytes, long at, const char* text) {
   char tag[kTagSize] = {};
-  strncpy(tag, text, kTagSize);
+  memcpy(tag, text, strnlen(text, kTagSize));
   bytes.replace(static_cast<size_t>(at), kTagSize, tag, kTagSize);
 }
 
