@@ -14,6 +14,7 @@
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
+#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -23,15 +24,19 @@ constexpr int kSlabCells = 50000000;  // largest slab of the per-animal matrices
 
 // Share of codes 5 or more (missing or half-known) in a row.
 double MissingShare(const unsigned char* row, int n) {
-  int miss = 0;
-  for (int k = 0; k < n; ++k) miss += row[k] >= kMissing;
-  return Divide(miss, n);
+  return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
 }
 
+// Share of half-known codes (6..9) in a row.
 double HalfKnownShare(const unsigned char* row, int n) {
-  int half = 0;
-  for (int k = 0; k < n; ++k) half += row[k] > kMissing;
-  return Divide(half, n);
+  return Divide(codes_swar::CountAtLeast(row, n, kMissing + 1), n);
+}
+
+// Confidence of the calls as they stand: 255 for a call (0..4), else 0.
+void SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) codes_swar::Store(~codes_swar::ByteMaskAtLeast(codes_swar::Load(row + k), kMissing), gp + k);
+  for (; k < n; ++k) gp[k] = row[k] < kMissing ? 255 : 0;
 }
 
 // Phased heterozygotes (3, 4) become unphased (1).
@@ -246,8 +251,7 @@ void CImpute::DoChr(int chr) {
 
   GPMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
   GP = GPMat.Row;
-  for (int a = 1; a <= NoLGI; ++a)
-    for (int k = 0; k < NoSNPChr; ++k) GP[a][k] = Gtyp[a][k] < kMissing ? 255 : 0;
+  for (int a = 1; a <= NoLGI; ++a) SetObservedConfidence(Gtyp[a], NoSNPChr, GP[a]);
 
   if (opt.FamImpOn) RunFamilySteps();
   RunSecondStage();

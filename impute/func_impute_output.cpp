@@ -14,6 +14,7 @@
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -26,14 +27,8 @@ constexpr size_t kOutBuffer = 1 << 22;
 // (0, 1, 2, 5 only).
 enum class EGenoForm { Imputed, Partial, Plain };
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// 0xFF in every byte of x (bytes 0..9) that is at least k (1..9), else 0.
-std::uint64_t ByteMaskAtLeast(std::uint64_t x, unsigned k) {
-  const std::uint64_t high = (x + (128 - k) * kEachByte) & kHighBits;
-  return (high >> 7) * 0xFF;
-}
+using codes_swar::ByteMaskAtLeast;
+using codes_swar::kEachByte;
 
 // Eight codes at a time: the line is the hot loop of the output writer.
 std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
@@ -51,9 +46,7 @@ std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
 void CodesToChars(const unsigned char* codes, int n, EGenoForm form, char* out) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
-    std::uint64_t x;
-    memcpy(&x, codes + j, 8);
-    x = CodeWordToChars(x, form);
+    const std::uint64_t x = CodeWordToChars(codes_swar::Load(codes + j), form);
     memcpy(out + j, &x, 8);
   }
   for (; j < n; ++j) {

@@ -14,12 +14,19 @@
 
 namespace {
 
-// Call class index of a code in the per-SNP counters: 0, 1, 2, or 3 for
-// missing and half-known calls (class 5 of the records).
-constexpr unsigned char kClassSlot[10] = {0, 1, 2, 1, 1, 3, 3, 3, 3, 3};
+// Call class index of a code in the counters: 0, 1, 2, or 3 for missing and
+// half-known calls (class 5 of the records); any byte above 9 counts as
+// missing.
 constexpr int kClassOfSlot[4] = {0, 1, 2, 5};
 
-int SlotOf(unsigned char code) { return code < 10 ? kClassSlot[code] : 3; }
+struct SSlotTable {
+  unsigned char Of[256];
+  SSlotTable() {
+    constexpr unsigned char kFirstTen[10] = {0, 1, 2, 1, 1, 3, 3, 3, 3, 3};
+    for (int b = 0; b < 256; ++b) Of[b] = b < 10 ? kFirstTen[b] : 3;
+  }
+};
+const SSlotTable kSlot;
 
 // Per-SNP counts of one chromosome, kept in integers and turned into the
 // record's floats at the end; hemizygous males apart.
@@ -28,6 +35,38 @@ struct SSNPCounts {
   std::int32_t NoGP;
   std::int64_t GPSum;
 };
+
+// Call classes of one row. Four interleaved histograms, so that a run of one
+// code does not wait on a single counter.
+void CountAnimalCalls(const unsigned char* row, int n, std::int32_t slots[4]) {
+  std::int32_t hist[4][256] = {};
+  for (int k = 0; k < n; ++k) ++hist[k & 3][row[k]];
+  for (int b = 0; b < 256; ++b) slots[kSlot.Of[b]] += hist[0][b] + hist[1][b] + hist[2][b] + hist[3][b];
+}
+
+// Adds one row to the per-SNP counts; half is 1 for a male on the sex
+// chromosome.
+void CountSNPCalls(const unsigned char* row, int n, int half, SSNPCounts* snp) {
+  for (int k = 0; k < n; ++k) ++snp[k].Slot[half][kSlot.Of[row[k]]];
+}
+
+// Confidences counted in NoGP: below 255 (observed) and at least gp_min.
+void CountConfidences(const unsigned char* gp, int n, int gp_min, SSNPCounts* snp, SSNPStat& anim) {
+  std::int64_t sum = 0;
+  std::int32_t no_gp = 0;
+  for (int k = 0; k < n; ++k) {
+    const int g = gp[k];
+    if (g >= 255 || g < gp_min) continue;
+    ++no_gp;
+    sum += g;
+    if (snp != nullptr) {
+      ++snp[k].NoGP;
+      snp[k].GPSum += g;
+    }
+  }
+  anim.NoGP = no_gp;
+  anim.GPSum = static_cast<double>(sum) / 255.0;
+}
 
 void FillSNPRecord(const SSNPCounts& c, bool has_gp, SSNPStat& s) {
   s = SSNPStat{};
@@ -76,33 +115,14 @@ void CImpute::WriteChrStat1() {
   for (const SGINode* node = opt.Genotype->GIList.Head; node != nullptr; node = node->Next) {
     const SRecord& rec = *node->Rec;
     const unsigned char* row = Gtyp[rec.LGIIdx];
-    std::int32_t slots[4] = {};
     const bool genotyped = rec.Chip >= 1;
-    const int half = IsChrX && rec.Sex == 'm' ? 1 : 0;
-    for (int k = 0; k < NoSNPChr; ++k) {
-      const int slot = SlotOf(row[k]);
-      ++slots[slot];
-      if (genotyped) ++counts[static_cast<size_t>(k)].Slot[half][slot];
-    }
+    SSNPCounts* snp = genotyped ? counts.data() : nullptr;
+    std::int32_t slots[4] = {};
+    CountAnimalCalls(row, NoSNPChr, slots);
+    if (genotyped) CountSNPCalls(row, NoSNPChr, IsChrX && rec.Sex == 'm' ? 1 : 0, snp);
     SSNPStat anim = {};
     for (int slot = 0; slot < 4; ++slot) anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(slots[slot]);
-    if (GP != nullptr) {
-      const unsigned char* gp = GP[rec.LGIIdx];
-      std::int64_t sum = 0;
-      std::int32_t no_gp = 0;
-      for (int k = 0; k < NoSNPChr; ++k) {
-        const int g = gp[k];
-        if (g >= 255 || g < gp_min) continue;
-        ++no_gp;
-        sum += g;
-        if (genotyped) {
-          ++counts[static_cast<size_t>(k)].NoGP;
-          counts[static_cast<size_t>(k)].GPSum += g;
-        }
-      }
-      anim.NoGP = no_gp;
-      anim.GPSum = static_cast<double>(sum) / 255.0;
-    }
+    if (GP != nullptr) CountConfidences(GP[rec.LGIIdx], NoSNPChr, gp_min, snp, anim);
     Myfwrite(&anim, sizeof anim, 1, f);
   }
 
