@@ -130,124 +130,135 @@ void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
 
 namespace {
 
-// Run-wide records of the merge.
-struct SMergeState {
-  std::vector<SSNPStat> Anim;        // genotype-list order
-  std::vector<SSNPStat> SNP;         // map order
-  std::vector<std::int32_t> SNPErr;  // Mendelian errors per SNP of the map
-  SMErrTotal Total = {};
+// One merge: the open result files, the run-wide records and the passes over
+// the blocks, in file order.
+class CMerge {
+ public:
+  explicit CMerge(CImpute& imp)
+      : Imp(imp),
+        Opt(*imp.Opt),
+        G(*imp.Opt->Genotype),
+        Files(Opt, G.NoChr),
+        Anim(static_cast<size_t>(imp.NoLGI)),
+        SNP(static_cast<size_t>(imp.NoSNP)),
+        SNPErr(static_cast<size_t>(imp.NoSNP)),
+        AnimChr(static_cast<size_t>(imp.NoLGI)) {
+    for (int chr = 1; chr <= G.NoChr; ++chr) Files.Open(chr, imp.ResultFileName(chr));
+  }
 
-  void ClearStats() {
+  // Blocks 1 to 3: call statistics and Mendelian errors of the calls as read.
+  void AsReadPass() {
+    SMErrTotal total = {};
+    for (int chr = 1; chr <= G.NoChr; ++chr) {
+      CallStats(chr, kErrAnimStatAsRead, kErrSNPStatAsRead, false);
+      const SMErrTotal t = Errors(chr, kErrSNPErrBefore);
+      total.NoSNPErr[0] += t.NoSNPErr[0];
+      total.NoMErr[0] += t.NoMErr[0];
+      total.NoSetMissing[0] += t.NoSetMissing[0];
+    }
+    Imp.MErrTotal = total;
+  }
+  // Blocks 4 and 5: errors after imputation and the imputation records.
+  void EHIPass() {
+    std::fill(SNPErr.begin(), SNPErr.end(), 0);
+    Imp.EHISum.assign(static_cast<size_t>(Imp.NoLGI) + 1, SEHIStat{});
+    Imp.EHITotal = SEHIStat{};
+    std::vector<SEHIStat> ehi_chr(static_cast<size_t>(Imp.NoLGI));
+    for (int chr = 1; chr <= G.NoChr; ++chr) {
+      (void)Errors(chr, kErrSNPErrAfter);
+      Files.Tag(chr, kTagEHIStat, kErrEHIStat);
+      Files.Records(chr, ehi_chr.data(), ehi_chr.size(), kErrEHIStat);
+      const double w = Imp.Chr[chr].NoSNP;
+      for (int a = 1; a <= Imp.NoLGI; ++a)
+        AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, Imp.EHISum[static_cast<size_t>(a)]);
+    }
+    for (int a = 1; a <= Imp.NoLGI; ++a) FinishEHISum(Imp.NoSNP, Imp.EHISum[static_cast<size_t>(a)], Imp.EHITotal);
+  }
+  // Blocks 6 and 7: call statistics of the imputed calls.
+  void ImputedPass() {
     std::fill(Anim.begin(), Anim.end(), SSNPStat{});
     std::fill(SNP.begin(), SNP.end(), SSNPStat{});
+    for (int chr = 1; chr <= G.NoChr; ++chr) CallStats(chr, kErrAnimStatImp, kErrSNPStatImp, true);
   }
-  void CopyErrorsToSNPStats() {
-    for (size_t j = 0; j < SNP.size(); ++j) SNP[j].NoMendelErr = SNPErr[j];
-  }
-};
-
-}  // namespace
-
-void CImpute::ReadChrStat() {
-  const CMO& opt = *Opt;
-  const CGenotype& g = *opt.Genotype;
-  const int no_chr = g.NoChr;
-  const int n = NoLGI;
-  const int m = NoSNP;
-  const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
-
-  for (int chr = 1; chr <= no_chr; ++chr) CheckChrResult(chr, 100, 500000);
-  if (NJob > 1) Info("All child jobs finished normally.\n");
-
-  CResultFiles files(opt, no_chr);
-  for (int chr = 1; chr <= no_chr; ++chr) files.Open(chr, ResultFileName(chr));
-
-  SMergeState st;
-  st.Anim.assign(static_cast<size_t>(n), SSNPStat{});
-  st.SNP.assign(static_cast<size_t>(m), SSNPStat{});
-  st.SNPErr.assign(static_cast<size_t>(m), 0);
-  std::vector<SSNPStat> anim_chr(static_cast<size_t>(n));
-  std::vector<SEHIStat> ehi_chr(static_cast<size_t>(n));
-
-  // Reads the ANIMSTAT and SNPSTAT blocks of chromosome chr into the records.
-  auto read_call_stats = [&](int chr, int anim_err, int snp_err, bool with_gp) {
-    files.Tag(chr, kTagAnimStat, anim_err);
-    files.Records(chr, anim_chr.data(), anim_chr.size(), anim_err);
-    int p = 0;
-    for (const SGINode* node = g.GIList.Head; node != nullptr && p < n; node = node->Next, ++p) {
-      const bool hemizygous = chr == ChrX && node->Rec->Sex == 'm';
-      AddAnimRecord(anim_chr[static_cast<size_t>(p)], hemizygous, with_gp, st.Anim[static_cast<size_t>(p)]);
-    }
-    files.Tag(chr, kTagSNPStat, snp_err);
-    files.Records(chr, st.SNP.data() + Chr[chr].FirstSNP, static_cast<size_t>(Chr[chr].NoSNP), snp_err);
-  };
-  // Reads one SNPERRSTAT block of chromosome chr; returns its totals.
-  auto read_errors = [&](int chr, int err) {
-    SMErrTotal t = {};
-    files.Tag(chr, kTagSNPErrStat, err);
-    files.Records(chr, &t, 1, err);
-    files.Records(chr, st.SNPErr.data() + Chr[chr].FirstSNP, static_cast<size_t>(Chr[chr].NoSNP), err);
-    return t;
-  };
-
-  // First pass: blocks 1 to 3.
-  for (int chr = 1; chr <= no_chr; ++chr) {
-    read_call_stats(chr, kErrAnimStatAsRead, kErrSNPStatAsRead, false);
-    const SMErrTotal t = read_errors(chr, kErrSNPErrBefore);
-    st.Total.NoSNPErr[0] += t.NoSNPErr[0];
-    st.Total.NoMErr[0] += t.NoMErr[0];
-    st.Total.NoSetMissing[0] += t.NoSetMissing[0];
-  }
-  MErrTotal = st.Total;
-  if (opt.NoPedFile > 0) PrintErrorBlock(st.Total);
-  st.CopyErrorsToSNPStats();
-  SaveAnimStat(st.Anim.data(), true);
-  SaveSNPStat(st.SNP.data(), true);
-
-  // Second pass: blocks 4 and 5.
-  std::fill(st.SNPErr.begin(), st.SNPErr.end(), 0);
-  st.Total = SMErrTotal{};
-  EHISum.assign(static_cast<size_t>(n) + 1, SEHIStat{});
-  EHITotal = SEHIStat{};
-  for (int chr = 1; chr <= no_chr; ++chr) {
-    (void)read_errors(chr, kErrSNPErrAfter);
-    files.Tag(chr, kTagEHIStat, kErrEHIStat);
-    files.Records(chr, ehi_chr.data(), ehi_chr.size(), kErrEHIStat);
-    const double w = Chr[chr].NoSNP;
-    for (int a = 1; a <= n; ++a) AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, EHISum[static_cast<size_t>(a)]);
-  }
-  for (int a = 1; a <= n; ++a) FinishEHISum(m, EHISum[static_cast<size_t>(a)], EHITotal);
-  PrintReportBlock();
-
-  // Third pass: blocks 6 and 7.
-  st.ClearStats();
-  for (int chr = 1; chr <= no_chr; ++chr) read_call_stats(chr, kErrAnimStatImp, kErrSNPStatImp, true);
-  st.CopyErrorsToSNPStats();
-  SaveAnimStat(st.Anim.data(), false);
-  SaveSNPStat(st.SNP.data(), false);
-
-  SaveHaploGeno(files.Streams());
-
-  if (opt.ImpVsOrg) {
+  // Block 9: changes to the calls as read, summed per genotyped animal.
+  std::vector<SGAltered> GAPass() {
+    const int no_genotyped = G.GIList.Count - G.GIList.NoAdded;
     std::vector<SGAltered> totals(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
     std::vector<SGAltered> chr_rec(totals.size());
-    for (int chr = 1; chr <= no_chr; ++chr) {
-      files.Tag(chr, kTagGAStat, kErrGAStat);
-      files.Records(chr, chr_rec.data(), chr_rec.size(), kErrGAStat);
+    for (int chr = 1; chr <= G.NoChr; ++chr) {
+      Files.Tag(chr, kTagGAStat, kErrGAStat);
+      Files.Records(chr, chr_rec.data(), chr_rec.size(), kErrGAStat);
       for (size_t k = 0; k < totals.size(); ++k) {
         totals[k].NoAltered += chr_rec[k].NoAltered;
         totals[k].NoToMissing += chr_rec[k].NoToMissing;
         totals[k].NoToOther += chr_rec[k].NoToOther;
       }
     }
-    SaveGA(totals.data());
+    return totals;
+  }
+  // The statistics files of the records read so far.
+  void SaveStats(bool as_read) {
+    for (size_t j = 0; j < SNP.size(); ++j) SNP[j].NoMendelErr = SNPErr[j];
+    Imp.SaveAnimStat(Anim.data(), as_read);
+    Imp.SaveSNPStat(SNP.data(), as_read);
+  }
+  FILE** Streams() { return Files.Streams(); }
+  void CloseAll() { Files.CloseAll(); }
+
+ private:
+  void CallStats(int chr, int anim_err, int snp_err, bool with_gp) {
+    Files.Tag(chr, kTagAnimStat, anim_err);
+    Files.Records(chr, AnimChr.data(), AnimChr.size(), anim_err);
+    size_t p = 0;
+    for (const SGINode* node = G.GIList.Head; node != nullptr && p < Anim.size(); node = node->Next, ++p) {
+      const bool hemizygous = chr == Imp.ChrX && node->Rec->Sex == 'm';
+      AddAnimRecord(AnimChr[p], hemizygous, with_gp, Anim[p]);
+    }
+    const SChrInfo& c = Imp.Chr[chr];
+    Files.Tag(chr, kTagSNPStat, snp_err);
+    Files.Records(chr, SNP.data() + c.FirstSNP, static_cast<size_t>(c.NoSNP), snp_err);
+  }
+  SMErrTotal Errors(int chr, int err) {
+    const SChrInfo& c = Imp.Chr[chr];
+    SMErrTotal t = {};
+    Files.Tag(chr, kTagSNPErrStat, err);
+    Files.Records(chr, &t, 1, err);
+    Files.Records(chr, SNPErr.data() + c.FirstSNP, static_cast<size_t>(c.NoSNP), err);
+    return t;
   }
 
-  files.CloseAll();
+  CImpute& Imp;
+  const CMO& Opt;
+  const CGenotype& G;
+  CResultFiles Files;
+  std::vector<SSNPStat> Anim;        // genotype-list order
+  std::vector<SSNPStat> SNP;         // map order
+  std::vector<std::int32_t> SNPErr;  // Mendelian errors per SNP of the map
+  std::vector<SSNPStat> AnimChr;     // one chromosome's ANIMSTAT records
+};
+
+}  // namespace
+
+void CImpute::ReadChrStat() {
+  const CMO& opt = *Opt;
+  const int no_chr = opt.Genotype->NoChr;
+  for (int chr = 1; chr <= no_chr; ++chr) CheckChrResult(chr, 100, 500000);
+  if (NJob > 1) Info("All child jobs finished normally.\n");
+
+  CMerge merge(*this);
+  merge.AsReadPass();
+  if (opt.NoPedFile > 0) PrintErrorBlock(MErrTotal);
+  merge.SaveStats(true);
+  merge.EHIPass();
+  PrintReportBlock();
+  merge.ImputedPass();
+  merge.SaveStats(false);
+  SaveHaploGeno(merge.Streams());
+  if (opt.ImpVsOrg) SaveGA(merge.GAPass().data());
+  merge.CloseAll();
+
   for (int chr = 1; chr <= no_chr; ++chr) remove(ResultFileName(chr).c_str());
-  if (opt.PopImpOn) {
-    std::vector<int>().swap(RefList);
-  }
+  if (opt.PopImpOn) std::vector<int>().swap(RefList);
 }
 
 void CImpute::PrintErrorBlock(const SMErrTotal& t) const {
