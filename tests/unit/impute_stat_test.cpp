@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -267,6 +268,43 @@ TEST(ImputeStat, GenotypingErrorsAndReportBlocks) {
       "----------------------------------------------------------------------\n\n";
   EXPECT_EQ(text.substr(errors.size(), report_block.size()), report_block);
   for (int chr : {1, 2}) EXPECT_FALSE(FileExists(run.OutPath("tig0" + std::to_string(chr) + ".bin")));
+}
+
+// The job line shows njob capped at the number of chromosomes, the progress
+// lines name the outside program, and several jobs report their end.
+TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
+  struct Case {
+    int njob;
+    bool beagle;
+    std::string imputing;
+    std::string done;
+    bool all_jobs_line;
+  };
+  const Case cases[] = {
+      {1, false, "Imputing... (No. jobs = 1)\n", "Chromosome  1 done.\nChromosome  2 done.\n", false},
+      {4, true, "Imputing (by beagle)... (No. jobs = 2)\n",
+       "Chromosome  1 done. (beagle)\nChromosome  2 done. (beagle)\n", true},
+  };
+  for (const Case& c : cases) {
+    ImpRun run;
+    run.SNPInfo(kFiveSNP);
+    run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01201\nY 2 112\n");
+    run.mo.NJob = c.njob;
+    run.mo.RunBeagleOn = c.beagle;
+    run.mo.PopImpOn = c.beagle;
+    run.PreScanAndRead();
+    run.Ped().Get_LGI_rPed(2, run.mo.RemoveParentChip);
+    run.G().GetNoPrg();
+    ReportCapture report;
+    run.Imp().Impute(&run.mo);
+    const std::string text = report.Text();
+    EXPECT_NE(text.find(c.imputing), std::string::npos) << text;
+    EXPECT_NE(text.find(c.done), std::string::npos) << text;
+    EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos, c.all_jobs_line);
+    EXPECT_EQ(run.mo.NJob, std::min(c.njob, 2));
+    EXPECT_EQ(run.Imp().NJob, c.njob);
+    EXPECT_FALSE(FileExists(run.OutPath("beagle.jar")));
+  }
 }
 
 TEST(ImputeStat, OutsideProgramCopyKeepsModeAndRunsNoShell) {
