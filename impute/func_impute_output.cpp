@@ -86,6 +86,22 @@ void WriteGenoHeader(FILE* f, bool aipl) {
 
 void PrintGroupTable(const SGroup* group);
 
+EGroup GroupOf(const SRecord& rec, const SLGI& entry) {
+  if (rec.Chip == 0) return kChip0;
+  if (entry.PopRole == 3) return kReference;
+  return entry.PopRole == 2 ? kTarget : kOther;
+}
+
+// Each stream must stand at "format2": its seventh byte is checked.
+void CheckImpSectionStart(const CImpute& imp, FILE** files) {
+  for (int chr = 1; chr <= imp.Opt->Genotype->NoChr; ++chr) {
+    char magic[kImpGtypMagicSize] = {};
+    if (fread(magic, 1, kImpGtypMagicSize, files[chr]) != static_cast<size_t>(kImpGtypMagicSize) ||
+        magic[6] != '2')
+      Abort("Format of \"%s\" is invalid. (123)\n", imp.ResultFileName(chr).c_str());
+  }
+}
+
 int CountNot5(const std::string& line) {
   int n = 0;
   for (char c : line) n += c != '5';
@@ -137,12 +153,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
   const CMO& opt = *Opt;
   const CGenotype& g = *opt.Genotype;
   const bool aipl = opt.DataFormat == aipl_format;
-  for (int chr = 1; chr <= g.NoChr; ++chr) {
-    char magic[kImpGtypMagicSize] = {};
-    if (fread(magic, 1, kImpGtypMagicSize, files[chr]) != static_cast<size_t>(kImpGtypMagicSize) ||
-        magic[6] != '2')
-      Abort("Format of \"%s\" is invalid. (123)\n", ResultFileName(chr).c_str());
-  }
+  CheckImpSectionStart(*this, files);
 
   FILE* hap = nullptr;
   if (opt.SaveHapLib) {
@@ -188,10 +199,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
     Myfwrite(line.data(), 1, line.size(), out);
     fputc('\n', out);
 
-    const EGroup grp = rec.Chip == 0 ? kChip0
-                       : entry.PopRole == 3 ? kReference
-                       : entry.PopRole == 2 ? kTarget
-                                            : kOther;
+    const EGroup grp = GroupOf(rec, entry);
     ++group[grp].Count;
     group[grp].MissSum += miss;
     if (hap != nullptr && entry.PopRole == 3) {
