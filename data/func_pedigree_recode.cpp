@@ -5,12 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_pedigree.h"
-#include "data/func_pedigree_sort.h"
 
-using pedigree_sort::IDBefore;
-using pedigree_sort::MiddlePivotSort;
+using sorting::TextBefore;
 
 namespace {
 
@@ -57,27 +56,28 @@ int CPed::BinarySearchPSD(const char* id) const {
   return SearchIDPlace(NoAnim, id, [this](int k) { return PSDIdx[k]->ID; });
 }
 
+// Identifier keys point into the entries and records, which the sorts below
+// never move (only pointers and places do), so the pivot stays valid.
 void CPed::QSortPSD(int lo, int hi) {
-  MiddlePivotSort(
-      lo, hi, [this](int k) { return static_cast<const char*>(PSDIdx[k]->ID); }, IDBefore,
-      [this](int a, int b) { std::swap(PSDIdx[a], PSDIdx[b]); });
+  sorting::SortItems(PSDIdx.data(), lo, hi,
+                     [](const SPSDNode* a, const SPSDNode* b) { return TextBefore(a->ID, b->ID); });
 }
 
 void CPed::QSortPSD_SireID(int lo, int hi, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [this, idx](int k) { return static_cast<const char*>(PSDIdx[idx[k]]->Sire); },
-      IDBefore, [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [this](int place) { return static_cast<const char*>(PSDIdx[place]->Sire); },
+      TextBefore);
 }
 
 void CPed::QSortPSD_DamID(int lo, int hi, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [this, idx](int k) { return static_cast<const char*>(PSDIdx[idx[k]]->Dam); },
-      IDBefore, [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [this](int place) { return static_cast<const char*>(PSDIdx[place]->Dam); },
+      TextBefore);
 }
 
 // Moves each record's SireIdx and DamIdx places along with it.
 void CPed::QSortCode(SRecord* rec, int lo, int hi) {
-  MiddlePivotSort(
+  sorting::PartitionSort(
       lo, hi, [rec](int k) { return rec[k].Code; }, [](int a, int b) { return a < b; },
       [this, rec](int a, int b) {
         std::swap(rec[a], rec[b]);
@@ -87,9 +87,9 @@ void CPed::QSortCode(SRecord* rec, int lo, int hi) {
 }
 
 void CPed::IDQuickSort(int lo, int hi, SRecord* rec, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [rec, idx](int k) { return static_cast<const char*>(rec[idx[k]].ID); }, IDBefore,
-      [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [rec](int rec_idx) { return static_cast<const char*>(rec[rec_idx].ID); },
+      TextBefore);
 }
 
 // ---------------------------------------------------------------- recoding steps
