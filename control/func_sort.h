@@ -4,7 +4,8 @@
 // of ties, which reaches the outputs, so no library sort may replace it.
 // Bounds are inclusive; lo >= hi changes nothing. The smaller part is sorted
 // by recursion and the larger by the loop, which bounds the stack without
-// changing the result (the parts are disjoint).
+// changing the result (the parts are disjoint). Also the binary search over
+// texts sorted in this order.
 #ifndef TOLVANE_CONTROL_FUNC_SORT_H
 #define TOLVANE_CONTROL_FUNC_SORT_H
 
@@ -72,6 +73,24 @@ void SortIndex(int lo, int hi, int* idx, KeyOf key_of, Before before) {
 // Text order: bytes compared as unsigned characters, a text before its own
 // extensions.
 inline bool TextBefore(const char* a, const char* b) { return strcmp(a, b) < 0; }
+
+// Binary search over places lo..hi whose texts text_at(k) are in TextBefore
+// order: the place holding key, or -1 when none does. lo > hi is fine.
+template <typename TextAt>
+int SearchText(int lo, int hi, const char* key, TextAt text_at) {
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int cmp = strcmp(text_at(mid), key);
+    if (cmp < 0) {
+      lo = mid + 1;
+    } else if (cmp > 0) {
+      hi = mid - 1;
+    } else {
+      return mid;
+    }
+  }
+  return -1;
+}
 
 }  // namespace sorting
 

@@ -49,18 +49,5 @@ void QSortID(char** s, int lo, int hi) {
 }
 
 int IDBinarySearch(char* const* s, int n, const char* key) {
-  int lo = 0;
-  int hi = n - 1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    const int cmp = strcmp(s[mid], key);
-    if (cmp > 0) {
-      hi = mid - 1;
-    } else if (cmp < 0) {
-      lo = mid + 1;
-    } else {
-      return mid;
-    }
-  }
-  return -1;
+  return sorting::SearchText(0, n - 1, key, [s](int k) { return s[k]; });
 }

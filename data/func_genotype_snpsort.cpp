@@ -2,7 +2,6 @@
 // position, and the name index with its binary search.
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "control/func_sort.h"
@@ -34,21 +33,10 @@ void CGenotype::SortSNPID_Idx(int lo, int hi) {
 }
 
 int CGenotype::BinarySearchSNPID_Idx(const char* name) const {
-  int lo = 0;
-  int hi = NoSNP - 1;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    const int snp_idx = SNPNameIdx[static_cast<size_t>(mid)];
-    const int cmp = strcmp(SNPMap[static_cast<size_t>(snp_idx)]->Name, name);
-    if (cmp < 0) {
-      lo = mid + 1;
-    } else if (cmp > 0) {
-      hi = mid - 1;
-    } else {
-      return snp_idx;
-    }
-  }
-  return -1;
+  const int place = sorting::SearchText(0, NoSNP - 1, name, [this](int k) {
+    return SNPMap[static_cast<size_t>(SNPNameIdx[static_cast<size_t>(k)])]->Name;
+  });
+  return place < 0 ? -1 : SNPNameIdx[static_cast<size_t>(place)];
 }
 
 bool CGenotype::IsMapInOrder() const {

@@ -18,26 +18,6 @@ constexpr int kUnknownGeneration = -1;  // generation of the unknown parent
 
 bool IsUnknownID(const char* id) { return strcmp(id, "0") == 0; }
 
-// Binary search over places 1..n of an index sorted by identifier; id_at(k)
-// gives the identifier at place k. Returns the place or -1.
-template <typename IDAt>
-int SearchIDPlace(int n, const char* id, IDAt id_at) {
-  int lo = 1;
-  int hi = n;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    const int cmp = strcmp(id_at(mid), id);
-    if (cmp < 0) {
-      lo = mid + 1;
-    } else if (cmp > 0) {
-      hi = mid - 1;
-    } else {
-      return mid;
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- searches and sorts
@@ -46,14 +26,15 @@ int CPed::BinarySearchID(const char* id) const {
   if (Rec == nullptr) return -1;
   if (IsUnknownID(id)) return 0;
   if (NoAnim <= 0) return -1;
-  const int place = SearchIDPlace(NoAnim, id, [this](int k) { return Rec[IDOrder[k]].ID; });
+  const int place =
+      sorting::SearchText(1, NoAnim, id, [this](int k) { return Rec[IDOrder[k]].ID; });
   return place < 0 ? -1 : IDOrder[place];
 }
 
 int CPed::BinarySearchPSD(const char* id) const {
   if (IsUnknownID(id)) return 0;
   if (NoAnim <= 0) return -1;
-  return SearchIDPlace(NoAnim, id, [this](int k) { return PSDIdx[k]->ID; });
+  return sorting::SearchText(1, NoAnim, id, [this](int k) { return PSDIdx[k]->ID; });
 }
 
 // Identifier keys point into the entries and records, which the sorts below
