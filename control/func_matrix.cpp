@@ -28,18 +28,10 @@ std::unique_ptr<T[]> NewSlab(std::size_t cells) {
 
 // ---------------------------------------------------------------- rows
 
+// Starts empty and takes the storage over by the move assignment.
 template <typename T>
-TRowMatrix<T>::TRowMatrix(TRowMatrix&& other) noexcept
-    : NoRow(other.NoRow),
-      NoCol(other.NoCol),
-      BlockRows(other.BlockRows),
-      Row(other.Row),
-      slabs_(std::move(other.slabs_)),
-      row_table_(std::move(other.row_table_)) {
-  other.slabs_.clear();
-  other.row_table_.clear();
-  other.NoRow = other.NoCol = other.BlockRows = 0;
-  other.Row = nullptr;
+TRowMatrix<T>::TRowMatrix(TRowMatrix&& other) noexcept {
+  *this = std::move(other);
 }
 
 template <typename T>

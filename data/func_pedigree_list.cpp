@@ -35,10 +35,8 @@ void CPSD::FreeLS() { linked_list::DeleteAll(Head, Tail, Count); }
 
 // ---------------------------------------------------------------- CLLGPrg
 
-CLLGPrg::CLLGPrg(CLLGPrg&& other) noexcept
-    : Count(std::exchange(other.Count, 0)),
-      Head(std::exchange(other.Head, nullptr)),
-      Tail(std::exchange(other.Tail, nullptr)) {}
+// Starts empty and takes the nodes over by the move assignment.
+CLLGPrg::CLLGPrg(CLLGPrg&& other) noexcept { *this = std::move(other); }
 
 CLLGPrg& CLLGPrg::operator=(CLLGPrg&& other) noexcept {
   if (this != &other) {
