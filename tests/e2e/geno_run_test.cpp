@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 #include "tests/unit/geno_support.h"
 
@@ -164,7 +165,7 @@ TEST_P(GenoE2EStop, StopsWithMessageOnScreenAndInReport) {
   const RunResult r = RunWith(
       dir, fixtures,
       "snp_info_file = \"map_two_chips.txt\";\n" + genotype_statement + ";\n" + c.statements);
-  const std::string expected = "Error - " + c.message + "Aborted.\n";
+  const std::string expected = tolvane_test::AbortOutput(c.message);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
   const std::string report = ReadFile(dir / "out/report.txt");

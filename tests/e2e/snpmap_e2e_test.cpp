@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
   const RunResult r =
       RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt", "exclude_a_b.txt"},
               "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement + rc.statements);
-  const std::string expected = "Error - " + message + "Aborted.\n";
+  const std::string expected = tolvane_test::AbortOutput(message);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
   const std::string report = ReadFile(dir / "out/report.txt");

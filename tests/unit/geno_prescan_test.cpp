@@ -11,8 +11,8 @@
 
 namespace {
 
-using geno_test::AbortText;
 using geno_test::GenoRun;
+using tolvane_test::AbortRegex;
 
 // Five SNPs on two chromosomes; chip 1 carries all five, chip 2 carries
 // SNPs b, d and e at places 1..3 of its strings.
@@ -208,7 +208,7 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
     std::string message = c.message;
     const size_t at = message.find("%1");
     if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortText(message)) << c.name;
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(message)) << c.name;
   }
 }
 
@@ -231,7 +231,7 @@ TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
       EXPECT_EQ(run.PreScan(), 1);
     } else {
       EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
-                  AbortText("Unknown call (7) in genotype file!!!\n"));
+                  AbortRegex("Unknown call (7) in genotype file!!!\n"));
     }
   }
 }

@@ -16,10 +16,10 @@
 
 namespace {
 
-using geno_test::AbortText;
 using geno_test::DecodeWorkFile;
 using geno_test::GenoRun;
 using geno_test::WorkRecord;
+using tolvane_test::AbortRegex;
 
 // Five SNPs listed out of map order. Map order: chromosome 1: d, b;
 // chromosome 2: c, e, a. Chip 1 carries all five (places 1..5 = a..e),
@@ -314,7 +314,7 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
     std::string message = c.message;
     const size_t at = message.find("%1");
     if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1), AbortText(message)) << c.name;
+    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1), AbortRegex(message)) << c.name;
   }
 }
 

@@ -1,6 +1,5 @@
-// Test support of the genotype readers: exact-message matchers for death
-// tests, a run of the data steps up to the genotype reading with hand-filled
-// options, and a decoder of the chromosome work files.
+// Test support of the genotype readers: a run of the data steps up to the genotype reading with
+// hand-filled options, and a decoder of the chromosome work files.
 #ifndef TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 #define TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 
@@ -13,24 +12,10 @@
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace geno_test {
-
-// A regular expression that matches `text` literally.
-inline std::string RegexQuote(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// What Abort(message) leaves on standard error, and nothing else.
-inline std::string AbortText(const std::string& message) {
-  return "^" + RegexQuote("Error - " + message + "Aborted.\n") + "$";
-}
 
 // The data steps of a run, from the SNP info file to the genotype reading,
 // on files in a temporary folder and options set by the test.

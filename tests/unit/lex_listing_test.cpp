@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "control/func_lexer.h"
@@ -29,7 +27,7 @@ struct ChildResult {
 // Runs body in a forked child whose standard error goes to a file; the child
 // ends with status 0 unless body ends it.
 ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
-  const std::string err_path = dir.Path() + "/stderr.txt";
+  const std::string err_path = dir / "stderr.txt";
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
@@ -44,10 +42,7 @@ ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
   result.exited = WIFEXITED(status);
   result.status = WEXITSTATUS(status);
-  std::ifstream in(err_path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  result.err = text.str();
+  result.err = tolvane_test::ReadFile(err_path);
   return result;
 }
 
@@ -97,12 +92,13 @@ TEST(LexListing, UnknownErrorCodeStopsTheRun) {
 // its source line and caret, the closing lines once, exit status 1.
 TEST(LexListing, RunLexListsAllErrorsThenStops) {
   TempDir dir;
-  dir.Write("two.ctr",
-            "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
-            "njob = 4;\n");
+  tolvane_test::WriteFile(
+      dir / "two.ctr",
+      "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
+      "njob = 4;\n");
   const ChildResult r = RunInChild(dir, [&dir] {
     CLex lex;
-    lex.CtrFileName = dir.Path() + "/two.ctr";
+    lex.CtrFileName = dir / "two.ctr";
     lex.RunLex();
   });
   EXPECT_TRUE(r.exited);
@@ -123,10 +119,11 @@ TEST(LexListing, RunLexListsAllErrorsThenStops) {
 TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
   TempDir dir;
   const std::string bad_line = std::string("ped_depth = ") + '\0' + ";\n";
-  dir.Write("nul.ctr", "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
+  tolvane_test::WriteFile(dir / "nul.ctr",
+                          "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
   const ChildResult r = RunInChild(dir, [&dir] {
     CLex lex;
-    lex.CtrFileName = dir.Path() + "/nul.ctr";
+    lex.CtrFileName = dir / "nul.ctr";
     lex.RunLex();
   });
   EXPECT_TRUE(r.exited);
@@ -140,10 +137,10 @@ TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
 
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
   TempDir dir;
-  dir.Write("ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");
+  tolvane_test::WriteFile(dir / "ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");
   const ChildResult r = RunInChild(dir, [&dir] {
     CLex lex;
-    lex.CtrFileName = dir.Path() + "/ok.ctr";
+    lex.CtrFileName = dir / "ok.ctr";
     lex.RunLex();
     if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
   });
