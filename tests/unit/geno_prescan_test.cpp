@@ -14,15 +14,8 @@ namespace {
 using geno_test::GenoRun;
 using tolvane_test::AbortRegex;
 
-// Five SNPs on two chromosomes; chip 1 carries all five, chip 2 carries
-// SNPs b, d and e at places 1..3 of its strings.
-constexpr const char* kFiveSNP =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
+constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
+// The same SNPs in the layout with extra fields.
 constexpr const char* kFiveSNPAipl =
     "SNPID Chr x y Pos z Chip1 Chip2\n"
     "a 1 x y 100 z 1 0\n"

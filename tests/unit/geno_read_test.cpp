@@ -18,6 +18,7 @@ namespace {
 
 using geno_test::DecodeWorkFile;
 using geno_test::GenoRun;
+using geno_test::kFiveSNPInOrder;
 using geno_test::WorkRecord;
 using tolvane_test::AbortRegex;
 
@@ -31,15 +32,6 @@ constexpr const char* kFiveSNP =
     "c 2 100 3 0\n"
     "d 1 100 4 2\n"
     "e 2 200 5 3\n";
-
-// The same SNPs in map order (no remark on standard error).
-constexpr const char* kFiveSNPInOrder =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
 
 std::vector<WorkRecord> Decode(GenoRun& run, int chr_no, bool phased) {
   char name[32];
@@ -306,7 +298,7 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
   };
   for (const Case& c : cases) {
     GenoRun run;
-    run.SNPInfo(kFiveSNPInOrder);
+    run.SNPInfo(kFiveSNPInOrder);  // map order: no remark on standard error
     if (c.name == std::string("unknown on excluded chip")) run.mo.ExcludeChip[2] = true;
     if (!c.pedigree.empty()) run.Pedigree(c.pedigree);
     for (size_t i = 0; i < c.files.size(); ++i)

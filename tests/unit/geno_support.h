@@ -17,6 +17,17 @@
 
 namespace geno_test {
 
+// Five SNPs in map order on two chromosomes; chip 1 carries all five
+// (places 1..5 = a..e), chip 2 carries b, d and e at places 1..3 of its
+// strings.
+constexpr const char* kFiveSNPInOrder =
+    "SNPID Chr Pos Chip1 Chip2\n"
+    "a 1 100 1 0\n"
+    "b 1 200 2 1\n"
+    "c 2 100 3 0\n"
+    "d 2 200 4 2\n"
+    "e 2 300 5 3\n";
+
 // The data steps of a run, from the SNP info file to the genotype reading,
 // on files in a temporary folder and options set by the test.
 class GenoRun {
