@@ -46,6 +46,20 @@ ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
   return result;
 }
 
+// Writes text as a control file and runs the whole reader on it in a child;
+// then, when given, check(lex) (which may end the child with its own status).
+ChildResult RunLexOn(const TempDir& dir, const std::string& text,
+                     const std::function<void(const CLex&)>& check = nullptr) {
+  const std::string path = dir / "run.ctr";
+  tolvane_test::WriteFile(path, text);
+  return RunInChild(dir, [&path, &check] {
+    CLex lex;
+    lex.CtrFileName = path;
+    lex.RunLex();
+    if (check) check(lex);
+  });
+}
+
 TEST(LexListing, MessageOfFailedLeaf) {
   struct {
     const char* leaf;
@@ -92,15 +106,10 @@ TEST(LexListing, UnknownErrorCodeStopsTheRun) {
 // its source line and caret, the closing lines once, exit status 1.
 TEST(LexListing, RunLexListsAllErrorsThenStops) {
   TempDir dir;
-  tolvane_test::WriteFile(
-      dir / "two.ctr",
-      "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
-      "njob = 4;\n");
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir / "two.ctr";
-    lex.RunLex();
-  });
+  const ChildResult r =
+      RunLexOn(dir,
+               "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
+               "njob = 4;\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -119,13 +128,8 @@ TEST(LexListing, RunLexListsAllErrorsThenStops) {
 TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
   TempDir dir;
   const std::string bad_line = std::string("ped_depth = ") + '\0' + ";\n";
-  tolvane_test::WriteFile(dir / "nul.ctr",
-                          "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir / "nul.ctr";
-    lex.RunLex();
-  });
+  const ChildResult r =
+      RunLexOn(dir, "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -137,13 +141,10 @@ TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
 
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
   TempDir dir;
-  tolvane_test::WriteFile(dir / "ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir / "ok.ctr";
-    lex.RunLex();
-    if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
-  });
+  const ChildResult r =
+      RunLexOn(dir, "genotype_file = \"g.txt\";\nnjob = 4;\n", [](const CLex& lex) {
+        if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
+      });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
