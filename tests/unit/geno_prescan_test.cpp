@@ -196,12 +196,9 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
     GenoRun run;
     run.mo.DataFormat = c.format;
     run.SNPInfo(c.snp_info);
-    for (size_t i = 0; i < c.files.size(); ++i)
-      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(message)) << c.name;
+    run.GenotypeFiles(c.files);
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(run.WithLastFile(c.message)))
+        << c.name;
   }
 }
 

@@ -301,12 +301,10 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
     run.SNPInfo(kFiveSNPInOrder);  // map order: no remark on standard error
     if (c.name == std::string("unknown on excluded chip")) run.mo.ExcludeChip[2] = true;
     if (!c.pedigree.empty()) run.Pedigree(c.pedigree);
-    for (size_t i = 0; i < c.files.size(); ++i)
-      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1), AbortRegex(message)) << c.name;
+    run.GenotypeFiles(c.files);
+    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
+                AbortRegex(run.WithLastFile(c.message)))
+        << c.name;
   }
 }
 

@@ -56,6 +56,16 @@ class GenoRun {
     mo.GenotypeFiles.push_back(Path(name));
     mo.NoGenotypeFile = static_cast<int>(mo.GenotypeFiles.size());
   }
+  // The texts as genotype files g0.txt, g1.txt, ... in that order.
+  void GenotypeFiles(const std::vector<std::string>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) Genotypes("g" + std::to_string(i) + ".txt", texts[i]);
+  }
+  // message with its "%1" (if any) replaced by the last genotype file's path.
+  std::string WithLastFile(std::string message) const {
+    const size_t at = message.find("%1");
+    if (at != std::string::npos) message.replace(at, 2, mo.GenotypeFiles.back());
+    return message;
+  }
 
   // SNP info, filters, pedigree and the pre-scan; returns its count.
   int PreScan() {
