@@ -8,22 +8,13 @@
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
+#include "control/func_folder.h"
 #include "control/func_lexer.h"
 #include "control/func_utilities.h"
 
 namespace {
 
 void BackslashesToSlashes(std::string& s) { std::replace(s.begin(), s.end(), '\\', '/'); }
-
-void CollapseSlashRuns(std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '/' && !out.empty() && out.back() == '/') continue;
-    out.push_back(c);
-  }
-  s.swap(out);
-}
 
 std::vector<std::string> SplitOnSlash(const std::string& path) {
   std::vector<std::string> parts;
@@ -96,8 +87,7 @@ std::string CTokenValues::FolderName(const SCom& tok) const {
   if (static_cast<int>(folder.size()) > kMaxNameLen) Stop(tok, kErrPathTooLong);
   if (TrimLeftRight(folder) == 0) Stop(tok, kErrFolderName);
   BackslashesToSlashes(folder);
-  if (folder.back() != '/') folder.push_back('/');
-  CollapseSlashRuns(folder);
+  NormaliseFolderName(folder);
   if (NamesWorkingDirOrAbove(folder)) Stop(tok, kErrIllegal);
   return folder;
 }

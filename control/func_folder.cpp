@@ -32,13 +32,6 @@ void CollapseSlashRuns(std::string& path) {
   path.swap(out);
 }
 
-// Trimmed, one final '/', no run of '/'.
-void NormaliseFolderName(std::string& path) {
-  TrimLeftRight(path);
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  CollapseSlashRuns(path);
-}
-
 // Checks one existing level, or makes it; false after a message.
 bool MakeOrCheckLevel(const std::string& level, int folder_perm) {
   struct stat st;
@@ -202,6 +195,12 @@ void RemoveAllFilesInDir(const std::string& folder) {
   }
   closedir(dir);
   Info("\n");
+}
+
+void NormaliseFolderName(std::string& path) {
+  TrimLeftRight(path);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  CollapseSlashRuns(path);
 }
 
 bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& keep_files) {

@@ -18,6 +18,9 @@ enum EFolderMode {
 // appends the final '/'.
 void GetOutPutFolderName(const char* ctr_file_name, std::string& folder);
 
+// Trimmed, one final '/', no run of '/'; in place.
+void NormaliseFolderName(std::string& path);
+
 // Normalises `folder` in place (trimmed, one final '/', no "//"), creates its
 // missing levels with the folder permission, and treats a non-empty folder as
 // `mode` says. A folder is never emptied when it is the working directory or

@@ -24,22 +24,24 @@ std::unique_ptr<T[]> NewSlab(std::size_t cells) {
   return std::make_unique<T[]>(std::max<std::size_t>(cells, 1));
 }
 
+// Releases the slabs and the row table of matrix m and empties it. Storage is
+// released even when an owner has zeroed the members by hand.
+template <typename Matrix, typename T>
+void ReleaseSlabs(Matrix& m, std::vector<std::unique_ptr<T[]>>& slabs, std::vector<T*>& table) {
+  std::vector<std::unique_ptr<T[]>>().swap(slabs);
+  std::vector<T*>().swap(table);
+  m.NoRow = m.NoCol = m.BlockRows = 0;
+  m.Row = nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rows
 
+// Starts empty and takes the storage over by the move assignment.
 template <typename T>
-TRowMatrix<T>::TRowMatrix(TRowMatrix&& other) noexcept
-    : NoRow(other.NoRow),
-      NoCol(other.NoCol),
-      BlockRows(other.BlockRows),
-      Row(other.Row),
-      slabs_(std::move(other.slabs_)),
-      row_table_(std::move(other.row_table_)) {
-  other.slabs_.clear();
-  other.row_table_.clear();
-  other.NoRow = other.NoCol = other.BlockRows = 0;
-  other.Row = nullptr;
+TRowMatrix<T>::TRowMatrix(TRowMatrix&& other) noexcept {
+  *this = std::move(other);
 }
 
 template <typename T>
@@ -52,10 +54,7 @@ TRowMatrix<T>& TRowMatrix<T>::operator=(TRowMatrix&& other) noexcept {
     Row = other.Row;
     slabs_ = std::move(other.slabs_);
     row_table_ = std::move(other.row_table_);
-    other.slabs_.clear();
-    other.row_table_.clear();
-    other.NoRow = other.NoCol = other.BlockRows = 0;
-    other.Row = nullptr;
+    other.Free();
   }
   return *this;
 }
@@ -84,11 +83,7 @@ void TRowMatrix<T>::Allocate(int nrow, int ncol, int block) {
 
 template <typename T>
 void TRowMatrix<T>::Free() {
-  // Storage is released even when an owner has zeroed the members by hand.
-  std::vector<std::unique_ptr<T[]>>().swap(slabs_);
-  std::vector<T*>().swap(row_table_);
-  NoRow = NoCol = BlockRows = 0;
-  Row = nullptr;
+  ReleaseSlabs(*this, slabs_, row_table_);
 }
 
 template struct TRowMatrix<int>;
@@ -132,10 +127,7 @@ void TUpperMatrix<T>::Allocate(int n, int block) {
 
 template <typename T>
 void TUpperMatrix<T>::Free() {
-  std::vector<std::unique_ptr<T[]>>().swap(slabs_);
-  std::vector<T*>().swap(row_table_);
-  NoRow = NoCol = BlockRows = 0;
-  Row = nullptr;
+  ReleaseSlabs(*this, slabs_, row_table_);
 }
 
 template struct TUpperMatrix<float>;

@@ -21,6 +21,12 @@ void VPrintTo(FILE* f, const char* fmt, va_list args) {
   va_end(copy);
 }
 
+// To `screen`, then to the report when it is open.
+void VPrintWithReport(FILE* screen, const char* fmt, va_list args) {
+  for (FILE* f : {screen, rptfp})
+    if (f != nullptr) VPrintTo(f, fmt, args);
+}
+
 std::string VFormat(const char* fmt, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -93,33 +99,31 @@ void DrawBox(FILE* f, unsigned indent, const std::vector<std::string>& lines) {
 void Info(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  VPrintTo(stdout, fmt, args);
-  if (rptfp != nullptr) VPrintTo(rptfp, fmt, args);
+  VPrintWithReport(stdout, fmt, args);
   va_end(args);
 }
 
 void Warn(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  VPrintTo(stderr, fmt, args);
-  if (rptfp != nullptr) VPrintTo(rptfp, fmt, args);
+  VPrintWithReport(stderr, fmt, args);
   va_end(args);
 }
 
 void Abort(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  fputs("Error - ", stderr);
-  VPrintTo(stderr, fmt, args);
-  fputs("Aborted.\n", stderr);
+  for (FILE* f : {stderr, rptfp}) {
+    if (f == nullptr) continue;
+    fputs("Error - ", f);
+    VPrintTo(f, fmt, args);
+    fputs("Aborted.\n", f);
+  }
+  va_end(args);
   if (rptfp != nullptr) {
-    fputs("Error - ", rptfp);
-    VPrintTo(rptfp, fmt, args);
-    fputs("Aborted.\n", rptfp);
     fclose(rptfp);
     rptfp = nullptr;
   }
-  va_end(args);
   exit(1);
 }
 

@@ -36,16 +36,24 @@ constexpr int ss0[kCodeLimit] = {0, 36, 72, 108, 144, 180, 255, 255, 255, 255};
 constexpr int ss1[kCodeLimit] = {0, 6, 12, 18, 24, 30, 255, 255, 255, 255};
 constexpr int ss2[kCodeLimit] = {0, 1, 2, 3, 4, 5, 255, 255, 255, 255};
 
-// How a packing reads: group size, digit base, the largest group byte, and
-// the byte for an all-missing group (0 when the packing has none).
+// A packing: group size, digit base, the largest group byte, the byte for an
+// all-missing group and the group sum that writes it (both 0 when the
+// packing has none).
 struct SPacking {
   int Group;
   int Base;
   int MaxGroupByte;
   int AllMissingByte;
+  int AllMissingSum;
 };
-constexpr SPacking kPacking3_5 = {5, 3, 252, kAllMissingByte3_5};
-constexpr SPacking kPacking6_3 = {3, 6, 225, 0};
+constexpr SPacking kPacking3_5 = {5, 3, 252, kAllMissingByte3_5, kAllMissingSum3_5};
+constexpr SPacking kPacking6_3 = {3, 6, 225, 0, 0};
+
+// The place-value tables of each packing, most significant place first.
+constexpr const int* kPlaces3_5[] = {s0, s1, s2, s3, s4};
+constexpr const int* kPlaces6_3[] = {ss0, ss1, ss2};
+static_assert(sizeof kPlaces3_5 / sizeof kPlaces3_5[0] == kPacking3_5.Group, "3_5 places");
+static_assert(sizeof kPlaces6_3 / sizeof kPlaces6_3[0] == kPacking6_3.Group, "6_3 places");
 
 // A byte of 10 or more would read back as a packed group, so it is refused.
 void RequirePackableCodes(const unsigned char* codes, int n) {
@@ -64,36 +72,26 @@ void WriteBlock(const Bytes& packed, FILE* f) {
   if (count > 0) Myfwrite(packed.data(), 1, packed.size(), f);
 }
 
-Bytes Pack3_5(const unsigned char* codes, int n) {
+// Packs codes[0..n-1] group by group: a group whose sum of place values
+// (plus kFirstPacked) stays below 255 is that one byte, the all-missing sum
+// gives the all-missing byte, any other group stays raw, and so does the
+// tail of fewer than kGroup codes.
+template <int kGroup>
+Bytes PackGroups(const SPacking& packing, const int* const (&places)[kGroup],
+                 const unsigned char* codes, int n) {
   Bytes out;
   out.reserve(static_cast<std::size_t>(n));
-  const int full = n / 5 * 5;
-  for (int i = 0; i < full; i += 5) {
+  const int full = n / kGroup * kGroup;
+  for (int i = 0; i < full; i += kGroup) {
     const unsigned char* c = codes + i;
-    const int v = kFirstPacked + s0[c[0]] + s1[c[1]] + s2[c[2]] + s3[c[3]] + s4[c[4]];
+    int v = kFirstPacked;
+    for (int k = 0; k < kGroup; k++) v += places[k][c[k]];
     if (v < 255) {
       out.push_back(static_cast<unsigned char>(v));
-    } else if (v == kAllMissingSum3_5) {
-      out.push_back(kAllMissingByte3_5);
+    } else if (packing.AllMissingByte != 0 && v == packing.AllMissingSum) {
+      out.push_back(static_cast<unsigned char>(packing.AllMissingByte));
     } else {
-      AppendRaw(c, 5, out);
-    }
-  }
-  AppendRaw(codes + full, n - full, out);
-  return out;
-}
-
-Bytes Pack6_3(const unsigned char* codes, int n) {
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(n));
-  const int full = n / 3 * 3;
-  for (int i = 0; i < full; i += 3) {
-    const unsigned char* c = codes + i;
-    const int v = kFirstPacked + ss0[c[0]] + ss1[c[1]] + ss2[c[2]];
-    if (v < 255) {
-      out.push_back(static_cast<unsigned char>(v));
-    } else {
-      AppendRaw(c, 3, out);
+      AppendRaw(c, kGroup, out);
     }
   }
   AppendRaw(codes + full, n - full, out);
@@ -195,13 +193,13 @@ SGBlockRead ReadAndUnpack(const SPacking& packing, unsigned char* dst, int size,
 void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
   RequirePackableCodes(codes, n);
-  WriteBlock(Pack3_5(codes, n), f);
+  WriteBlock(PackGroups(kPacking3_5, kPlaces3_5, codes, n), f);
 }
 
 void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
   RequirePackableCodes(codes, n);
-  WriteBlock(Pack6_3(codes, n), f);
+  WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
 }
 
 SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "data/func_linked_list.h"
 
 struct SRecord;
 struct SPrgInfo;
@@ -81,26 +82,10 @@ struct SGINode {
 // ungenotyped animals.
 class CLLGI {
  public:
-  SGINode* AddAtEnd() {
-    SGINode* node = new SGINode;
-    if (Head == nullptr) {
-      Head = node;
-    } else {
-      Tail->Next = node;
-    }
-    Tail = node;
-    ++Count;
-    return node;
-  }
+  SGINode* AddAtEnd() { return linked_list::LinkAtEnd(new SGINode, Head, Tail, Count); }
   void FreeMem() {
-    while (Head != nullptr) {
-      SGINode* next = Head->Next;
-      delete Head;
-      Head = next;
-    }
-    Count = 0;
+    linked_list::DeleteAll(Head, Tail, Count);
     NoAdded = 0;
-    Tail = nullptr;
   }
 
   int Count = 0;

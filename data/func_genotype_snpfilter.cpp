@@ -25,17 +25,24 @@ void WriteExcludedLine(FILE* f, const SSNPInfo& snp, int chr_no, int no_chip) {
   fprintf(f, "\n");
 }
 
-void CloseList(FILE* f) {
+// Closes the list; removes it while it lists no SNP (no_snp still equal to
+// the SNP info file's count); stops the run when no SNP is left.
+void CloseExcludedList(FILE* f, const std::string& path, int no_snp, int no_snp_file) {
   if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  if (no_snp == no_snp_file) remove(path.c_str());
+  if (no_snp == 0) Abort(kAllExcluded);
+}
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // Next white-space separated word of f into word; false at end of file.
 bool ReadWord(FILE* f, std::string& word) {
   word.clear();
   int c = fgetc(f);
-  while (c != EOF && (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'))
-    c = fgetc(f);
-  while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
+  while (c != EOF && IsBlank(c)) c = fgetc(f);
+  while (c != EOF && !IsBlank(c)) {
     word.push_back(static_cast<char>(c));
     c = fgetc(f);
   }
@@ -100,9 +107,7 @@ void CGenotype::FilterSNPByUser() {
     RemoveFromMap(drop);
   }
 
-  CloseList(list);
-  if (NoSNP == NoSNPFile) remove(list_path.c_str());
-  if (NoSNP == 0) Abort(kAllExcluded);
+  CloseExcludedList(list, list_path, NoSNP, NoSNPFile);
   RecountNoSNPChip();
   if (NoSNP < NoSNPFile) RecodeChr();
 }
@@ -126,9 +131,7 @@ void CGenotype::FilterSNP() {
     drop[static_cast<size_t>(i)] = 1;
   }
   RemoveFromMap(drop);
-  CloseList(list);
-  if (NoSNP == NoSNPFile) remove(list_path.c_str());
-  if (NoSNP == 0) Abort(kAllExcluded);
+  CloseExcludedList(list, list_path, NoSNP, NoSNPFile);
   const bool excluded_here = NoSNP < no_snp_before;
   if (excluded_here) RecountNoSNPChip();
 

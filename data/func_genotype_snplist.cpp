@@ -1,5 +1,6 @@
 // The SNP list and the store's life cycle.
 #include "data/func_genotype.h"
+#include "data/func_linked_list.h"
 
 CLLSNP::CLLSNP()
     : Count(0),
@@ -16,14 +17,7 @@ SSNPInfo* CLLSNP::AddAtEnd() {
   nodes_.emplace_back();
   SSNPInfo* node = &nodes_.back();
   *node = SSNPInfo{};
-  if (Head == nullptr) {
-    Head = node;
-  } else {
-    Tail->Next = node;
-  }
-  Tail = node;
-  ++Count;
-  return node;
+  return linked_list::LinkAtEnd(node, Head, Tail, Count);
 }
 
 void CLLSNP::FreeMem() {

@@ -2,83 +2,41 @@
 // position, and the name index with its binary search.
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
+#include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 
-namespace {
-
-// Quicksort of items[lo..hi] (inclusive) with the program's partition scheme:
-// middle pivot value, scans bounded by lo and hi, exchange when i <= j. `less`
-// compares two items. The smaller part goes by recursion and the larger by the
-// loop, which bounds the stack; the parts are disjoint, so the result is the
-// same in either order.
-template <typename Item, typename Less>
-void PartitionSort(Item* items, int lo, int hi, Less less) {
-  while (lo < hi) {
-    const Item pivot = items[(lo + hi) / 2];
-    int i = lo;
-    int j = hi;
-    do {
-      while (less(items[i], pivot) && i < hi) ++i;
-      while (less(pivot, items[j]) && j > lo) --j;
-      if (i <= j) {
-        std::swap(items[i], items[j]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (j - lo < hi - i) {
-      if (lo < j) PartitionSort(items, lo, j, less);
-      lo = i;
-    } else {
-      if (i < hi) PartitionSort(items, i, hi, less);
-      hi = j;
-    }
-  }
-}
-
-}  // namespace
-
 void CGenotype::QSortChr(int lo, int hi) {
   if (lo >= hi) return;
-  PartitionSort(SNPMap.data(), lo, hi, [this](const SSNPInfo* a, const SSNPInfo* b) {
+  sorting::SortItems(SNPMap.data(), lo, hi, [this](const SSNPInfo* a, const SSNPInfo* b) {
     return ChrNo[a->Chr] < ChrNo[b->Chr];
   });
 }
 
 void CGenotype::QSortBPPos(int lo, int hi) {
   if (lo >= hi) return;
-  PartitionSort(SNPMap.data(), lo, hi,
-                [](const SSNPInfo* a, const SSNPInfo* b) { return a->Pos < b->Pos; });
+  sorting::SortItems(SNPMap.data(), lo, hi,
+                     [](const SSNPInfo* a, const SSNPInfo* b) { return a->Pos < b->Pos; });
 }
 
 void CGenotype::SortSNPID_Idx(int lo, int hi) {
   if (lo >= hi) return;
   const std::vector<SSNPInfo*>& map = SNPMap;
-  PartitionSort(SNPNameIdx.data(), lo, hi, [&map](int a, int b) {
-    return strcmp(map[static_cast<size_t>(a)]->Name, map[static_cast<size_t>(b)]->Name) < 0;
-  });
+  sorting::SortIndex(
+      lo, hi, SNPNameIdx.data(),
+      [&map](int snp_idx) {
+        return static_cast<const char*>(map[static_cast<size_t>(snp_idx)]->Name);
+      },
+      sorting::TextBefore);
 }
 
 int CGenotype::BinarySearchSNPID_Idx(const char* name) const {
-  int lo = 0;
-  int hi = NoSNP - 1;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    const int snp_idx = SNPNameIdx[static_cast<size_t>(mid)];
-    const int cmp = strcmp(SNPMap[static_cast<size_t>(snp_idx)]->Name, name);
-    if (cmp < 0) {
-      lo = mid + 1;
-    } else if (cmp > 0) {
-      hi = mid - 1;
-    } else {
-      return snp_idx;
-    }
-  }
-  return -1;
+  const int place = sorting::SearchText(0, NoSNP - 1, name, [this](int k) {
+    return SNPMap[static_cast<size_t>(SNPNameIdx[static_cast<size_t>(k)])]->Name;
+  });
+  return place < 0 ? -1 : SNPNameIdx[static_cast<size_t>(place)];
 }
 
 bool CGenotype::IsMapInOrder() const {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control/func_utilities.h"
+#include "data/func_linked_list.h"
 #include "data/func_pedigree.h"
 
 namespace {
@@ -27,32 +28,15 @@ SPSDNode* CPSD::AddAtEnd(const char* id, const char* sire, const char* dam, char
   CopyID(node->Sire, sire);
   CopyID(node->Dam, dam);
   node->Sex = sex;
-  if (Tail == nullptr) {
-    Head = node;
-  } else {
-    Tail->Next = node;
-  }
-  Tail = node;
-  ++Count;
-  return node;
+  return linked_list::LinkAtEnd(node, Head, Tail, Count);
 }
 
-void CPSD::FreeLS() {
-  while (Head != nullptr) {
-    SPSDNode* next = Head->Next;
-    delete Head;
-    Head = next;
-  }
-  Count = 0;
-  Tail = nullptr;
-}
+void CPSD::FreeLS() { linked_list::DeleteAll(Head, Tail, Count); }
 
 // ---------------------------------------------------------------- CLLGPrg
 
-CLLGPrg::CLLGPrg(CLLGPrg&& other) noexcept
-    : Count(std::exchange(other.Count, 0)),
-      Head(std::exchange(other.Head, nullptr)),
-      Tail(std::exchange(other.Tail, nullptr)) {}
+// Starts empty and takes the nodes over by the move assignment.
+CLLGPrg::CLLGPrg(CLLGPrg&& other) noexcept { *this = std::move(other); }
 
 CLLGPrg& CLLGPrg::operator=(CLLGPrg&& other) noexcept {
   if (this != &other) {
@@ -64,17 +48,7 @@ CLLGPrg& CLLGPrg::operator=(CLLGPrg&& other) noexcept {
   return *this;
 }
 
-SPrgNode* CLLGPrg::AddAtEnd() {
-  auto* node = new SPrgNode;
-  if (Head == nullptr) {
-    Head = node;
-  } else {
-    Tail->Next = node;
-  }
-  Tail = node;
-  ++Count;
-  return node;
-}
+SPrgNode* CLLGPrg::AddAtEnd() { return linked_list::LinkAtEnd(new SPrgNode, Head, Tail, Count); }
 
 void CLLGPrg::Remove(int v) {
   if (Count == 0 || Head == nullptr) return;
@@ -98,12 +72,4 @@ void CLLGPrg::Remove(int v) {
   delete node;
 }
 
-void CLLGPrg::FreeLS() {
-  while (Head != nullptr) {
-    SPrgNode* next = Head->Next;
-    delete Head;
-    Head = next;
-  }
-  Count = 0;
-  Tail = nullptr;
-}
+void CLLGPrg::FreeLS() { linked_list::DeleteAll(Head, Tail, Count); }

@@ -5,12 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_pedigree.h"
-#include "data/func_pedigree_sort.h"
 
-using pedigree_sort::IDBefore;
-using pedigree_sort::MiddlePivotSort;
+using sorting::TextBefore;
 
 namespace {
 
@@ -18,26 +17,6 @@ constexpr int kNotCoded = -2;
 constexpr int kUnknownGeneration = -1;  // generation of the unknown parent
 
 bool IsUnknownID(const char* id) { return strcmp(id, "0") == 0; }
-
-// Binary search over places 1..n of an index sorted by identifier; id_at(k)
-// gives the identifier at place k. Returns the place or -1.
-template <typename IDAt>
-int SearchIDPlace(int n, const char* id, IDAt id_at) {
-  int lo = 1;
-  int hi = n;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    const int cmp = strcmp(id_at(mid), id);
-    if (cmp < 0) {
-      lo = mid + 1;
-    } else if (cmp > 0) {
-      hi = mid - 1;
-    } else {
-      return mid;
-    }
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -47,37 +26,39 @@ int CPed::BinarySearchID(const char* id) const {
   if (Rec == nullptr) return -1;
   if (IsUnknownID(id)) return 0;
   if (NoAnim <= 0) return -1;
-  const int place = SearchIDPlace(NoAnim, id, [this](int k) { return Rec[IDOrder[k]].ID; });
+  const int place =
+      sorting::SearchText(1, NoAnim, id, [this](int k) { return Rec[IDOrder[k]].ID; });
   return place < 0 ? -1 : IDOrder[place];
 }
 
 int CPed::BinarySearchPSD(const char* id) const {
   if (IsUnknownID(id)) return 0;
   if (NoAnim <= 0) return -1;
-  return SearchIDPlace(NoAnim, id, [this](int k) { return PSDIdx[k]->ID; });
+  return sorting::SearchText(1, NoAnim, id, [this](int k) { return PSDIdx[k]->ID; });
 }
 
+// Identifier keys point into the entries and records, which the sorts below
+// never move (only pointers and places do), so the pivot stays valid.
 void CPed::QSortPSD(int lo, int hi) {
-  MiddlePivotSort(
-      lo, hi, [this](int k) { return static_cast<const char*>(PSDIdx[k]->ID); }, IDBefore,
-      [this](int a, int b) { std::swap(PSDIdx[a], PSDIdx[b]); });
+  sorting::SortItems(PSDIdx.data(), lo, hi,
+                     [](const SPSDNode* a, const SPSDNode* b) { return TextBefore(a->ID, b->ID); });
 }
 
 void CPed::QSortPSD_SireID(int lo, int hi, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [this, idx](int k) { return static_cast<const char*>(PSDIdx[idx[k]]->Sire); },
-      IDBefore, [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [this](int place) { return static_cast<const char*>(PSDIdx[place]->Sire); },
+      TextBefore);
 }
 
 void CPed::QSortPSD_DamID(int lo, int hi, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [this, idx](int k) { return static_cast<const char*>(PSDIdx[idx[k]]->Dam); },
-      IDBefore, [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [this](int place) { return static_cast<const char*>(PSDIdx[place]->Dam); },
+      TextBefore);
 }
 
 // Moves each record's SireIdx and DamIdx places along with it.
 void CPed::QSortCode(SRecord* rec, int lo, int hi) {
-  MiddlePivotSort(
+  sorting::PartitionSort(
       lo, hi, [rec](int k) { return rec[k].Code; }, [](int a, int b) { return a < b; },
       [this, rec](int a, int b) {
         std::swap(rec[a], rec[b]);
@@ -87,9 +68,9 @@ void CPed::QSortCode(SRecord* rec, int lo, int hi) {
 }
 
 void CPed::IDQuickSort(int lo, int hi, SRecord* rec, int* idx) {
-  MiddlePivotSort(
-      lo, hi, [rec, idx](int k) { return static_cast<const char*>(rec[idx[k]].ID); }, IDBefore,
-      [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+  sorting::SortIndex(
+      lo, hi, idx, [rec](int rec_idx) { return static_cast<const char*>(rec[rec_idx].ID); },
+      TextBefore);
 }
 
 // ---------------------------------------------------------------- recoding steps

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/map_run_util.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 #include "tests/unit/geno_support.h"
 
@@ -16,19 +18,15 @@ namespace {
 
 using geno_test::DecodeWorkFile;
 using geno_test::WorkRecord;
+using map_e2e::kRemark;
+using map_e2e::kRule70;
 using tolvane_test::FileExists;
 using tolvane_test::FileMode;
 using tolvane_test::ReadFile;
 using tolvane_test::RunResult;
-using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
-using tolvane_test::WriteFile;
 
 const std::string kData = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/geno/";
-const std::string kRule70(70, '-');
-const char kRemark[] =
-    "Remark: SNPs are not sorted based on chromosome number and position!\n"
-    "Sorting SNPs... done.\n";
 // Two chips on the map but one window size: the checks after the genotype
 // reading stop the run, so the work files stay as the reading left them.
 const char kStopAfterReading[] = "sw_max_size = 100;\n";
@@ -37,20 +35,12 @@ const char kStopMessage[] =
 
 RunResult RunWith(const TempDir& dir, const std::vector<std::string>& fixtures,
                   const std::string& statements) {
-  for (const std::string& name : fixtures) WriteFile(dir / name, ReadFile(kData + name));
-  WriteFile(dir / "run.ctr", statements + "output_folder = \"out\";\n");
-  return RunTolvane({"run.ctr", "-o"}, dir.path());
+  return map_e2e::RunFixtures(kData, dir, fixtures, statements);
 }
 
 // From the "SNP" rule to the end of the "Individuals" block.
 std::string SNPToIndividuals(const std::string& text) {
-  const size_t begin = text.find(std::string(32, '-') + " SNP ");
-  const size_t ind = text.find(" Individuals ");
-  if (begin == std::string::npos || ind == std::string::npos) return "(blocks not found)";
-  const std::string closing = "\n" + kRule70 + "\n\n";
-  const size_t end = text.find(closing, ind);
-  if (end == std::string::npos) return "(block end not found)";
-  return text.substr(begin, end + closing.size() - begin);
+  return map_e2e::BlocksFromSNPTo(text, " Individuals ");
 }
 
 std::string IndividualsBlock(const std::string& text) {
@@ -164,7 +154,7 @@ TEST_P(GenoE2EStop, StopsWithMessageOnScreenAndInReport) {
   const RunResult r = RunWith(
       dir, fixtures,
       "snp_info_file = \"map_two_chips.txt\";\n" + genotype_statement + ";\n" + c.statements);
-  const std::string expected = "Error - " + c.message + "Aborted.\n";
+  const std::string expected = tolvane_test::AbortOutput(c.message);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
   const std::string report = ReadFile(dir / "out/report.txt");

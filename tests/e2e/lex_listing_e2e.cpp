@@ -1,32 +1,15 @@
 // Runs the program on bad control files: standard error must hold exactly the
 // error listing, the exit status must be 1 and nothing may be created.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_binary.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-fs::path MakeTempDir(const char* tag) {
-  std::string tmpl = (fs::temp_directory_path() / (std::string("tolvane_") + tag + "_XXXXXX"));
-  if (mkdtemp(tmpl.data()) == nullptr) return {};
-  return tmpl;
-}
+using tolvane_test::ReadFile;
 
 // Each fixture tests/data/lex/<name>.ctr comes with <name>.stderr, the whole
 // expected standard error.
@@ -47,30 +30,15 @@ class LexListingE2E : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LexListingE2E, ListsErrorsAndCreatesNothing) {
   const std::string name = GetParam();
-  const fs::path fixture_dir = fs::path(TOLVANE_SOURCE_DIR) / "tests" / "data" / "lex";
-  const fs::path run_dir = MakeTempDir("lexrun");
-  const fs::path out_dir = MakeTempDir("lexout");
-  ASSERT_FALSE(run_dir.empty());
-  ASSERT_FALSE(out_dir.empty());
+  const std::string fixture_dir = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/lex/";
+  const tolvane_test::TempDir run_dir;
   const std::string ctr = name + ".ctr";
-  fs::copy_file(fixture_dir / ctr, run_dir / ctr);
+  tolvane_test::WriteFile(run_dir / ctr, ReadFile(fixture_dir + ctr));
 
-  const std::string cmd = "cd '" + run_dir.string() + "' && '" + TOLVANE_BIN + "' '" + ctr +
-                          "' </dev/null >'" + (out_dir / "stdout").string() + "' 2>'" +
-                          (out_dir / "stderr").string() + "'";
-  const int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(out_dir / "stderr"), ReadFile(fixture_dir / (name + ".stderr")));
-
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(run_dir)) {
-    left.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, std::vector<std::string>{ctr});
-
-  fs::remove_all(run_dir);
-  fs::remove_all(out_dir);
+  const tolvane_test::RunResult r = tolvane_test::RunTolvane({ctr}, run_dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, ReadFile(fixture_dir + name + ".stderr"));
+  EXPECT_EQ(tolvane_test::ListDir(run_dir.path()), std::vector<std::string>{ctr});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, LexListingE2E, ::testing::ValuesIn(kBadControlFiles),

@@ -6,41 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/map_run_util.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace {
 
+using map_e2e::kRemark;
 using tolvane_test::FileExists;
 using tolvane_test::ReadFile;
 using tolvane_test::RunResult;
-using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
-using tolvane_test::WriteFile;
 
 const std::string kData = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/snpmap/";
-const std::string kRule70(70, '-');
-const char kRemark[] =
-    "Remark: SNPs are not sorted based on chromosome number and position!\n"
-    "Sorting SNPs... done.\n";
 
-// Copies the fixtures into the run folder and runs a control file holding the
-// given statements plus the output folder "out".
 RunResult RunWith(const TempDir& dir, const std::vector<std::string>& fixtures,
                   const std::string& statements) {
-  for (const std::string& name : fixtures) WriteFile(dir / name, ReadFile(kData + name));
-  WriteFile(dir / "run.ctr", statements + "output_folder = \"out\";\n");
-  return RunTolvane({"run.ctr", "-o"}, dir.path());
+  return map_e2e::RunFixtures(kData, dir, fixtures, statements);
 }
 
 // The text from the "SNP" block to the end of the "Chromosome" block.
 std::string MapBlocks(const std::string& text) {
-  const size_t begin = text.find(std::string(32, '-') + " SNP ");
-  const size_t chr = text.find(std::string(29, '-') + " Chromosome ");
-  if (begin == std::string::npos || chr == std::string::npos) return "(blocks not found)";
-  const std::string closing = "\n" + kRule70 + "\n\n";
-  const size_t end = text.find(closing, chr);
-  if (end == std::string::npos) return "(block end not found)";
-  return text.substr(begin, end + closing.size() - begin);
+  return map_e2e::BlocksFromSNPTo(text, std::string(29, '-') + " Chromosome ");
 }
 
 struct LayoutCase {
@@ -148,7 +135,7 @@ TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
   const RunResult r =
       RunWith(dir, {rc.map, "geno_four_chr.txt", "exclude_a.txt", "exclude_a_b.txt"},
               "genotype_file = \"geno_four_chr.txt\";\n" + snp_statement + rc.statements);
-  const std::string expected = "Error - " + message + "Aborted.\n";
+  const std::string expected = tolvane_test::AbortOutput(message);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, expected);
   const std::string report = ReadFile(dir / "out/report.txt");

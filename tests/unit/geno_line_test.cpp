@@ -11,7 +11,7 @@
 
 namespace {
 
-using geno_test::AbortText;
+using tolvane_test::AbortRegex;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
@@ -68,16 +68,16 @@ TEST(GenoLineCursor, ReadsChipNumbers) {
 }
 
 TEST(GenoLineCursorDeathTest, RefusesChipNumbers) {
-  const std::string range10 = AbortText(
+  const std::string range10 = AbortRegex(
       "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
       "genotype file.\n");
   for (const char* bad : {"0", "11", "-1", "x", "2a", "1.0", "99999999999"})
     EXPECT_EXIT(Chip(bad, 10), testing::ExitedWithCode(1), range10) << bad;
   EXPECT_EXIT(Chip("4", 3), testing::ExitedWithCode(1),
-              AbortText("Chip number must be between 1 and 3 in order they appear in SNP info "
-                        "file.\nCheck the genotype file.\n"));
+              AbortRegex("Chip number must be between 1 and 3 in order they appear in SNP info "
+                         "file.\nCheck the genotype file.\n"));
   EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1),
-              AbortText("Missing field in genotype file (\"g.txt\").\n"));
+              AbortRegex("Missing field in genotype file (\"g.txt\").\n"));
 }
 
 std::vector<int> Codes(std::string calls, bool phased) {
@@ -104,7 +104,7 @@ TEST(GenoCallsDeathTest, RefusesUnknownCalls) {
   for (const Case& c : {Case{"0127", false, '7'}, Case{"01x2", true, 'x'}, Case{"9", false, '9'},
                         Case{"00-", true, '-'}}) {
     EXPECT_EXIT(Codes(c.calls, c.phased), testing::ExitedWithCode(1),
-                AbortText(std::string("Unknown call (") + c.bad + ") in genotype file!!!\n"))
+                AbortRegex(std::string("Unknown call (") + c.bad + ") in genotype file!!!\n"))
         << c.calls;
   }
 }
@@ -133,9 +133,9 @@ TEST(GenoChipPlaces, ChoosesListByLength) {
 TEST(GenoChipPlacesDeathTest, RefusesOtherLengths) {
   const CChipPlaces p = ThreeOfFive();
   EXPECT_EXIT(p.For(1, 4, "A7"), testing::ExitedWithCode(1),
-              AbortText("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\n"));
+              AbortRegex("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\n"));
   EXPECT_EXIT(p.For(1, 0, "A7"), testing::ExitedWithCode(1),
-              AbortText("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\n"));
+              AbortRegex("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\n"));
 }
 
 TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
@@ -148,7 +148,7 @@ TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
   EXPECT_EQ(p.For(1, 4, "a"), (std::vector<int>{0}));
   EXPECT_EXIT(
       p.For(1, 2, "a"), testing::ExitedWithCode(1),
-      AbortText(
+      AbortRegex(
           "SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
 }
 

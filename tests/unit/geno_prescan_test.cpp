@@ -11,18 +11,11 @@
 
 namespace {
 
-using geno_test::AbortText;
 using geno_test::GenoRun;
+using tolvane_test::AbortRegex;
 
-// Five SNPs on two chromosomes; chip 1 carries all five, chip 2 carries
-// SNPs b, d and e at places 1..3 of its strings.
-constexpr const char* kFiveSNP =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
+constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
+// The same SNPs in the layout with extra fields.
 constexpr const char* kFiveSNPAipl =
     "SNPID Chr x y Pos z Chip1 Chip2\n"
     "a 1 x y 100 z 1 0\n"
@@ -203,12 +196,9 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
     GenoRun run;
     run.mo.DataFormat = c.format;
     run.SNPInfo(c.snp_info);
-    for (size_t i = 0; i < c.files.size(); ++i)
-      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortText(message)) << c.name;
+    run.GenotypeFiles(c.files);
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(run.WithLastFile(c.message)))
+        << c.name;
   }
 }
 
@@ -231,7 +221,7 @@ TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
       EXPECT_EQ(run.PreScan(), 1);
     } else {
       EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
-                  AbortText("Unknown call (7) in genotype file!!!\n"));
+                  AbortRegex("Unknown call (7) in genotype file!!!\n"));
     }
   }
 }

@@ -16,10 +16,11 @@
 
 namespace {
 
-using geno_test::AbortText;
 using geno_test::DecodeWorkFile;
 using geno_test::GenoRun;
+using geno_test::kFiveSNPInOrder;
 using geno_test::WorkRecord;
+using tolvane_test::AbortRegex;
 
 // Five SNPs listed out of map order. Map order: chromosome 1: d, b;
 // chromosome 2: c, e, a. Chip 1 carries all five (places 1..5 = a..e),
@@ -31,15 +32,6 @@ constexpr const char* kFiveSNP =
     "c 2 100 3 0\n"
     "d 1 100 4 2\n"
     "e 2 200 5 3\n";
-
-// The same SNPs in map order (no remark on standard error).
-constexpr const char* kFiveSNPInOrder =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
 
 std::vector<WorkRecord> Decode(GenoRun& run, int chr_no, bool phased) {
   char name[32];
@@ -306,15 +298,13 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
   };
   for (const Case& c : cases) {
     GenoRun run;
-    run.SNPInfo(kFiveSNPInOrder);
+    run.SNPInfo(kFiveSNPInOrder);  // map order: no remark on standard error
     if (c.name == std::string("unknown on excluded chip")) run.mo.ExcludeChip[2] = true;
     if (!c.pedigree.empty()) run.Pedigree(c.pedigree);
-    for (size_t i = 0; i < c.files.size(); ++i)
-      run.Genotypes("g" + std::to_string(i) + ".txt", c.files[i]);
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, run.mo.GenotypeFiles.back());
-    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1), AbortText(message)) << c.name;
+    run.GenotypeFiles(c.files);
+    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
+                AbortRegex(run.WithLastFile(c.message)))
+        << c.name;
   }
 }
 

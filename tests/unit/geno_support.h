@@ -1,6 +1,5 @@
-// Test support of the genotype readers: exact-message matchers for death
-// tests, a run of the data steps up to the genotype reading with hand-filled
-// options, and a decoder of the chromosome work files.
+// Test support of the genotype readers: a run of the data steps up to the genotype reading with
+// hand-filled options, and a decoder of the chromosome work files.
 #ifndef TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 #define TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 
@@ -13,24 +12,21 @@
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace geno_test {
 
-// A regular expression that matches `text` literally.
-inline std::string RegexQuote(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::string(".[]{}()\\*+?^$|").find(c) != std::string::npos) out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
-// What Abort(message) leaves on standard error, and nothing else.
-inline std::string AbortText(const std::string& message) {
-  return "^" + RegexQuote("Error - " + message + "Aborted.\n") + "$";
-}
+// Five SNPs in map order on two chromosomes; chip 1 carries all five
+// (places 1..5 = a..e), chip 2 carries b, d and e at places 1..3 of its
+// strings.
+constexpr const char* kFiveSNPInOrder =
+    "SNPID Chr Pos Chip1 Chip2\n"
+    "a 1 100 1 0\n"
+    "b 1 200 2 1\n"
+    "c 2 100 3 0\n"
+    "d 2 200 4 2\n"
+    "e 2 300 5 3\n";
 
 // The data steps of a run, from the SNP info file to the genotype reading,
 // on files in a temporary folder and options set by the test.
@@ -59,6 +55,16 @@ class GenoRun {
     tolvane_test::WriteFile(Path(name), text);
     mo.GenotypeFiles.push_back(Path(name));
     mo.NoGenotypeFile = static_cast<int>(mo.GenotypeFiles.size());
+  }
+  // The texts as genotype files g0.txt, g1.txt, ... in that order.
+  void GenotypeFiles(const std::vector<std::string>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) Genotypes("g" + std::to_string(i) + ".txt", texts[i]);
+  }
+  // message with its "%1" (if any) replaced by the last genotype file's path.
+  std::string WithLastFile(std::string message) const {
+    const size_t at = message.find("%1");
+    if (at != std::string::npos) message.replace(at, 2, mo.GenotypeFiles.back());
+    return message;
   }
 
   // SNP info, filters, pedigree and the pre-scan; returns its count.

@@ -11,8 +11,8 @@
 
 namespace {
 
-using geno_test::AbortText;
 using geno_test::GenoRun;
+using tolvane_test::AbortRegex;
 
 // One chromosome of n SNPs on one chip, and a genotype file of m animals.
 void FillRun(GenoRun& run, int n, int m) {
@@ -72,7 +72,7 @@ TEST(GenoWorkFileDeathTest, FullDiskStopsTheRun) {
           LimitFileSize(600);
           run.Read();
         },
-        testing::ExitedWithCode(1), AbortText("fwrite: Error writing to file.\n"))
+        testing::ExitedWithCode(1), AbortRegex("fwrite: Error writing to file.\n"))
         << c.name;
   }
 }

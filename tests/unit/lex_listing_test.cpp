@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "control/func_lexer.h"
@@ -29,7 +27,7 @@ struct ChildResult {
 // Runs body in a forked child whose standard error goes to a file; the child
 // ends with status 0 unless body ends it.
 ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
-  const std::string err_path = dir.Path() + "/stderr.txt";
+  const std::string err_path = dir / "stderr.txt";
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
@@ -44,11 +42,22 @@ ChildResult RunInChild(const TempDir& dir, const std::function<void()>& body) {
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return result;
   result.exited = WIFEXITED(status);
   result.status = WEXITSTATUS(status);
-  std::ifstream in(err_path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  result.err = text.str();
+  result.err = tolvane_test::ReadFile(err_path);
   return result;
+}
+
+// Writes text as a control file and runs the whole reader on it in a child;
+// then, when given, check(lex) (which may end the child with its own status).
+ChildResult RunLexOn(const TempDir& dir, const std::string& text,
+                     const std::function<void(const CLex&)>& check = nullptr) {
+  const std::string path = dir / "run.ctr";
+  tolvane_test::WriteFile(path, text);
+  return RunInChild(dir, [&path, &check] {
+    CLex lex;
+    lex.CtrFileName = path;
+    lex.RunLex();
+    if (check) check(lex);
+  });
 }
 
 TEST(LexListing, MessageOfFailedLeaf) {
@@ -97,14 +106,10 @@ TEST(LexListing, UnknownErrorCodeStopsTheRun) {
 // its source line and caret, the closing lines once, exit status 1.
 TEST(LexListing, RunLexListsAllErrorsThenStops) {
   TempDir dir;
-  dir.Write("two.ctr",
-            "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
-            "njob = 4;\n");
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir.Path() + "/two.ctr";
-    lex.RunLex();
-  });
+  const ChildResult r =
+      RunLexOn(dir,
+               "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\nped_depth =\n   50;\n"
+               "njob = 4;\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -123,12 +128,8 @@ TEST(LexListing, RunLexListsAllErrorsThenStops) {
 TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
   TempDir dir;
   const std::string bad_line = std::string("ped_depth = ") + '\0' + ";\n";
-  dir.Write("nul.ctr", "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir.Path() + "/nul.ctr";
-    lex.RunLex();
-  });
+  const ChildResult r =
+      RunLexOn(dir, "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
@@ -140,13 +141,10 @@ TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
 
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
   TempDir dir;
-  dir.Write("ok.ctr", "genotype_file = \"g.txt\";\nnjob = 4;\n");
-  const ChildResult r = RunInChild(dir, [&dir] {
-    CLex lex;
-    lex.CtrFileName = dir.Path() + "/ok.ctr";
-    lex.RunLex();
-    if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
-  });
+  const ChildResult r =
+      RunLexOn(dir, "genotype_file = \"g.txt\";\nnjob = 4;\n", [](const CLex& lex) {
+        if (lex.GetTokens().size() != 8 || lex.GetTokens()[6].ActionCode != kActNJob) _exit(2);
+      });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

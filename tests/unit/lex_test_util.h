@@ -3,40 +3,15 @@
 #ifndef TOLVANE_TESTS_UNIT_LEX_TEST_UTIL_H
 #define TOLVANE_TESTS_UNIT_LEX_TEST_UTIL_H
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "control/func_lexer.h"
+#include "tests/support/run_binary.h"
 
 namespace lex_test {
 
-// A fresh folder under the system temp folder, removed with its content.
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/tolvane_lex_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& text) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-
- private:
-  std::string path_;
-};
+using tolvane_test::TempDir;
 
 // "text line:col", " S" when the token opens a statement, " A<code>", and,
 // when the token holds an error, " E<code> <expected leaf>".
@@ -59,7 +34,8 @@ inline std::vector<std::string> DescribeAll(const std::vector<SCom>& tokens) {
 // Tokenizes text as a control file; with match set, also matches it against
 // the grammar. The CLex keeps the file name, so listings can reread it.
 inline void Lex(CLex& lex, const TempDir& dir, const std::string& text, bool match) {
-  lex.CtrFileName = dir.Write("test.ctr", text);
+  lex.CtrFileName = dir / "test.ctr";
+  tolvane_test::WriteFile(lex.CtrFileName, text);
   lex.ReadCtrFile();
   if (match) {
     lex.MakeUpGramBuf();

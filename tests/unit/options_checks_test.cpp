@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/abort_text.h"
 #include "tests/support/options_dump.h"
 #include "tests/support/run_binary.h"
 
 namespace {
 
+using tolvane_test::AbortOutput;
 using tolvane_test::COptionsHarness;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
@@ -66,32 +68,34 @@ void ExpectCheck(ECheck check, const std::vector<CheckCase>& cases) {
   }
 }
 
-std::string Aborted(const std::string& message) { return "Error - " + message + "Aborted.\n"; }
-
 TEST(OptionsCheckParam2, ChipsAboveTheNumberOfChips) {
   const std::string out_of_range = "Chip number is out of range. Check ";
   ExpectCheck(
       kCheck2,
       {
-          {"exclude_chip = 3;", 2, {}, 1, Aborted(out_of_range + "\"exclude_chip\" command.\n")},
+          {"exclude_chip = 3;",
+           2,
+           {},
+           1,
+           AbortOutput(out_of_range + "\"exclude_chip\" command.\n")},
           {"ped_file = \"p.txt\" /remove_parent = 0 3;",
            2,
            {},
            1,
-           Aborted(out_of_range + "\"ped_file\" command.\n")},
-          {"target = 3;", 2, {}, 1, Aborted(out_of_range + "\"target\" command.\n")},
-          {"skip_chip = 0 3;", 2, {}, 1, Aborted(out_of_range + "\"skip_chip\" command.\n")},
+           AbortOutput(out_of_range + "\"ped_file\" command.\n")},
+          {"target = 3;", 2, {}, 1, AbortOutput(out_of_range + "\"target\" command.\n")},
+          {"skip_chip = 0 3;", 2, {}, 1, AbortOutput(out_of_range + "\"skip_chip\" command.\n")},
           {"parentage_test /chip = 3;",
            2,
            {},
            1,
-           Aborted(out_of_range + "\"parentage_test\" command.\n")},
+           AbortOutput(out_of_range + "\"parentage_test\" command.\n")},
           // exclude_chip is looked at first.
           {"target = 4; exclude_chip = 3;",
            2,
            {},
            1,
-           Aborted(out_of_range + "\"exclude_chip\" command.\n")},
+           AbortOutput(out_of_range + "\"exclude_chip\" command.\n")},
           {"exclude_chip = 3; target = 3; skip_chip = 3; parentage_test /chip = 3;", 3, {}, -1, ""},
           // Chip 0 is never out of range, but without add_ungen it has nobody.
           {"target = 0;",
@@ -112,23 +116,23 @@ TEST(OptionsCheckParam3, ChipsWithoutIndividuals) {
                    3,
                    {1, 2},
                    1,
-                   Aborted("No individuals for chip 3. Check \"ped_file\" command.\n")},
+                   AbortOutput("No individuals for chip 3. Check \"ped_file\" command.\n")},
                   {"target = 2;",
                    3,
                    {1, 3},
                    1,
-                   Aborted("No individuals for chip 2. Check \"target\" command.\n")},
+                   AbortOutput("No individuals for chip 2. Check \"target\" command.\n")},
                   {"skip_chip = 1;",
                    3,
                    {2, 3},
                    1,
-                   Aborted("No individuals for chip 1. Check \"skip_chip\" command.\n")},
+                   AbortOutput("No individuals for chip 1. Check \"skip_chip\" command.\n")},
                   // Chips are visited in order; the lower chip is named first.
                   {"ped_file = \"p.txt\" /remove_parent = 3; target = 2;",
                    3,
                    {1},
                    1,
-                   Aborted("No individuals for chip 2. Check \"target\" command.\n")},
+                   AbortOutput("No individuals for chip 2. Check \"target\" command.\n")},
                   {"ped_file = \"p.txt\" /remove_parent = 0 3; target = 0 2; skip_chip = 0 1;",
                    3,
                    {1, 2, 3},
@@ -139,8 +143,8 @@ TEST(OptionsCheckParam3, ChipsWithoutIndividuals) {
 
 TEST(OptionsCheckParam4, ListLengthsAndWindowWarnings) {
   const auto expected = [](const char* name) {
-    return Aborted(std::string("Check \"") + name +
-                   "\" in control file - 3 numbers are expected.\n");
+    return AbortOutput(std::string("Check \"") + name +
+                       "\" in control file - 3 numbers are expected.\n");
   };
   ExpectCheck(
       kCheck4,
@@ -202,7 +206,7 @@ TEST(OptionsCheckParam4, RunWithoutPedigree) {
            1,
            {1},
            1,
-           Aborted(
+           AbortOutput(
                "Input haplotypes can only be read in when family phasing and imputation are "
                "turned off.\n Use \"turnoff_fam;\" command or remove \"/read_hap\" to proceed.")},
       });

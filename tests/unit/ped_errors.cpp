@@ -9,8 +9,8 @@
 #include "data/func_pedigree.h"
 #include "tests/unit/ped_fixture.h"
 
-using ped_test::AbortText;
 using ped_test::PedFixture;
+using tolvane_test::AbortRegex;
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST_P(PedErrors, StopsWithMessage) {
   }
   CPed ped;
   EXPECT_EXIT(ped.ReadPedigreeAndRecode(static_cast<int>(paths.size()), paths, c.fmt),
-              ::testing::ExitedWithCode(1), AbortText(message));
+              ::testing::ExitedWithCode(1), AbortRegex(message));
 }
 
 INSTANTIATE_TEST_SUITE_P(PedRead, PedErrors, ::testing::ValuesIn(kErrorCases),
@@ -150,5 +150,5 @@ TEST_F(PedFixture, PedReadMissingFileStops) {
   const std::string path = dir_ / "none.txt";
   CPed ped;
   EXPECT_EXIT(ped.ReadPedigreeAndRecode(1, {path}, std_format), ::testing::ExitedWithCode(1),
-              AbortText("Could not open [" + path + "]; No such file or directory\n"));
+              AbortRegex("Could not open [" + path + "]; No such file or directory\n"));
 }

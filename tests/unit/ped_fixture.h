@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "data/func_pedigree.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace ped_test {
-
-// Regex matching exactly the standard error of Abort(msg).
-inline std::string AbortText(const std::string& msg) {
-  std::string re = "^Error - ";
-  for (char c : msg + "Aborted.\n") {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
 
 // Pedigree files in a fresh folder and the reader run on them.
 class PedFixture : public ::testing::Test {

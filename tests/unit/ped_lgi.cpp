@@ -8,8 +8,8 @@
 #include "data/func_pedigree.h"
 #include "tests/unit/ped_fixture.h"
 
-using ped_test::AbortText;
 using ped_test::PedFixture;
+using tolvane_test::AbortRegex;
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST_F(PedLGI, CountOtherThanRowsStops) {
   SetChips();
   const bool cut[kNoChipEntry] = {};
   EXPECT_EXIT(ped_.Get_LGI_rPed(5, cut), ::testing::ExitedWithCode(1),
-              AbortText("Unexpected error in the list of genotyped individuals! (5 expected, 4 "
-                        "found)\n"));
+              AbortRegex("Unexpected error in the list of genotyped individuals! (5 expected, 4 "
+                         "found)\n"));
 }
 
 TEST_F(PedLGI, FreePedReleasesRecordsIndexAndList) {

@@ -93,7 +93,7 @@ TEST_F(SnpMapFilter, ExcludingEverySNPStops) {
   mo_.NoExcludeChr = 3;
   ReadMap(kMap2);
   EXPECT_EXIT(geno_->FilterSNPByUser(), ExitedWithCode(1),
-              ::testing::Eq(AbortText("All SNPs are excluded!\n")));
+              ::testing::Eq(AbortOutput("All SNPs are excluded!\n")));
 }
 
 TEST_F(SnpMapFilter, SexChromosomeLosingAllItsSNPsStops) {
@@ -105,7 +105,7 @@ TEST_F(SnpMapFilter, SexChromosomeLosingAllItsSNPsStops) {
   EXPECT_EQ(geno_->ChrX, 3);
   EXPECT_EXIT(
       geno_->FilterSNPByUser(), ExitedWithCode(1),
-      ::testing::Eq(AbortText("Chromosome 5 cannot be found in \"" + mo_.SNPInfoFile + "\"\n")));
+      ::testing::Eq(AbortOutput("Chromosome 5 cannot be found in \"" + mo_.SNPInfoFile + "\"\n")));
 }
 
 TEST_F(SnpMapFilter, MissingExclusionFileStops) {
@@ -113,8 +113,8 @@ TEST_F(SnpMapFilter, MissingExclusionFileStops) {
   mo_.ExcludeSNP = dir_ / "absent.txt";
   ReadMap(kMap2);
   EXPECT_EXIT(geno_->FilterSNPByUser(), ExitedWithCode(1),
-              ::testing::Eq(AbortText("Could not open [" + mo_.ExcludeSNP +
-                                      "]; No such file or directory\n")));
+              ::testing::Eq(AbortOutput("Could not open [" + mo_.ExcludeSNP +
+                                        "]; No such file or directory\n")));
 }
 
 TEST_F(SnpMapFilter, SNPsOfChipsWithoutAnimalsLeaveAndTheBlockShowsTheOverlap) {
@@ -220,7 +220,7 @@ TEST_F(SnpMapFilter, NoChipWithAnimalsStops) {
   ReadMap(kMap2);
   geno_->FilterSNPByUser();
   EXPECT_EXIT(geno_->FilterSNP(), ExitedWithCode(1),
-              ::testing::Eq(AbortText("All SNPs are excluded!\n")));
+              ::testing::Eq(AbortOutput("All SNPs are excluded!\n")));
 }
 
 TEST_F(SnpMapFilter, EverySNPTakenOffItsChipsStops) {
@@ -229,7 +229,7 @@ TEST_F(SnpMapFilter, EverySNPTakenOffItsChipsStops) {
   SetChipGtyp({1});
   for (int i = 0; i < geno_->NoSNP; ++i) geno_->SNPMap[static_cast<size_t>(i)]->ChipOrder[1] = 0;
   EXPECT_EXIT(geno_->FilterSNP(), ExitedWithCode(1),
-              ::testing::Eq(AbortText("All SNPs are excluded!\n")));
+              ::testing::Eq(AbortOutput("All SNPs are excluded!\n")));
 }
 
 }  // namespace

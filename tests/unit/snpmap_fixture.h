@@ -13,6 +13,7 @@
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
 
 namespace snpmap_test {
@@ -74,10 +75,7 @@ class SnpMapTest : public ::testing::Test {
   long consumed_ = 0;
 };
 
-// The text Abort writes for a message.
-inline std::string AbortText(const std::string& message) {
-  return "Error - " + message + "Aborted.\n";
-}
+using tolvane_test::AbortOutput;
 
 }  // namespace snpmap_test
 

@@ -175,7 +175,7 @@ TEST_P(SnpMapReadRefusal, StopsWithMessage) {
   const RefusalCase& rc = GetParam();
   mo_.DataFormat = rc.format;
   geno_->ChrX = rc.chrx;
-  const std::string expected = AbortText(WithFileName(rc.message, mo_.SNPInfoFile));
+  const std::string expected = AbortOutput(WithFileName(rc.message, mo_.SNPInfoFile));
   EXPECT_EXIT(ReadMap(rc.text), ExitedWithCode(1), ::testing::Eq(expected)) << rc.label;
 }
 
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SnpMapRead, MissingFileStopsWithOpenMessage) {
   geno_->Initialize(&mo_);
   const std::string expected =
-      AbortText("Could not open [" + mo_.SNPInfoFile + "]; No such file or directory\n");
+      AbortOutput("Could not open [" + mo_.SNPInfoFile + "]; No such file or directory\n");
   EXPECT_EXIT(geno_->ReadSNPInfo(), ExitedWithCode(1), ::testing::Eq(expected));
 }
 
