@@ -15,11 +15,13 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "tests/support/abort_text.h"
 #include "tests/unit/geno_support.h"
 
 namespace impute_test {
 
-using geno_test::AbortText;
+// Matches exactly what Abort(message) leaves on standard error.
+inline std::string AbortText(const std::string& message) { return tolvane_test::AbortRegex(message); }
 
 // Data steps, genotyped-animal list and progeny records, then the
 // imputation engine wired to them. Family and population imputation are off
