@@ -32,15 +32,6 @@ bool IsSameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// Rows of the genotype list: the records to which the genotype reading gave a
-// chip (genotyped animals and the added ungenotyped ones).
-int NoGenotypeListRows(const CPed& ped) {
-  int rows = 0;
-  for (int k = 1; k <= ped.NoAnim; ++k)
-    if (ped.Rec[k].Chip != -1) ++rows;
-  return rows;
-}
-
 }  // namespace
 
 void CMO::Run() {
@@ -87,7 +78,7 @@ void CMO::Run() {
   Genotype->ReadGenotype();
   CheckParam4();
 
-  Ped->Get_LGI_rPed(NoGenotypeListRows(*Ped), RemoveParentChip);
+  Ped->Get_LGI_rPed(Genotype->GIList.Count, RemoveParentChip);
   if (ParentageTestOn) {
     ParentTest->ParentageTest(this);
     if (ParentTest->ExitAfterTest) return;
