@@ -1,7 +1,9 @@
 // Opening files and reading text lines and binary blocks. Every input text
 // file must end with a line feed; every file the run creates gets exactly the
 // permission of the chmod statement, whatever the process's umask.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +18,32 @@ namespace {
 bool IsWriteMode(const char* mode) {
   return strchr(mode, 'w') != nullptr || strchr(mode, 'a') != nullptr ||
          strchr(mode, '+') != nullptr;
+}
+
+// The open flags of a mode that may create the file ("w", "a", with "b" or
+// "+"); 0 for the reading modes.
+int CreationFlags(const char* mode) {
+  const int access = strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+  if (mode[0] == 'w') return access | O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') return access | O_CREAT | O_APPEND;
+  return 0;
+}
+
+// Opens as fopen does; a file that does not exist yet is created with no
+// more than `permission` (the umask may take away more), so it is never
+// open to others between its creation and the permission change.
+FILE* OpenStream(const char* path, const char* mode, mode_t permission) {
+  const int flags = CreationFlags(mode);
+  if (flags == 0) return fopen(path, mode);
+  const int fd = open(path, flags, permission);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return f;
 }
 
 // An empty file is accepted as a file without lines.
@@ -39,11 +67,12 @@ bool IsVisible(int c) { return static_cast<signed char>(c) > ' '; }
 }  // namespace
 
 FILE* Myfopen(const char* path, const char* mode) {
-  FILE* f = fopen(path, mode);
+  // Files never get execute bits; folders get theirs where they are made.
+  const mode_t permission = static_cast<mode_t>(OutputPermission) & 0666;
+  FILE* f = OpenStream(path, mode, permission);
   if (f == nullptr) Abort("Could not open [%s]; %s\n", path, strerror(errno));
   if (strcmp(mode, "r") == 0) CheckEndsWithNewline(f, path);
-  // Files never get execute bits; folders get theirs where they are made.
-  if (IsWriteMode(mode)) fchmod(fileno(f), static_cast<mode_t>(OutputPermission) & 0666);
+  if (IsWriteMode(mode)) fchmod(fileno(f), permission);
   return f;
 }
 

@@ -102,6 +102,46 @@ TEST(UtilitiesFile, CreatedFilesGetExactlyTheChmodPermission) {
   OutputPermission = saved;
 }
 
+// Files are created through the open flags of their mode: "w" truncates, "a"
+// appends, "+" also reads; created files start with no more than the chmod
+// permission, whatever the process's mask.
+TEST(UtilitiesFile, WriteModesTruncateAppendAndReadBack) {
+  TempDir dir;
+  const int saved = OutputPermission;
+  const mode_t saved_mask = umask(0);
+  OutputPermission = 0640;
+  const std::string path = dir / "m.txt";
+  WriteFile(path, "older text\n");
+  FILE* f = Myfopen(path.c_str(), "w");
+  fputs("new\n", f);
+  fclose(f);
+  EXPECT_EQ(tolvane_test::ReadFile(path), "new\n");
+  f = Myfopen(path.c_str(), "a");
+  fputs("more\n", f);
+  fclose(f);
+  EXPECT_EQ(tolvane_test::ReadFile(path), "new\nmore\n");
+  f = Myfopen(path.c_str(), "ab+");
+  fputs("last\n", f);
+  rewind(f);
+  char buf[32] = {};
+  EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 14u);
+  EXPECT_STREQ(buf, "new\nmore\nlast\n");
+  fclose(f);
+  const std::string fresh = dir / "fresh.bin";
+  fclose(Myfopen(fresh.c_str(), "wb"));
+  EXPECT_EQ(tolvane_test::FileMode(fresh), 0640);
+  EXPECT_EQ(tolvane_test::FileMode(path), 0640);
+  EXPECT_EQ(umask(saved_mask), 0);
+  OutputPermission = saved;
+}
+
+TEST(UtilitiesFileDeathTest, WriteModeIntoMissingFolderNamesTheFile) {
+  TempDir dir;
+  const std::string path = dir / "no/such.txt";
+  EXPECT_EXIT(Myfopen(path.c_str(), "w"), testing::ExitedWithCode(1),
+              "^Error - Could not open \\[" + path + "\\]; No such file or directory\nAborted.\n$");
+}
+
 TEST(UtilitiesFile, FirstLineHelpers) {
   TempDir dir;
   WriteFile(dir / "h.txt", "\n  \nname chr  position_long\nsecond line\n");
