@@ -139,6 +139,7 @@ double Divide(double a, double b) {
 
 int MyRound(double x) {
   const double shifted = x + 0.5;
+  if (std::isnan(shifted)) return 0;  // no int stands for it; converting would be undefined
   if (shifted >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (shifted <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(shifted);

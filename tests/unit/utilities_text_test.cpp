@@ -1,6 +1,8 @@
 // Number tests, cleaning, rounding and division.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "control/func_utilities.h"
@@ -91,6 +93,10 @@ TEST(UtilitiesText, DivideAndRound) {
   };
   const Case cases[] = {{2.5, 3}, {2.49, 2}, {-1.5, -1}, {-2.7, -2}, {-0.4, 0}, {-0.6, 0}, {0.0, 0}};
   for (const Case& c : cases) EXPECT_EQ(MyRound(c.x), c.rounded) << c.x;
+  // Values without an int of their own are clamped, never converted blindly.
+  EXPECT_EQ(MyRound(1e300), INT_MAX);
+  EXPECT_EQ(MyRound(-1e300), INT_MIN);
+  EXPECT_EQ(MyRound(std::nan("")), 0);
 }
 
 }  // namespace
