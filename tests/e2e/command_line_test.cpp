@@ -1,9 +1,11 @@
 // The command-line rules, run on the built binary.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/options_e2e_util.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -64,6 +66,38 @@ TEST(CommandLine, BannerNamesTheProgramAndItsVersion) {
   const auto r = RunTolvane({"-x"}, dir.path());
   EXPECT_EQ(r.out.rfind(" .", 0), 0u);
   EXPECT_NE(r.out.find("tolvane 0.1.0"), std::string::npos);
+}
+
+// The end of a run: the user's command runs first (its output comes before
+// the line naming it, and its failure does not matter), then the overall time
+// and "Completed.", on the screen and in the report, exit status 0. With
+// parentage_test /exit the imputation is skipped but the end still follows.
+TEST(CommandLineRunEnd, SystemCommandOverallTimeAndCompleted) {
+  struct EndCase {
+    const char* parentage;
+    bool imputed;
+  };
+  const EndCase cases[] = {{"parentage_test /exit;\n", false}, {"parentage_test /off;\n", true}};
+  const std::regex screen_end(
+      R"([\s\S]*\nsystem says hello\nSystem command: echo system says hello && false\n)"
+      R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
+  const std::regex report_end(
+      R"([\s\S]*\nSystem command: echo system says hello && false\n)"
+      R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
+  for (const EndCase& c : cases) {
+    TempDir dir;
+    options_e2e::CopyFixtureData(dir.path());
+    tolvane_test::WriteFile(dir / "a.ctr", std::string("genotype_file = \"genotypes.txt\";\n"
+                                                       "snp_info_file = \"snp_info.txt\";\n") +
+                                               c.parentage +
+                                               "system = \"echo system says hello && false\";\n");
+    const auto r = RunTolvane({"a.ctr"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << c.parentage << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, screen_end)) << c.parentage << r.out;
+    EXPECT_TRUE(std::regex_match(tolvane_test::ReadFile(dir / "r_a/report.txt"), report_end))
+        << c.parentage;
+    EXPECT_EQ(tolvane_test::FileExists(dir / "r_a/genotypes_imp.txt"), c.imputed) << c.parentage;
+  }
 }
 
 }  // namespace
