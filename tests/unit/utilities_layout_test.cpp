@@ -1,6 +1,8 @@
 // Rules and boxes of the report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -129,6 +131,29 @@ TEST(UtilitiesMessages, InfoAndWarnReachTheReportOnlyWhenOpen) {
 TEST(UtilitiesMessagesDeathTest, AbortWritesPrefixAndExitsWithOne) {
   EXPECT_EXIT(Abort("Something %s.\n", "failed"), testing::ExitedWithCode(1),
               "^Error - Something failed.\nAborted.\n$");
+}
+
+// With the report open, Abort writes the same three pieces there and closes
+// it; a later message reaches the screen only.
+TEST(UtilitiesMessagesDeathTest, AbortWritesTheReportToo) {
+  char path[] = "/tmp/tolvane_abort_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        rptfp = fopen(path, "w");
+        Info("before\n");
+        Abort("Stop at %d.\n", 7);
+      },
+      testing::ExitedWithCode(1), "^Error - Stop at 7.\nAborted.\n$");
+  FILE* f = fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  char buf[200] = {};
+  const size_t got = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  remove(path);
+  EXPECT_EQ(std::string(buf, got), "before\nError - Stop at 7.\nAborted.\n");
 }
 
 }  // namespace
