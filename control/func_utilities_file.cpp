@@ -99,17 +99,20 @@ void Myfgets(char* buf, int n, FILE* f) {
 }
 
 bool Myfgets(std::string& line, FILE* f) {
-  char chunk[65536];
+  // Reused from line to line: genotype lines run to many megabytes. The line
+  // is taken by the length read, so a NUL byte stays in its line instead of
+  // cutting it and joining the rest to the next line.
+  static char* buf = nullptr;
+  static size_t cap = 0;
   for (;;) {
-    line.clear();
-    bool got_any = false;
-    while (fgets(chunk, sizeof chunk, f) != nullptr) {
-      got_any = true;
-      line.append(chunk);
-      if (!line.empty() && line.back() == '\n') break;
+    errno = 0;
+    const ssize_t got = getline(&buf, &cap, f);
+    if (got < 0) {
+      if (errno == ENOMEM) MemoryAllocationFailed();
+      if (ferror(f) || !feof(f)) Abort("fread: Error reading from file.\n");
+      return false;
     }
-    if (ferror(f)) Abort("fread: Error reading from file.\n");
-    if (!got_any) return false;
+    line.assign(buf, static_cast<size_t>(got));
     TrimLeftRight(line);
     if (!line.empty()) return true;
   }

@@ -79,6 +79,14 @@ TEST(UtilitiesFileDeathTest, MyfopenRefusesMissingFileAndMissingLastNewline) {
               "Last line of file \".*nonl.txt\" ends without a newline.");
 }
 
+// A NUL byte is a character of its line: the line keeps its length and is
+// not joined to the next one.
+TEST(UtilitiesFile, WholeLineReaderKeepsNulBytesInTheirLine) {
+  const std::string with_nul("a\0b\0", 4);
+  EXPECT_EQ(ReadAllWhole(std::string("  a\0b\0 \nc\n", 10)),
+            (std::vector<std::string>{with_nul, "c"}));
+}
+
 TEST(UtilitiesFile, EmptyFileHasNoLines) { EXPECT_TRUE(ReadAllWhole("").empty()); }
 
 TEST(UtilitiesFile, CreatedFilesGetExactlyTheChmodPermission) {
