@@ -20,6 +20,18 @@ bool IsWriteMode(const char* mode) {
          strchr(mode, '+') != nullptr;
 }
 
+// fopen opens a folder for reading too; it is no file to read.
+FILE* OpenForReading(const char* path, const char* mode) {
+  FILE* f = fopen(path, mode);
+  struct stat st;
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
+}
+
 // The open flags of a mode that may create the file ("w", "a", with "b" or
 // "+"); 0 for the reading modes.
 int CreationFlags(const char* mode) {
@@ -34,7 +46,7 @@ int CreationFlags(const char* mode) {
 // open to others between its creation and the permission change.
 FILE* OpenStream(const char* path, const char* mode, mode_t permission) {
   const int flags = CreationFlags(mode);
-  if (flags == 0) return fopen(path, mode);
+  if (flags == 0) return OpenForReading(path, mode);
   const int fd = open(path, flags, permission);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, mode);

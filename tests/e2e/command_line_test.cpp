@@ -1,5 +1,6 @@
 // The command-line rules, run on the built binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -59,6 +60,15 @@ TEST(CommandLine, RefusedFormsAndThePrompt) {
     EXPECT_EQ(r.err, c.err) << joined;
     EXPECT_TRUE(ListDir(dir.path()).empty()) << joined << ": nothing may be created";
   }
+}
+
+TEST(CommandLine, FolderGivenAsControlFileCannotBeOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "ctl").c_str(), 0700), 0);
+  const auto r = RunTolvane({"ctl"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error - Could not open [ctl]; Is a directory\nAborted.\n");
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"ctl"});
 }
 
 TEST(CommandLine, BannerNamesTheProgramAndItsVersion) {

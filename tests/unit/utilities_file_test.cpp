@@ -77,6 +77,12 @@ TEST(UtilitiesFileDeathTest, MyfopenRefusesMissingFileAndMissingLastNewline) {
               "^Error - Could not open \\[" + missing + "\\]; No such file or directory\nAborted.\n$");
   EXPECT_EXIT(Myfopen((dir / "nonl.txt").c_str(), "r"), testing::ExitedWithCode(1),
               "Last line of file \".*nonl.txt\" ends without a newline.");
+  // A folder cannot be opened as a file, in any reading mode.
+  for (const char* mode : {"r", "rb"}) {
+    EXPECT_EXIT(Myfopen(dir.path().c_str(), mode), testing::ExitedWithCode(1),
+                "^Error - Could not open \\[" + dir.path() + "\\]; Is a directory\nAborted.\n$")
+        << mode;
+  }
 }
 
 // A NUL byte is a character of its line: the line keeps its length and is
