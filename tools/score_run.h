@@ -21,16 +21,20 @@ constexpr const char* kAddedGenotypesFile = "genotypes_imp_chip0.txt";
 constexpr const char* kOutputSnpFile = "snp_info.txt";
 
 // truth_snp_idx of each SNP line of the output's SNP file, in line order.
+// A SNP listed twice would be scored twice, so it is refused.
 inline std::vector<size_t> ReadOutputSnpOrder(const std::string& path, const TruthMap& map) {
   std::ifstream in = OpenInput(path);
   std::string line;
   std::vector<std::string> fields;
   if (!NextFields(in, line, fields)) throw std::runtime_error(path + ": empty file");
   std::vector<size_t> order;
+  std::vector<char> listed(map.name.size(), 0);
   while (NextFields(in, line, fields)) {
     const auto it = map.index.find(fields[0]);
     if (it == map.index.end())
       throw std::runtime_error(path + ": SNP " + fields[0] + " is not in the truth");
+    if (listed[it->second]) throw std::runtime_error(path + ": SNP " + fields[0] + " twice");
+    listed[it->second] = 1;
     order.push_back(it->second);
   }
   return order;
