@@ -61,9 +61,9 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
   int genotyped = 0;
   while (std::getline(ped, line)) genotyped += line.substr(line.rfind(' ') + 1) != "0";
   ASSERT_GT(genotyped, 200);
-  EXPECT_NE(run.out.find("\n" + std::to_string(genotyped) +
-                         " individuals found in genotypes file(s).\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find("\n" + std::to_string(genotyped) + " individuals found in genotypes file(s).\n"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("No. records read in                           :  " +
                          std::to_string(genotyped) + "\n"),

@@ -181,7 +181,9 @@ TEST(ScoreGroups, OutputsThatDoNotFitTheTruthAreRefused) {
       {"too few calls", {{"H1", "211"}}, nullptr},
       {"unknown call", {{"H1", "21x0"}}, nullptr},
       {"SNP not in the truth", {{"H1", "2110"}}, "SNPID Chr BPPos chip_1\nzz 1 1 1\n"},
-      {"SNP twice", {{"H1", "2111"}}, "SNPID Chr BPPos chip_1\nd 1 4 4\nc 1 3 3\nb 1 2 2\nb 1 2 2\n"},
+      {"SNP twice",
+       {{"H1", "2111"}},
+       "SNPID Chr BPPos chip_1\nd 1 4 4\nc 1 3 3\nb 1 2 2\nb 1 2 2\n"},
   };
   for (const Case& c : cases) {
     Folders f;
