@@ -172,6 +172,7 @@ TEST(FolderNames, LevelsAreMadeWithTheFolderPermission) {
   const Case cases[] = {{"", 0700, 0600},
                         {"chmod = 644;\n", 0755, 0644},
                         {"chmod = 755;\n", 0755, 0644},
+                        {"chmod = 750;\n", 0750, 0640},
                         {"chmod = 640;\n", 0750, 0640},
                         {"chmod = 602;\n", 0703, 0602}};
   for (const Case& c : cases) {
