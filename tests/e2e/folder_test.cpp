@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,16 @@ TEST(FolderNames, UnusableLevels) {
   EXPECT_EQ(r.err, "Error - Do not have permission to create files in [ro]\n");
   EXPECT_EQ(ListDir(dir / "ro"), Names{});
   chmod((dir / "ro").c_str(), 0700);
+
+  // A level the system cannot look at is named with the system's reason; the
+  // levels before it stay, and no report is opened.
+  const std::string long_level = "made/" + std::string(300, 'x');
+  PrepareRun(dir, "output_folder = \"" + long_level + "/in\";\n");
+  r = RunTolvane({"a.ctr"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error - There is a problem with creating directory [" + long_level + "]; " +
+                       strerror(ENAMETOOLONG) + ".\n");
+  EXPECT_EQ(ListDir(dir / "made"), Names{});
 }
 
 // Emptying never reaches the user's own files, whatever the mode.
