@@ -166,6 +166,8 @@ TEST(OptionsStatements, PopulationImputation) {
         {"TargetFiles", "t1.txt|t2.txt"},
         {"NoTargetFile", "2"},
         {"CtrInputFiles", "g.txt|t1.txt|t2.txt"}}},
+      // The grammar lets these through without values: nothing is asked for.
+      {"target = ;\nreset_uhap_before_pop = ;", {}},
       {"skip_chip = 0 4;", {{"Imp.SkipChip", "{0,4}"}}},
       {"reset_uhap_before_pop = \"u.txt\" 1 0;",
        {{"Imp.ResetUHapOn", "1"},
