@@ -84,7 +84,7 @@ class CGenoReader {
  private:
   void CheckChipSlices() const;
   void ReadFile(const std::string& file_name);
-  void ReadLine(std::string& line, const char* file_name);
+  void ReadLine(CGenoLineCursor& cur, const char* file_name);
   SRecord& FindAnimal(const char* id) const;
   void AddLineSum(int chip, const unsigned char* row, int n);
   void WriteRecord(int code, int chip, const unsigned char* row);
@@ -133,13 +133,19 @@ void CGenoReader::ReadFile(const std::string& file_name) {
   fflush(stdout);
   FILE* f = Myfopen(file_name.c_str(), "r");
   if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
-  std::string line;
-  while (Myfgets(line, f)) ReadLine(line, file_name.c_str());
+  // The same whole-line reader as the pre-scan, so that both passes see the
+  // same lines and fields (a NUL byte is a separator in both); blank lines
+  // are skipped.
+  CGenoLineReader reader;
+  while (reader.Next(f)) {
+    CGenoLineCursor cur(reader.Begin(), reader.End());
+    if (cur.IsBlank()) continue;
+    ReadLine(cur, file_name.c_str());
+  }
   fclose(f);
 }
 
-void CGenoReader::ReadLine(std::string& line, const char* file_name) {
-  CGenoLineCursor cur(line);
+void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name) {
   SRecord& rec = FindAnimal(cur.TakeID(file_name));
   const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {

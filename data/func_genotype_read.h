@@ -49,6 +49,9 @@ class CGenoLineCursor {
   explicit CGenoLineCursor(std::string& line)
       : Pos(line.empty() ? nullptr : &line[0]), End(Pos == nullptr ? nullptr : Pos + line.size()) {}
 
+  // True when the rest of the line holds no field.
+  bool IsBlank() const;
+
   // Next field as a C string, or null when the line has no more fields.
   char* NextField(int& len);
   char* NextField() {

@@ -66,6 +66,12 @@ bool CGenoLineReader::Next(FILE* f) {
 
 // ---------------------------------------------------------------- cursor
 
+bool CGenoLineCursor::IsBlank() const {
+  for (const char* p = Pos; p < End; ++p)
+    if (!IsSeparator(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+
 char* CGenoLineCursor::NextField(int& len) {
   len = 0;
   while (Pos < End && IsSeparator(static_cast<unsigned char>(*Pos))) ++Pos;

@@ -70,7 +70,8 @@ void CopyFileKeepMode(const std::string& src, const std::string& dst) {
     close(in);
     return;
   }
-  const mode_t mode = st.st_mode & 07777;
+  // The permission bits only: a copy never becomes set-user-ID or set-group-ID.
+  const mode_t mode = st.st_mode & 0777;
   const int out = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (out < 0) {
     close(in);

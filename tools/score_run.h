@@ -1,9 +1,11 @@
 // Scores one run of the program: reads its "snp_info.txt" (the SNP order of
-// its output) and "genotypes_imp.txt" from the output folder, and the truth
-// from the simulator's folder, one animal at a time.
+// its output), "genotypes_imp.txt" and, when the run wrote the added
+// ungenotyped animals apart, "genotypes_imp_chip0.txt" from the output folder,
+// and the truth from the simulator's folder, one animal at a time.
 #ifndef TOLVANE_TOOLS_SCORE_RUN_H
 #define TOLVANE_TOOLS_SCORE_RUN_H
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,19 +17,24 @@
 namespace score {
 
 constexpr const char* kImputedGenotypesFile = "genotypes_imp.txt";
+constexpr const char* kAddedGenotypesFile = "genotypes_imp_chip0.txt";
 constexpr const char* kOutputSnpFile = "snp_info.txt";
 
 // truth_snp_idx of each SNP line of the output's SNP file, in line order.
+// A SNP listed twice would be scored twice, so it is refused.
 inline std::vector<size_t> ReadOutputSnpOrder(const std::string& path, const TruthMap& map) {
   std::ifstream in = OpenInput(path);
   std::string line;
   std::vector<std::string> fields;
   if (!NextFields(in, line, fields)) throw std::runtime_error(path + ": empty file");
   std::vector<size_t> order;
+  std::vector<char> listed(map.name.size(), 0);
   while (NextFields(in, line, fields)) {
     const auto it = map.index.find(fields[0]);
     if (it == map.index.end())
       throw std::runtime_error(path + ": SNP " + fields[0] + " is not in the truth");
+    if (listed[it->second]) throw std::runtime_error(path + ": SNP " + fields[0] + " twice");
+    listed[it->second] = 1;
     order.push_back(it->second);
   }
   return order;
@@ -88,6 +95,10 @@ inline std::vector<GroupScore> ScoreRun(const std::string& output_dir,
     throw std::runtime_error("truth haplotypes do not match the SNP info file");
   Scorer scorer(map, ped, ReadOutputSnpOrder(sim::JoinPath(output_dir, kOutputSnpFile), map));
   FeedImputedGenotypes(sim::JoinPath(output_dir, kImputedGenotypesFile), ped, truth, scorer);
+  // With add_ungen /save_sep the added animals have a file of their own;
+  // left unread, they would count as missing throughout.
+  const std::string added = sim::JoinPath(output_dir, kAddedGenotypesFile);
+  if (std::filesystem::exists(added)) FeedImputedGenotypes(added, ped, truth, scorer);
   return scorer.Finish();
 }
 

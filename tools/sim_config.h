@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim_files.h"
+
 namespace sim {
 
 struct SimConfig {
@@ -133,6 +135,16 @@ inline void ValidateConfig(const SimConfig& cfg) {
   require(is_share(cfg.wrong_sire_rate) && is_share(cfg.unknown_parent_rate),
           "pedigree error rates must be 0 to 1");
   require(!cfg.ctr_name.empty() && !cfg.output_folder.empty(), "file names must not be empty");
+  // The control file holds the output folder between double quotes on one
+  // line, and must not take the place of a file of the data set.
+  require(cfg.output_folder.find_first_of("\"\n\r") == std::string::npos,
+          "the output folder name must not hold a double quote or a line break");
+  std::vector<std::string> data_files = {kSnpMapFile, kPedigreeFile, kTruthPedigreeFile,
+                                         kTruthHaplotypesFile};
+  for (size_t chip = 1; chip <= cfg.ld_chip_shares.size() + 1; ++chip)
+    data_files.push_back(GenotypeFileName(static_cast<int>(chip)));
+  for (const std::string& name : data_files)
+    require(cfg.ctr_name != name, "the control file cannot be named " + name);
 }
 
 inline const char* SimUsage() {

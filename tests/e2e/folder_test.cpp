@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,7 @@ TEST(FolderNames, LevelsAreMadeWithTheFolderPermission) {
   const Case cases[] = {{"", 0700, 0600},
                         {"chmod = 644;\n", 0755, 0644},
                         {"chmod = 755;\n", 0755, 0644},
+                        {"chmod = 750;\n", 0750, 0640},
                         {"chmod = 640;\n", 0750, 0640},
                         {"chmod = 602;\n", 0703, 0602}};
   for (const Case& c : cases) {
@@ -215,6 +218,16 @@ TEST(FolderNames, UnusableLevels) {
   EXPECT_EQ(r.err, "Error - Do not have permission to create files in [ro]\n");
   EXPECT_EQ(ListDir(dir / "ro"), Names{});
   chmod((dir / "ro").c_str(), 0700);
+
+  // A level the system cannot look at is named with the system's reason; the
+  // levels before it stay, and no report is opened.
+  const std::string long_level = "made/" + std::string(300, 'x');
+  PrepareRun(dir, "output_folder = \"" + long_level + "/in\";\n");
+  r = RunTolvane({"a.ctr"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error - There is a problem with creating directory [" + long_level + "]; " +
+                       strerror(ENAMETOOLONG) + ".\n");
+  EXPECT_EQ(ListDir(dir / "made"), Names{});
 }
 
 // Emptying never reaches the user's own files, whatever the mode.

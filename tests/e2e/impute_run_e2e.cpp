@@ -309,13 +309,22 @@ TEST_F(ImputeRunE2E, ReportAndComparisonAgreeWithTheImputedGenotypes) {
   const std::string report = Out("report.txt");
   EXPECT_NE(report.find(block), std::string::npos) << report;
   EXPECT_NE(run_->out.find(block), std::string::npos);
-  // Every call as read is kept: no animal has an altered call.
+  // Every call as read is kept: no animal has an altered call, none became
+  // missing or another genotype; every genotyped animal has its line.
   const auto rows = Rows(Out("org_vs_imp.txt"), false);
   ASSERT_EQ(rows.size(), pop.Animals.size() + 4);
+  std::map<std::string, std::string> chip_of;
+  for (const Animal& a : pop.Animals) chip_of[a.ID] = std::to_string(a.Chip);
   for (size_t i = 4; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 8u);
-    EXPECT_EQ(rows[i][2], "0") << rows[i][0];
+    EXPECT_EQ(chip_of[rows[i][0]], rows[i][1]) << rows[i][0];
+    chip_of.erase(rows[i][0]);
+    for (size_t k = 2; k < 8; k += 2) {
+      EXPECT_EQ(rows[i][k], "0") << rows[i][0];
+      EXPECT_EQ(rows[i][k + 1], "0.0000") << rows[i][0];
+    }
   }
+  EXPECT_TRUE(chip_of.empty());
 }
 
 // The outputs of a run are inputs of the next: the same genotypes again.

@@ -115,13 +115,17 @@ TEST(OptionsErrors, LimitsOfTexts) {
   WriteFile(dir / "a.ctr", "title = \"" + Repeat('t', 1000) + "\";\n" + "system = \"" +
                                Repeat(' ', 999) + "\";\n" + kDataStatements);
   const auto r = RunTolvane({"a.ctr"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
   EXPECT_TRUE(tolvane_test::FileExists(dir / "r_a/report.txt"));
+  // The command is kept whole, blanks and all.
+  EXPECT_NE(r.out.find("System command: " + Repeat(' ', 999) + "\n"), std::string::npos);
 }
 
 struct StopCase {
   std::string statements;
   std::string err;
+  std::string out = "";  // standard output after the banner
 };
 
 TEST(OptionsErrors, StopsAtTheEndOfReading) {
@@ -131,7 +135,8 @@ TEST(OptionsErrors, StopsAtTheEndOfReading) {
   const std::vector<StopCase> cases = {
       {"chmod = 400;", owner},
       {"chmod = 200;", owner},
-      {"chmod = 077;", owner},
+      // The execute bits go first, with their message on standard output.
+      {"chmod = 077;", owner, "Excetue permission is ignored for output files.\n"},
       {"turnoff_pop;\nrun_beagle;\njava_options = \"j\";\nbeagle_options = \"b\";",
        "Error - Cannot run beagle because population imputation is turned off.\nAborted.\n"},
       {"turnoff_pop;\nrun_impute2;\nimpute2_options = \"i\";",
@@ -149,6 +154,7 @@ TEST(OptionsErrors, StopsAtTheEndOfReading) {
     const auto r = RunRefused("genotype_file = \"g.txt\";\n" + c.statements + "\n");
     EXPECT_EQ(r.exit_code, 1) << c.statements;
     EXPECT_EQ(r.err, c.err) << c.statements;
+    EXPECT_EQ(AfterBanner(r.out), c.out) << c.statements;
   }
 }
 
@@ -159,6 +165,7 @@ TEST(OptionsErrors, NoGenotypeFile) {
     const auto r = RunRefused(text);
     EXPECT_EQ(r.exit_code, 1) << text;
     EXPECT_EQ(r.err, "Error - No genotype file specified!\nAborted.\n") << text;
+    EXPECT_EQ(AfterBanner(r.out), "") << text;
   }
 }
 

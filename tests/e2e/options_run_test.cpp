@@ -76,4 +76,64 @@ TEST(OptionsRun, ValidControlFileGivesReportAndCopy) {
   EXPECT_TRUE(std::regex_match(r.out, closing)) << r.out;
 }
 
+// The "Files" block lists each kind of input file named in the control file,
+// in a fixed order and whatever the order of the statements; the reset ID
+// files are never listed, and the lists dropped by the first checks show as
+// "None" (pedigree) or not at all (haplotype library). The block is printed
+// before any of the files is opened, so they need not exist.
+TEST(OptionsRun, FilesBlockListsTheInputFilesInForce) {
+  const std::string rule =
+      "----------------------------------------------------------------------\n";
+  const std::string head =
+      "------------------------------- Files --------------------------------\n";
+  const std::string data =
+      "SNP info                          : \"snp_info.txt\"\n"
+      "Genotypes                         : \"genotypes.txt\"\n";
+  struct Case {
+    std::string statements;
+    std::string listed;  // the lines between "Genotypes" and "Output folder"
+    std::string pedigree;
+  };
+  const Case cases[] = {
+      {"parentage_test /target = \"pt1.txt\" \"pt2.txt\"; /chip = \"snps.txt\";\n"
+       "reset_uhap_before_pop = \"u.txt\";\ntarget = 1 \"t.txt\";\nref = \"r1.txt\" \"r2.txt\";\n"
+       "exclude_snp = \"x.txt\";\nhap_lib_file = \"h1.txt\" \"h2.txt\";\n"
+       "ped_file = \"p1.txt\" \"p2.txt\";\n",
+       "Haplotype library                 : \"h1.txt\"\n"
+       "Haplotype library                 : \"h2.txt\"\n"
+       "SNP to exclude                    : \"x.txt\"\n"
+       "Ref for population imputation     : \"r1.txt\"\n"
+       "Ref for population imputation     : \"r2.txt\"\n"
+       "Target for population imputation  : \"t.txt\"\n"
+       "SNP list for parentage test       : \"snps.txt\"\n"
+       "Target for parentage test         : \"pt1.txt\"\n"
+       "Target for parentage test         : \"pt2.txt\"\n",
+       "Pedigree                          : \"p1.txt\"\n"
+       "Pedigree                          : \"p2.txt\"\n"},
+      // run_impute2 drops the pedigree files; run_pedimpute keeps them.
+      {"ped_file = \"p.txt\";\nhap_lib_file = \"h.txt\";\n"
+       "run_impute2;\nimpute2_options = \"-k 10\";\n",
+       "Haplotype library                 : \"h.txt\"\n",
+       "Pedigree                          : None\n"},
+      {"ped_file = \"p.txt\";\nrun_pedimpute;\npedimpute_options = \"x\";\n", "",
+       "Pedigree                          : \"p.txt\"\n"},
+      // Without population imputation no library is read; a reference count
+      // and a parentage chip name no file.
+      {"ped_file = \"p.txt\";\nhap_lib_file = \"h.txt\";\nturnoff_pop;\nref = 10;\n"
+       "parentage_test /chip = 1;\n",
+       "", "Pedigree                          : \"p.txt\"\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CopyFixtureData(dir.path());
+    WriteFile(
+        dir / "a.ctr",
+        "genotype_file = \"genotypes.txt\";\nsnp_info_file = \"snp_info.txt\";\n" + c.statements);
+    const auto r = RunTolvane({"a.ctr"}, dir.path());
+    const std::string block = head + c.pedigree + data + c.listed +
+                              "Output folder                     : \"r_a/\"\n" + rule + "\n";
+    EXPECT_EQ(AfterBanner(r.out).substr(0, block.size()), block) << c.statements;
+  }
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/abort_text.h"
 #include "tests/support/run_binary.h"
+#include "tests/unit/geno_support.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct RunFiles {
   std::vector<std::string> ped_files;  // fixtures, copied as ped1.txt, ped2.txt, ...
   const char* snp_info;
   const char* genotypes;
+  const char* statements = "";  // further statements of the control file
 };
 
 // Copies the fixtures into dir, writes "run.ctr" and runs it.
@@ -47,7 +50,7 @@ tolvane_test::RunResult RunPedigree(const TempDir& dir, const RunFiles& f) {
     WriteFile(dir / name, Fixture(f.ped_files[i]));
     ctr += (i == 0 ? "\"" : " \"") + name + "\"";
   }
-  ctr += ";\n";
+  ctr += ";\n" + std::string(f.statements);
   WriteFile(dir / "snp.txt", Fixture(f.snp_info));
   WriteFile(dir / "geno.txt", Fixture(f.genotypes));
   WriteFile(dir / "run.ctr", ctr);
@@ -105,4 +108,30 @@ TEST(PedRun, StopsOnScreenAndInReport) {
     ASSERT_GE(report.size(), stop.size());
     EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
   }
+}
+
+// Identifiers sort byte by byte, so the founder A10 is coded before A9; the
+// sire S without a line of its own becomes a male founder (code 3) and K,
+// one generation below, comes last. The codes show in the work file, whose
+// records follow the genotype file (A9, A10, K). One chip but two window
+// sizes: the checks after the genotype reading stop the run there.
+TEST(PedRun, ByteOrderCodesAndAddedSireInBlockAndWorkFile) {
+  TempDir dir;
+  const auto r = RunPedigree(dir, {"std",
+                                   {"ped_byte_order_added_sire.txt"},
+                                   "snp_std.txt",
+                                   "geno_byte_order.txt",
+                                   "sw_max_size = 100 100;\n"});
+  const std::string expected = Fixture("ped_block_byte_order_added_sire.expected");
+  EXPECT_EQ(PedigreeBlock(r.out), expected);
+  EXPECT_EQ(PedigreeBlock(ReadFile(dir / "out/report.txt")), expected);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, tolvane_test::AbortOutput(
+                       "Check \"sw_max_size\" in control file - 1 numbers are expected.\n"));
+  bool ok = false;
+  const std::vector<geno_test::WorkRecord> records =
+      geno_test::DecodeWorkFile(dir / "out/tg01.bin", 3, 3, false, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(records,
+            (std::vector<geno_test::WorkRecord>{{2, {0, 1, 2}}, {1, {2, 1, 0}}, {4, {1, 1, 1}}}));
 }

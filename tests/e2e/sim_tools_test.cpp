@@ -1,6 +1,7 @@
 // The simulator's command line, and the program run on its small preset.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ TEST(SimTool, SmallPresetIsWrittenTheSameWayTwice) {
   EXPECT_EQ(names, (std::vector<std::string>{"genotypes_chip1.txt", "genotypes_chip2.txt",
                                              "pedigree.txt", "run.ctr", "snp_map.txt",
                                              "truth_haplotypes.txt", "truth_pedigree.txt"}));
+  EXPECT_EQ(tolvane_test::ListDir(dir / "b"), names);
   for (const std::string& name : names)
     EXPECT_EQ(ReadFile(dir / ("a/" + name)), ReadFile(dir / ("b/" + name))) << name;
 }
@@ -43,15 +45,43 @@ TEST(SimTool, BadCommandLineStopsWithUsage) {
   EXPECT_TRUE(tolvane_test::ListDir(dir.path()).empty());
 }
 
-// Every reading step of the program accepts the simulator's files.
+// Every reading step of the program accepts the simulator's files: the small
+// preset, and a variant with two low-density chips (three chip columns and
+// three genotype files, as the larger presets have).
 TEST(SimTool, ProgramAcceptsTheSmallPreset) {
-  TempDir dir;
-  const RunResult sim = RunProgram(kSimTool, {"--preset", "small", "--out", "."}, dir.path());
-  ASSERT_EQ(sim.exit_code, 0) << sim.err;
-  const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
-  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
-  EXPECT_NE(run.out.find("individuals found in genotypes file(s)."), std::string::npos);
+  const std::vector<std::string> variants[] = {{}, {"--ld-chips", "0.2,0.05"}};
+  for (const std::vector<std::string>& extra : variants) {
+    const std::string what = extra.empty() ? "small" : "small " + extra[0] + " " + extra[1];
+    TempDir dir;
+    std::vector<std::string> args = {"--preset", "small", "--out", "."};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const RunResult sim = RunProgram(kSimTool, args, dir.path());
+    ASSERT_EQ(sim.exit_code, 0) << what << "\n" << sim.err;
+    const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
+    EXPECT_EQ(run.err, "") << what;
+    EXPECT_NE(run.out.find("Completed.\n"), std::string::npos) << what;
+    EXPECT_NE(run.out.find("No. chip(s)                                   : " +
+                           std::to_string(extra.empty() ? 2 : 3) + "\n"),
+              std::string::npos)
+        << what;
+    // Every genotype line of the simulator is read: one per genotyped animal.
+    std::istringstream ped(ReadFile(dir / "truth_pedigree.txt"));
+    std::string line;
+    std::getline(ped, line);  // header; the last field is the chip, 0 when not genotyped
+    int genotyped = 0;
+    while (std::getline(ped, line)) genotyped += line.substr(line.rfind(' ') + 1) != "0";
+    ASSERT_GT(genotyped, 200) << what;
+    EXPECT_NE(run.out.find("\n" + std::to_string(genotyped) +
+                           " individuals found in genotypes file(s).\n"),
+              std::string::npos)
+        << what << "\n"
+        << run.out;
+    EXPECT_NE(run.out.find("No. records read in                           :  " +
+                           std::to_string(genotyped) + "\n"),
+              std::string::npos)
+        << what;
+  }
 }
 
 }  // namespace

@@ -146,6 +146,23 @@ TEST(GenoRead, ExcludedLinesCountOnlyAmongRecordsInFiles) {
             "\n");
 }
 
+// Both passes must split lines alike: a NUL byte and other control bytes
+// separate fields in the pre-scan, so the reading may not lose what follows
+// them (here the whole next line) or merge two lines into one.
+TEST(GenoRead, ControlBytesSplitFieldsAsInThePreScan) {
+  GenoRun run;
+  run.SNPInfo(kFiveSNP);
+  const std::string lines = std::string("h\nA 1 03241 \0x\nB 2 210\v\r\nC\t2\f52150\0\n", 36);
+  run.Genotypes("g.txt", lines);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run.PreScan(), 3);
+  run.Read();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ListIDs(run), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Decode(run, 1, false),
+            (std::vector<WorkRecord>{{1, {1, 1}}, {2, {1, 2}}, {3, {5, 2}}}));
+}
+
 // ---------------------------------------------------------------- property
 
 // A random map of SNPs on three chromosomes and random genotype lines on

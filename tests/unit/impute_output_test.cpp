@@ -67,6 +67,7 @@ TEST(ImputeOutput, GenotypeFormsFollowTheSaveOptions) {
     run.mo.Phased = true;
     run.mo.SavePartial = c.partial;
     run.mo.SaveGenotype = c.genotype;
+    run.mo.SaveSep = true;  // without added animals: no file of their own
     run.Prepare();
     MergeAll(run);
     const std::string b_calls = c.genotype ? "55515" : c.partial ? "59536" : "55535";

@@ -270,4 +270,48 @@ TEST(ImputeChrStepDeathTest, WorkFileRecordsAreCheckedOneByOne) {
   EXPECT_FALSE(FileExists(work));
 }
 
+// Minimum segment length of the family steps per chip, chromosome by
+// chromosome. Chromosome 1 spans 10 Mb with 10 SNPs of chip 1 (one SNP per
+// Mb: 8 + 1) and none of chip 2 (0.99 of its length); chromosome 2 is one
+// SNP, of length 0. The control file's values are never changed.
+TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
+  std::string snp_info = "SNPID Chr Pos Chip1 Chip2\n";
+  std::string calls;
+  for (int k = 0; k < 10; ++k) {
+    const int mb = k < 9 ? k + 1 : 11;
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(mb * 1000000) + " " + std::to_string(k + 1) + " 0\n";
+    calls += '0';
+  }
+  snp_info += "x 2 5000000 11 1\n";
+  struct Case {
+    const char* name;
+    double map_scale;
+    int no_value;  // values given by min_segm_len_fam (0: none)
+    double chr1[2], chr2[2];  // chips 1 and 2
+  };
+  const Case cases[] = {
+      {"from the density", -1.0, 0, {9.0, 9.9}, {0.0, 0.0}},
+      {"density, map_scale 2", 2.0, 0, {18.0, 19.8}, {0.0, 0.0}},
+      {"given 5, map_scale 2", 2.0, 2, {10.0, 10.0}, {10.0, 10.0}},
+  };
+  for (const Case& c : cases) {
+    ImpRun run;
+    run.SNPInfo(snp_info);
+    run.Genotypes("g.txt", "ID Chip Calls\nZ 1 " + calls + "0\nY 2 1\n");
+    run.Prepare();
+    run.G().MapScale = c.map_scale;
+    run.mo.NoMinSegmLenFam = c.no_value;
+    if (c.no_value > 0) run.mo.MinSegmLenFam[1] = run.mo.MinSegmLenFam[2] = 5.0;
+    const double before[2] = {run.mo.MinSegmLenFam[1], run.mo.MinSegmLenFam[2]};
+    for (int chr = 1; chr <= 2; ++chr) {
+      run.Imp().DoChr(chr);
+      const double* want = chr == 1 ? c.chr1 : c.chr2;
+      for (int chip = 1; chip <= 2; ++chip)
+        EXPECT_NEAR(run.Imp().MinSegmLenChr[chip], want[chip - 1], 1e-12) << c.name << " chr " << chr << " chip " << chip;
+    }
+    EXPECT_EQ(run.mo.MinSegmLenFam[1], before[0]) << c.name;
+    EXPECT_EQ(run.mo.MinSegmLenFam[2], before[1]) << c.name;
+  }
+}
+
 }  // namespace

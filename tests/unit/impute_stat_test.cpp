@@ -4,6 +4,7 @@
 // copy of an outside program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,24 @@ using impute_test::ImpRun;
 using impute_test::ReportCapture;
 using tolvane_test::FileExists;
 using tolvane_test::ReadFile;
+
+// Runs in another working directory while alive.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& dir) {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) != nullptr) saved_ = buf;
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~CurrentDir() {
+    if (!saved_.empty() && chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << saved_;
+  }
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 constexpr const char* kFiveSNP =
     "SNPID Chr Pos Chip1 Chip2\n"
@@ -270,6 +289,81 @@ TEST(ImputeStat, GenotypingErrorsAndReportBlocks) {
   for (int chr : {1, 2}) EXPECT_FALSE(FileExists(run.OutPath("tig0" + std::to_string(chr) + ".bin")));
 }
 
+// The "Report" block from the imputation records of the result files: each
+// chromosome's rates weigh by its SNP count, the family lines come with
+// family imputation, and what remains is MissFinal with population
+// imputation, MissFam without. No pedigree: no "Genotyping errors" block.
+TEST(ImputeStat, ReportBlockWeighsTheImputationRecords) {
+  ImpRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01201\nY 2 112\n");
+  run.Prepare();
+  run.RunChromosomes();
+  // Records of list animals 1 and 2 on chromosome 1 (2 SNPs) and 2 (3 SNPs).
+  // Over the map: animal 1 has MissNoErr 0.2, MissFam 0, MissFinal 0,
+  // Hetero 0.4, UncertainPhase 0.2; animal 2 MissNoErr 0.2, MissFam 0.2,
+  // MissFinal 0, Hetero 0.4, UncertainPhase 0.2.
+  struct Rates {
+    double miss_no_err, miss_fam, miss_final, uncertain, hetero;
+  };
+  const Rates rates[2][2] = {
+      {{0.5, 0.0, 0.0, 0.5, 0.5}, {0.0, 0.0, 0.0, 0.0, 0.0}},                      // chromosome 1
+      {{0.0, 0.0, 0.0, 0.0, 1.0 / 3}, {1.0 / 3, 1.0 / 3, 0.0, 1.0 / 3, 2.0 / 3}},  // chromosome 2
+  };
+  std::string files[2];
+  for (int chr = 0; chr < 2; ++chr) {
+    const std::string name = run.OutPath("tig0" + std::to_string(chr + 1) + ".bin");
+    files[chr] = ReadFile(name);
+    const size_t s = chr == 0 ? 2 : 3;
+    const size_t ehi_at = 20 + 56 * 2 + 20 + 56 * s + 2 * (20 + 40 + 4 * s) + 20;
+    for (int a = 0; a < 2; ++a) {
+      const Rates& r = rates[chr][a];
+      SEHIStat e = {};
+      e.MissNoErr = r.miss_no_err;
+      e.MissFam = r.miss_fam;
+      e.MissFinal = r.miss_final;
+      e.UncertainPhase = r.uncertain;
+      e.Hetero = r.hetero;
+      files[chr].replace(ehi_at + 96 * static_cast<size_t>(a), sizeof e, reinterpret_cast<const char*>(&e), sizeof e);
+    }
+  }
+  const std::string head =
+      "\n------------------------------- Report -------------------------------\n"
+      "No. genotyped individuals           : 2\n"
+      "No. SNP                             : 5\n"
+      "No. chromosomes                     : 2\n";
+  const std::string family =
+      "Heterozygous loci                   : 40.0000%\n"
+      "       uncertain phase              : 20.0000%\n";
+  const std::string missing = "Missing                             : 20.0000%\n";
+  const std::string by_family =
+      "Infered                             : 10.0000%\n"
+      "Missing remaining                   : 10.0000%\n";
+  const std::string by_population =
+      "Infered                             : 20.0000%\n"
+      "Missing remaining                   :  0.0000%\n";
+  const std::string tail = "----------------------------------------------------------------------\n\n";
+  struct Case {
+    bool fam, pop;
+    std::string block;
+  };
+  const Case cases[] = {
+      {false, false, head + missing + by_family + tail},
+      {true, false, head + family + missing + by_family + tail},
+      {false, true, head + missing + by_population + tail},
+      {true, true, head + family + missing + by_population + tail},
+  };
+  for (const Case& c : cases) {
+    for (int chr = 0; chr < 2; ++chr)
+      tolvane_test::WriteFile(run.OutPath("tig0" + std::to_string(chr + 1) + ".bin"), files[chr]);
+    run.mo.FamImpOn = c.fam;
+    run.mo.PopImpOn = c.pop;
+    ReportCapture report;
+    run.Imp().ReadChrStat();
+    EXPECT_EQ(report.Text().substr(0, c.block.size()), c.block) << c.fam << c.pop;
+  }
+}
+
 // The job line shows njob capped at the number of chromosomes, the progress
 // lines name the outside program, and several jobs report their end.
 TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
@@ -295,6 +389,10 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     run.PreScanAndRead();
     run.Ped().Get_LGI_rPed(2, run.mo.RemoveParentChip);
     run.G().GetNoPrg();
+    // The program file lies in the working directory of the run.
+    tolvane_test::TempDir cwd;
+    tolvane_test::WriteFile(cwd / "beagle.jar", "program bytes\n");
+    const CurrentDir in_cwd(cwd.path());
     ReportCapture report;
     run.Imp().Impute(&run.mo);
     const std::string text = report.Text();
@@ -303,20 +401,43 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos, c.all_jobs_line);
     EXPECT_EQ(run.mo.NJob, std::min(c.njob, 2));
     EXPECT_EQ(run.Imp().NJob, c.njob);
+    // The copy is gone after the merge; the program itself stays.
     EXPECT_FALSE(FileExists(run.OutPath("beagle.jar")));
+    EXPECT_EQ(ReadFile(cwd / "beagle.jar"), "program bytes\n");
   }
+}
+
+// The copy of the outside program is in the output folder, with its mode,
+// before the first chromosome step: a step that stops leaves it there.
+TEST(ImputeStatDeathTest, OutsideProgramIsCopiedBeforeTheChromosomes) {
+  ImpRun run;
+  run.SNPInfo(kFiveSNP);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01201\nY 2 112\n");
+  run.mo.RunBeagleOn = true;
+  run.mo.PopImpOn = true;
+  run.PreScanAndRead();
+  run.Ped().Get_LGI_rPed(2, run.mo.RemoveParentChip);
+  run.G().GetNoPrg();
+  tolvane_test::TempDir cwd;
+  tolvane_test::WriteFile(cwd / "beagle.jar", "program bytes\n");
+  chmod((cwd / "beagle.jar").c_str(), 0750);
+  const CurrentDir in_cwd(cwd.path());
+  remove(run.OutPath("tg01.bin").c_str());
+  EXPECT_EXIT(run.Imp().Impute(&run.mo), testing::ExitedWithCode(1), "Could not open");
+  EXPECT_EQ(ReadFile(run.OutPath("beagle.jar")), "program bytes\n");
+  EXPECT_EQ(tolvane_test::FileMode(run.OutPath("beagle.jar")), 0750);
 }
 
 TEST(ImputeStat, OutsideProgramCopyKeepsModeAndRunsNoShell) {
   tolvane_test::TempDir dir;
   const std::string src = dir / "beagle.jar";
   tolvane_test::WriteFile(src, "program bytes\n");
-  chmod(src.c_str(), 0751);
+  chmod(src.c_str(), 06751);
   const std::string odd = dir / "out $(touch pwned) `touch pwned2`; x";
   ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
   CopyFileKeepMode(src, odd + "/beagle.jar");
   EXPECT_EQ(ReadFile(odd + "/beagle.jar"), "program bytes\n");
-  EXPECT_EQ(tolvane_test::FileMode(odd + "/beagle.jar"), 0751);
+  EXPECT_EQ(tolvane_test::FileMode(odd + "/beagle.jar"), 0751);  // no set-ID bits
   EXPECT_FALSE(FileExists("pwned"));
   EXPECT_FALSE(FileExists(dir / "pwned"));
   EXPECT_FALSE(FileExists("pwned2"));

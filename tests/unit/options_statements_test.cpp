@@ -95,6 +95,20 @@ TEST(OptionsStatements, InputOutputAndFilters) {
   });
 }
 
+// An excluded sex chromosome is dropped without a word.
+TEST(OptionsStatements, ExcludedSexChromosomeIsDroppedSilently) {
+  TempDir dir;
+  WriteFile(dir / "a.ctr", std::string(kGenotypeLine) + "snp_info_file = \"s.txt\" /chrx = 5;\n" +
+                               "exclude_chr = 5;\n");
+  COptionsHarness h;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  h.Read(dir / "a.ctr");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(h.mo.Genotype->ChrX, 0);
+}
+
 TEST(OptionsStatements, FilePermission) {
   ExpectChanges({
       {"chmod = 640;", {{"OutputPermission", "0640"}}},
@@ -152,6 +166,8 @@ TEST(OptionsStatements, PopulationImputation) {
         {"TargetFiles", "t1.txt|t2.txt"},
         {"NoTargetFile", "2"},
         {"CtrInputFiles", "g.txt|t1.txt|t2.txt"}}},
+      // The grammar lets these through without values: nothing is asked for.
+      {"target = ;\nreset_uhap_before_pop = ;", {}},
       {"skip_chip = 0 4;", {{"Imp.SkipChip", "{0,4}"}}},
       {"reset_uhap_before_pop = \"u.txt\" 1 0;",
        {{"Imp.ResetUHapOn", "1"},

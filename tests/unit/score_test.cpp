@@ -120,6 +120,30 @@ TEST(ScoreGroups, PerfectImputationScoresOne) {
   EXPECT_EQ(s[score::kGroupUngenotyped].missing_ct, 4u);
 }
 
+// With add_ungen /save_sep the program writes the added animals to a file of
+// their own (same layout); they are scored like the others, and an animal in
+// both files is refused.
+TEST(ScoreGroups, AddedAnimalsOfTheirOwnFileAreScored) {
+  Folders f;
+  WriteCase(f, PerfectCalls());
+  const std::string added_file = f.output / "genotypes_imp_chip0.txt";
+  WriteFile(added_file,
+            "ID                              Chip Calls...\n"
+            "U2                                 0 0512\n");  // truly 0 1 2 2 in output order
+  const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path());
+  const score::GroupScore& u = s[score::kGroupUngenotyped];
+  EXPECT_EQ(u.imputed_animal_ct, 2u);
+  EXPECT_EQ(u.slot_ct, 8u);
+  EXPECT_EQ(u.missing_ct, 1u);
+  EXPECT_EQ(u.called_ct, 7u);
+  EXPECT_EQ(u.concordant_ct, 6u);  // U2's call 1 at b, truly 2
+
+  WriteFile(added_file,
+            "ID                              Chip Calls...\n"
+            "U1                                 0 1120\n");
+  EXPECT_THROW(score::ScoreRun(f.output.path(), f.truth.path()), std::runtime_error);
+}
+
 // One SNP, three animals with true dosages 0, 1 and 2.
 TEST(ScoreGroups, DosageR2HasItsKnownValue) {
   struct Case {
@@ -157,6 +181,9 @@ TEST(ScoreGroups, OutputsThatDoNotFitTheTruthAreRefused) {
       {"too few calls", {{"H1", "211"}}, nullptr},
       {"unknown call", {{"H1", "21x0"}}, nullptr},
       {"SNP not in the truth", {{"H1", "2110"}}, "SNPID Chr BPPos chip_1\nzz 1 1 1\n"},
+      {"SNP twice",
+       {{"H1", "2111"}},
+       "SNPID Chr BPPos chip_1\nd 1 4 4\nc 1 3 3\nb 1 2 2\nb 1 2 2\n"},
   };
   for (const Case& c : cases) {
     Folders f;

@@ -65,6 +65,9 @@ TEST(SimConfig, BadCommandLinesAreRefused) {
       {"--out", "d", "--chromosomes", "100"},   // sex chromosome number would pass 100
       {"--out", "d", "--animals", "8"},         // fewer than the founders
       {"--out", "d", "--chromosome-mb", "1", "--snps", "2000000"},  // SNPs closer than 1 bp apart
+      {"--out", "d", "--ctr", "pedigree.txt"},                      // a data file
+      {"--out", "d", "--ld-chips", "0.2,0.1", "--ctr", "genotypes_chip3.txt"},
+      {"--out", "d", "--output-folder", "a\"b"},  // cannot stand in the control file
   };
   for (const std::vector<std::string>& args : bad) {
     EXPECT_THROW(sim::ParseSimArgs(args), std::invalid_argument) << args[args.size() - 2];

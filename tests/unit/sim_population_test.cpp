@@ -386,6 +386,70 @@ TEST_F(SimPopulation, LinkageDisequilibriumFadesWithDistance) {
   EXPECT_LT(mean_maf, 0.35);
 }
 
+// With few founders some SNPs come out monomorphic: exactly those are
+// dropped, the chromosome table follows, and the founders keep, at every
+// remaining SNP, the alleles drawn for them before the drop. (The data sets
+// above have founders enough to drop none.)
+TEST(SimFounders, MonomorphicSnpsAreDroppedAndTheOthersKeepTheirAlleles) {
+  sim::SimConfig cfg;
+  sim::ApplyPreset("small", cfg);
+  cfg.animal_ct = 40;
+  cfg.generation_ct = 2;
+  cfg.sex_chromosome = true;
+  cfg.out_dir = "unused";
+  sim::ValidateConfig(cfg);
+  const sim::SimPopulation pop = sim::Simulate(cfg);
+  ASSERT_GT(pop.dropped_snp_ct, 50u);
+
+  // The draws before the drop, from the same streams.
+  sim::SimRng map_rng(cfg.seed, sim::kStreamMap), ped_rng(cfg.seed, sim::kStreamPedigree),
+      founder_rng(cfg.seed, sim::kStreamFounders);
+  const sim::SimMap candidates = sim::DrawCandidateMap(cfg, map_rng);
+  const sim::SimPedigree ped = sim::BuildPedigree(cfg, ped_rng);
+  const sim::HaplotypeStore founders = sim::DrawFounders(candidates, ped, cfg, founder_rng);
+  ASSERT_EQ(pop.map.SnpCount() + pop.dropped_snp_ct, candidates.SnpCount());
+  ASSERT_EQ(pop.map.chromosomes.size(), candidates.chromosomes.size());
+
+  size_t first = 0;
+  for (size_t chr = 0; chr < pop.map.chromosomes.size(); ++chr) {
+    ASSERT_EQ(pop.map.chromosomes[chr].first_snp, first);
+    first += pop.map.chromosomes[chr].snp_ct;
+    for (size_t s = pop.map.chromosomes[chr].first_snp; s < first; ++s)
+      ASSERT_EQ(pop.map.chr_idx[s], chr);
+  }
+  ASSERT_EQ(first, pop.map.SnpCount());
+
+  size_t kept = 0;
+  for (size_t c = 0; c < candidates.SnpCount(); ++c) {
+    const size_t chr = candidates.chr_idx[c];
+    const size_t at = c - candidates.chromosomes[chr].first_snp;
+    bool seen[2] = {false, false};
+    for (size_t a = 0; a < founders.AnimalCount(); ++a) {
+      for (int hap : {sim::kPaternal, sim::kMaternal}) {
+        if (!sim::HasPaternalCopy(candidates.chromosomes[chr], ped.animals[a]) &&
+            hap == sim::kPaternal)
+          continue;
+        seen[sim::GetBit(founders.Row(chr, a, hap), at)] = true;
+      }
+    }
+    const bool polymorphic = seen[0] && seen[1];
+    const bool is_kept = kept < pop.map.SnpCount() && pop.map.name[kept] == candidates.name[c];
+    ASSERT_EQ(is_kept, polymorphic) << candidates.name[c];
+    if (!is_kept) continue;
+    ASSERT_EQ(pop.map.chr_idx[kept], chr);
+    const size_t kept_at = kept - pop.map.chromosomes[chr].first_snp;
+    for (size_t a = 0; a < founders.AnimalCount(); ++a) {
+      for (int hap : {sim::kPaternal, sim::kMaternal}) {
+        ASSERT_EQ(sim::GetBit(pop.haplotypes.Row(chr, a, hap), kept_at),
+                  sim::GetBit(founders.Row(chr, a, hap), at))
+            << candidates.name[c] << " founder " << a;
+      }
+    }
+    ++kept;
+  }
+  EXPECT_EQ(kept, pop.map.SnpCount());
+}
+
 TEST(SimDeterminism, SameSeedSameFilesOtherSeedOtherFiles) {
   TempDir a, b, c;
   sim::SimConfig cfg = SmallConfig(a.path());
