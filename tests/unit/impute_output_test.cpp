@@ -13,13 +13,7 @@ namespace {
 using impute_test::ImpRun;
 using impute_test::ReportCapture;
 
-constexpr const char* kFiveSNP =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
+constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
 
 std::string GenoLine(const std::string& id, int chip, const std::string& calls) {
   char head[64];

@@ -21,13 +21,7 @@ using tolvane_test::ReadFile;
 using tolvane_test::WriteFile;
 
 // Five SNPs on chromosomes 1 (a, b) and 2 (c, d, e); chip 2 carries b, d, e.
-constexpr const char* kFiveSNP =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
+constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
 // Genotype-file order Z, B, A; animal codes follow it (no pedigree).
 constexpr const char* kThreeAnimals = "ID Chip Calls\nZ 1 01210\nB 2 512\nA 2 012\n";
 

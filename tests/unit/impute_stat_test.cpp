@@ -38,13 +38,7 @@ class CurrentDir {
   std::string saved_;
 };
 
-constexpr const char* kFiveSNP =
-    "SNPID Chr Pos Chip1 Chip2\n"
-    "a 1 100 1 0\n"
-    "b 1 200 2 1\n"
-    "c 2 100 3 0\n"
-    "d 2 200 4 2\n"
-    "e 2 300 5 3\n";
+constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
 
 std::string AnimLine(const char* id, int chip, double c0, double c1, double c2, double c5, double homo,
                      double miss) {
