@@ -97,10 +97,9 @@ void Myfgets(char* buf, int n, FILE* f) {
     char* p = buf;
     while (IsLineBlank(*p)) ++p;
     if (*p == '\n') continue;
-    if (*p == '\0') {
-      if (buf[0] == '\0') continue;
-      Abort("Line(s) in input file might be too long.\n");  // n - 1 blanks, no line feed
-    }
+    // Nothing left: n - 1 blanks without a line feed, or a NUL byte, which
+    // would silently drop the rest of its line.
+    if (*p == '\0') Abort("Line(s) in input file might be too long.\n");
     size_t len = strlen(p);
     memmove(buf, p, len + 1);
     if (buf[len - 1] != '\n') Abort("Line(s) in input file might be too long.\n");

@@ -64,6 +64,16 @@ TEST(UtilitiesFileDeathTest, MyfgetsRefusesOverLongLine) {
               "might be too long");
 }
 
+// A NUL byte cuts what the fixed-buffer reader sees of its line; the line is
+// refused wherever the byte stands instead of losing the rest of it.
+TEST(UtilitiesFileDeathTest, MyfgetsRefusesNulByte) {
+  for (const std::string& text : {std::string("a\n\0b c\n", 7), std::string("a\n  \0b\n", 7),
+                                  std::string("a\nb\0c\n", 6)}) {
+    EXPECT_EXIT(ReadAllFixed(text, 100), testing::ExitedWithCode(1), "might be too long")
+        << text.size();
+  }
+}
+
 TEST(UtilitiesFile, WholeLineReaderHasNoLengthLimit) {
   const std::string long_line(200000, 'g');
   EXPECT_EQ(ReadAllWhole("id 1 " + long_line + "\n"), std::vector<std::string>{"id 1 " + long_line});
