@@ -77,14 +77,14 @@ void AddAnimRecord(const SSNPStat& r, bool hemizygous, bool with_gp, SSNPStat& s
   }
 }
 
+// The seven per-SNP rates of an imputation record, summed and scaled alike.
+constexpr double SEHIStat::*kEHIRates[] = {&SEHIStat::MissOrg,   &SEHIStat::MissNoErr,
+                                           &SEHIStat::MissFam,   &SEHIStat::MissFinal,
+                                           &SEHIStat::Partial,   &SEHIStat::UncertainPhase,
+                                           &SEHIStat::Hetero};
+
 void AddEHIRecord(const SEHIStat& r, double w, SEHIStat& sum) {
-  sum.MissOrg += r.MissOrg * w;
-  sum.MissNoErr += r.MissNoErr * w;
-  sum.MissFam += r.MissFam * w;
-  sum.MissFinal += r.MissFinal * w;
-  sum.Partial += r.Partial * w;
-  sum.UncertainPhase += r.UncertainPhase * w;
-  sum.Hetero += r.Hetero * w;
+  for (double SEHIStat::*rate : kEHIRates) sum.*rate += r.*rate * w;
   sum.HapAccuracy += r.HapAccuracy * r.Hetero * w;
   sum.NoMErrSire += r.NoMErrSire;
   sum.NoMErrSireImp += r.NoMErrSireImp;
@@ -97,16 +97,10 @@ void AddEHIRecord(const SEHIStat& r, double w, SEHIStat& sum) {
 // The animal's run-wide shares; then adds its rates to the run totals.
 void FinishEHISum(int no_snp, SEHIStat& e, SEHIStat& total) {
   e.HapAccuracy = Divide(e.HapAccuracy, e.Hetero);
-  for (double* rate : {&e.MissOrg, &e.MissNoErr, &e.MissFam, &e.MissFinal, &e.Partial,
-                       &e.UncertainPhase, &e.Hetero})
-    *rate /= no_snp;
-  total.MissOrg += e.MissOrg;
-  total.MissNoErr += e.MissNoErr;
-  total.MissFam += e.MissFam;
-  total.MissFinal += e.MissFinal;
-  total.Partial += e.Partial;
-  total.UncertainPhase += e.UncertainPhase;
-  total.Hetero += e.Hetero;
+  for (double SEHIStat::*rate : kEHIRates) {
+    e.*rate /= no_snp;
+    total.*rate += e.*rate;
+  }
   total.HapAccuracy += e.HapAccuracy;
 }
 
