@@ -15,6 +15,7 @@ demo: release
 	@echo "Results are in examples/demo_output/ (report.txt and the result files)."
 
 test:
+	tests/style/check.sh
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)

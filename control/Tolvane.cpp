@@ -48,7 +48,8 @@ void CMO::Run() {
   if (EmbryoOn) InfoFileLine("Embryo list", EmbryoFile);
   InfoFileLines("Ref for population imputation", RefFiles, NoRefFile);
   InfoFileLines("Target for population imputation", TargetFiles, NoTargetFile);
-  if (ParentTest->PTChip == 0) InfoFileLine("SNP list for parentage test", ParentTest->PTSNPListFile);
+  if (ParentTest->PTChip == 0)
+    InfoFileLine("SNP list for parentage test", ParentTest->PTSNPListFile);
   InfoFileLines("Target for parentage test", PTTargetFiles, NoPTTargetFile);
   InfoFileLine("Output folder", OutputFolder);
   PrintLine(70, '-', stdout, rptfp);
@@ -93,9 +94,10 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
   const std::string copy_path = OutputFolder + base;
   const std::string report_path = OutputFolder + "report.txt";
   if (IsSameFile(copy_path, report_path) || IsSameFile(copy_path, ctr_file_name)) {
-    Warn("Warning: The control file is not copied into the output folder, because the copy "
-         "would overwrite \"%s\".\n",
-         copy_path.c_str());
+    Warn(
+        "Warning: The control file is not copied into the output folder, because the copy "
+        "would overwrite \"%s\".\n",
+        copy_path.c_str());
     return;
   }
   FILE* in = Myfopen(ctr_file_name, "r");

@@ -21,10 +21,10 @@ struct SCom;
 
 enum EDataFormat { std_format = 0, cdn_format = 1, aipl_format = 2 };
 
-constexpr int kMaxChip = 10;        // chips are numbered 1..10; entry 0: added ungenotyped
+constexpr int kMaxChip = 10;  // chips are numbered 1..10; entry 0: added ungenotyped
 constexpr int kNoChipEntry = kMaxChip + 1;
-constexpr int kMaxChrNo = 500;      // chromosome numbers of the SNP info file
-constexpr int kMaxNameLen = 1000;   // file names, folder, option texts
+constexpr int kMaxChrNo = 500;     // chromosome numbers of the SNP info file
+constexpr int kMaxNameLen = 1000;  // file names, folder, option texts
 
 class CMO {
  public:

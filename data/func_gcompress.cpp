@@ -138,7 +138,8 @@ struct SGroupTable {
 SGroupTable MakeGroupTable(const SPacking& packing) {
   SGroupTable t = {};
   for (int b = 0; b < 256; b++)
-    t.NoCode[b] = static_cast<unsigned char>(DecodeGroupByte(packing, static_cast<unsigned char>(b), t.Codes[b]));
+    t.NoCode[b] = static_cast<unsigned char>(
+        DecodeGroupByte(packing, static_cast<unsigned char>(b), t.Codes[b]));
   return t;
 }
 

@@ -1,2 +1,1 @@
 #include "data/func_genotype.h"
-

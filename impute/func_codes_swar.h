@@ -36,7 +36,8 @@ inline std::uint64_t ByteMaskAtLeast(std::uint64_t x, unsigned k) {
 inline int CountAtLeast(const unsigned char* row, int n, unsigned k) {
   int count = 0;
   int j = 0;
-  for (; j + 8 <= n; j += 8) count += static_cast<int>(std::bitset<64>(HighBitsAtLeast(Load(row + j), k)).count());
+  for (; j + 8 <= n; j += 8)
+    count += static_cast<int>(std::bitset<64>(HighBitsAtLeast(Load(row + j), k)).count());
   for (; j < n; ++j) count += row[j] >= k;
   return count;
 }

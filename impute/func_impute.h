@@ -122,11 +122,11 @@ class CImpute {
   std::vector<std::vector<unsigned char>> ChipSNP;
   std::vector<SSNPStat> SNPStats;  // per SNP of the chromosome
   SMErrTotal MErrTotal = {};
-  const SChrInfo* Chr = nullptr;  // chromosome table, indices 1..NoChr
-  std::vector<double> MapPos;     // per SNP of the chromosome, in Mb (scaled)
-  SMatrix_uchar GtypMat;          // rows 0..N; row 0 all 5 (the unknown parent)
-  SMatrix_uchar LibMat;           // haplotype-library rows of the chromosome
-  SMatrix_uchar GPMat;            // call confidences, rows 1..N
+  const SChrInfo* Chr = nullptr;      // chromosome table, indices 1..NoChr
+  std::vector<double> MapPos;         // per SNP of the chromosome, in Mb (scaled)
+  SMatrix_uchar GtypMat;              // rows 0..N; row 0 all 5 (the unknown parent)
+  SMatrix_uchar LibMat;               // haplotype-library rows of the chromosome
+  SMatrix_uchar GPMat;                // call confidences, rows 1..N
   unsigned char** Gtyp = nullptr;     // rows of GtypMat, indexed by lgi_idx
   unsigned char** LibGtyp = nullptr;  // rows of LibMat
   unsigned char** GP = nullptr;       // rows of GPMat; null while no confidences exist

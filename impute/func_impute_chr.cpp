@@ -35,7 +35,8 @@ double HalfKnownShare(const unsigned char* row, int n) {
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 void SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
   int k = 0;
-  for (; k + 8 <= n; k += 8) codes_swar::Store(~codes_swar::ByteMaskAtLeast(codes_swar::Load(row + k), kMissing), gp + k);
+  for (; k + 8 <= n; k += 8)
+    codes_swar::Store(~codes_swar::ByteMaskAtLeast(codes_swar::Load(row + k), kMissing), gp + k);
   for (; k < n; ++k) gp[k] = row[k] < kMissing ? 255 : 0;
 }
 
@@ -155,7 +156,8 @@ void CImpute::ReadWorkFile() {
       Abort("Format of \"%s\" is invalid. (110)\n", fname);
     memset(row, kMissing, static_cast<size_t>(NoSNPChr));
     const std::vector<int>& place = chr.ChipSNPIdx[c];
-    for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[static_cast<size_t>(k)];
+    for (int k = 0; k < got.NoCode; ++k)
+      row[place[static_cast<size_t>(k)]] = scratch[static_cast<size_t>(k)];
   }
   fclose(f);
 }

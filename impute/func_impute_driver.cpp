@@ -163,8 +163,7 @@ void CImpute::Impute(CMO* cmo) {
   PrintParam();
 
   const SOutsideProgram program = OutsideProgram(*cmo);
-  if (program.File != nullptr)
-    CopyFileKeepMode(program.File, cmo->OutputFolder + program.File);
+  if (program.File != nullptr) CopyFileKeepMode(program.File, cmo->OutputFolder + program.File);
 
   const int no_chr = cmo->Genotype->NoChr;
   if (cmo->NJob > no_chr) cmo->NJob = no_chr;

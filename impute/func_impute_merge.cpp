@@ -33,7 +33,8 @@ constexpr int kErrGAStat = 122;
 // run with the block's number.
 class CResultFiles {
  public:
-  CResultFiles(const CMO& opt, int no_chr) : Opt(opt), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
+  CResultFiles(const CMO& opt, int no_chr)
+      : Opt(opt), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
 
   void Open(int chr, const std::string& name) {
     FILE* f = Myfopen(name.c_str(), "rb");
@@ -78,10 +79,9 @@ void AddAnimRecord(const SSNPStat& r, bool hemizygous, bool with_gp, SSNPStat& s
 }
 
 // The seven per-SNP rates of an imputation record, summed and scaled alike.
-constexpr double SEHIStat::*kEHIRates[] = {&SEHIStat::MissOrg,   &SEHIStat::MissNoErr,
-                                           &SEHIStat::MissFam,   &SEHIStat::MissFinal,
-                                           &SEHIStat::Partial,   &SEHIStat::UncertainPhase,
-                                           &SEHIStat::Hetero};
+constexpr double SEHIStat::*kEHIRates[] = {
+    &SEHIStat::MissOrg, &SEHIStat::MissNoErr,      &SEHIStat::MissFam, &SEHIStat::MissFinal,
+    &SEHIStat::Partial, &SEHIStat::UncertainPhase, &SEHIStat::Hetero};
 
 void AddEHIRecord(const SEHIStat& r, double w, SEHIStat& sum) {
   for (double SEHIStat::*rate : kEHIRates) sum.*rate += r.*rate * w;
@@ -114,12 +114,14 @@ void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
     if (f == nullptr) usleep(wait_us);
   }
   if (f == nullptr)
-    Abort("Failed to open \"%s\" after 100 tries.\nAt least one child process finished abnormally.\n",
-          name.c_str());
+    Abort(
+        "Failed to open \"%s\" after 100 tries.\nAt least one child process finished abnormally.\n",
+        name.c_str());
   const bool complete = EndsWithFinishMarker(f);
   fclose(f);
   if (!complete)
-    Abort("At least one child job finished abnormally. (Chromosome %d)\n", Opt->Genotype->ChrNo[chr]);
+    Abort("At least one child job finished abnormally. (Chromosome %d)\n",
+          Opt->Genotype->ChrNo[chr]);
 }
 
 namespace {
@@ -166,7 +168,8 @@ class CMerge {
       for (int a = 1; a <= Imp.NoLGI; ++a)
         AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, Imp.EHISum[static_cast<size_t>(a)]);
     }
-    for (int a = 1; a <= Imp.NoLGI; ++a) FinishEHISum(Imp.NoSNP, Imp.EHISum[static_cast<size_t>(a)], Imp.EHITotal);
+    for (int a = 1; a <= Imp.NoLGI; ++a)
+      FinishEHISum(Imp.NoSNP, Imp.EHISum[static_cast<size_t>(a)], Imp.EHITotal);
   }
   // Blocks 6 and 7: call statistics of the imputed calls.
   void ImputedPass() {
@@ -177,7 +180,8 @@ class CMerge {
   // Block 9: changes to the calls as read, summed per genotyped animal.
   std::vector<SGAltered> GAPass() {
     const int no_genotyped = G.GIList.Count - G.GIList.NoAdded;
-    std::vector<SGAltered> totals(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
+    std::vector<SGAltered> totals(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0),
+                                  SGAltered{0, 0, 0});
     std::vector<SGAltered> chr_rec(totals.size());
     for (int chr = 1; chr <= G.NoChr; ++chr) {
       Files.Tag(chr, kTagGAStat, kErrGAStat);
@@ -204,7 +208,8 @@ class CMerge {
     Files.Tag(chr, kTagAnimStat, anim_err);
     Files.Records(chr, AnimChr.data(), AnimChr.size(), anim_err);
     size_t p = 0;
-    for (const SGINode* node = G.GIList.Head; node != nullptr && p < Anim.size(); node = node->Next, ++p) {
+    for (const SGINode* node = G.GIList.Head; node != nullptr && p < Anim.size();
+         node = node->Next, ++p) {
       const bool hemizygous = chr == Imp.ChrX && node->Rec->Sex == 'm';
       AddAnimRecord(AnimChr[p], hemizygous, with_gp, Anim[p]);
     }
@@ -280,7 +285,8 @@ void CImpute::PrintReportBlock() const {
   Info("No. chromosomes                     : %d\n", g.NoChr);
   if (opt.FamImpOn) {
     Info("Heterozygous loci                   : %7.4f%%\n", 100.0 * Divide(EHITotal.Hetero, n));
-    Info("       uncertain phase              : %7.4f%%\n", 100.0 * Divide(EHITotal.UncertainPhase, n));
+    Info("       uncertain phase              : %7.4f%%\n",
+         100.0 * Divide(EHITotal.UncertainPhase, n));
   }
   const double remaining = opt.PopImpOn ? EHITotal.MissFinal : EHITotal.MissFam;
   Info("Missing                             : %7.4f%%\n", 100.0 * Divide(EHITotal.MissNoErr, n));
@@ -300,7 +306,8 @@ void CImpute::SaveGA(const SGAltered* totals) {
   std::vector<int> order(rate.size());
   double max_rate = 0.0;
   int p = 0;
-  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped; node = node->Next, ++p) {
+  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped;
+       node = node->Next, ++p) {
     const SRecord* rec = node->Rec;
     recs.push_back(rec);
     const int chip_snps = rec->Chip >= 1 ? SNPList->NoSNPChip[rec->Chip] : 0;
@@ -327,5 +334,6 @@ void CImpute::SaveGA(const SGAltered* totals) {
             100.0 * Divide(t.NoToOther, chip_snps));
   }
   if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
-  if (max_rate > 0.005) Warn("Warning: Maximum change in original genotypes : %g%%\n\n", 100.0 * max_rate);
+  if (max_rate > 0.005)
+    Warn("Warning: Maximum change in original genotypes : %g%%\n\n", 100.0 * max_rate);
 }

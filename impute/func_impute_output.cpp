@@ -158,7 +158,8 @@ void CImpute::SaveHaploGeno(FILE** files) {
   FILE* hap = nullptr;
   if (opt.SaveHapLib) {
     hap = OpenOutput(opt.OutputFolder + "hap_library.txt");
-    for (int j = 0; j < NoSNP; ++j) fprintf(hap, "%s%c", SNPMap[j]->Name, j + 1 < NoSNP ? ' ' : '\n');
+    for (int j = 0; j < NoSNP; ++j)
+      fprintf(hap, "%s%c", SNPMap[j]->Name, j + 1 < NoSNP ? ' ' : '\n');
   }
   FILE* geno = OpenOutput(opt.OutputFolder + "genotypes_imp.txt");
   WriteGenoHeader(geno, aipl);
@@ -225,7 +226,8 @@ void CImpute::SaveSNPFile() const {
   const int no_chip = SNPList->NoChip;
   FILE* f = OpenOutput(opt.OutputFolder + (aipl ? "chromosome.data" : "snp_info.txt"));
   if (aipl) {
-    fprintf(f, "%-50s %-3s %8s %8s %10s %6s", "Name", "Chr", "Within", "Overall", "Location", "n_chip");
+    fprintf(f, "%-50s %-3s %8s %8s %10s %6s", "Name", "Chr", "Within", "Overall", "Location",
+            "n_chip");
   } else {
     fprintf(f, "%-50s %-3s %10s", "SNPID", "Chr", "BPPos");
   }

@@ -41,7 +41,8 @@ struct SSNPCounts {
 void CountAnimalCalls(const unsigned char* row, int n, std::int32_t slots[4]) {
   std::int32_t hist[4][256] = {};
   for (int k = 0; k < n; ++k) ++hist[k & 3][row[k]];
-  for (int b = 0; b < 256; ++b) slots[kSlot.Of[b]] += hist[0][b] + hist[1][b] + hist[2][b] + hist[3][b];
+  for (int b = 0; b < 256; ++b)
+    slots[kSlot.Of[b]] += hist[0][b] + hist[1][b] + hist[2][b] + hist[3][b];
 }
 
 // Adds one row to the per-SNP counts; half is 1 for a male on the sex
@@ -74,8 +75,8 @@ void FillSNPRecord(const SSNPCounts& c, bool has_gp, SSNPStat& s) {
     s.CallCount[kClassOfSlot[slot]] = static_cast<float>(c.Slot[0][slot] + c.Slot[1][slot]);
   const std::int64_t called2 = std::int64_t{c.Slot[0][0]} + c.Slot[0][1] + c.Slot[0][2];
   const std::int64_t called1 = std::int64_t{c.Slot[1][0]} + c.Slot[1][1] + c.Slot[1][2];
-  s.Allele2Sum = static_cast<float>(c.Slot[0][1] + 2.0 * c.Slot[0][2] + 0.5 * c.Slot[1][1] +
-                                    c.Slot[1][2]);
+  s.Allele2Sum =
+      static_cast<float>(c.Slot[0][1] + 2.0 * c.Slot[0][2] + 0.5 * c.Slot[1][1] + c.Slot[1][2]);
   s.MissAllele = static_cast<float>(2.0 * c.Slot[0][3] + c.Slot[1][3]);
   s.NoAllele = static_cast<std::int32_t>(2 * called2 + called1);
   if (has_gp) {
@@ -121,7 +122,8 @@ void CImpute::WriteChrStat1() {
     CountAnimalCalls(row, NoSNPChr, slots);
     if (genotyped) CountSNPCalls(row, NoSNPChr, IsChrX && rec.Sex == 'm' ? 1 : 0, snp);
     SSNPStat anim = {};
-    for (int slot = 0; slot < 4; ++slot) anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(slots[slot]);
+    for (int slot = 0; slot < 4; ++slot)
+      anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(slots[slot]);
     if (GP != nullptr) CountConfidences(GP[rec.LGIIdx], NoSNPChr, gp_min, snp, anim);
     Myfwrite(&anim, sizeof anim, 1, f);
   }
@@ -175,7 +177,8 @@ void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
   const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
   int males = 0;
   int p = 0;
-  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped; node = node->Next, ++p)
+  for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped;
+       node = node->Next, ++p)
     males += node->Rec->Sex == 'm';
 
   fprintf(f, "Stats are calculated on %d individuals. * missing loci ignored.\n", no_genotyped);

@@ -28,10 +28,10 @@
 // codes 3 and 4 count as 1; codes 5..9 as 5. Places 3 and 4 stay 0.
 struct SSNPStat {
   float CallCount[6];
-  float Allele2Sum;     // allele-2 count over calls of classes 0..2
-  float MissAllele;     // missing alleles (2 per class-5 call, 1 for a hemizygous male)
-  double GPSum;         // confidences counted in NoGP, divided by 255
-  std::int32_t NoGP;    // calls with confidence in [round(GPThresh), 255)
+  float Allele2Sum;   // allele-2 count over calls of classes 0..2
+  float MissAllele;   // missing alleles (2 per class-5 call, 1 for a hemizygous male)
+  double GPSum;       // confidences counted in NoGP, divided by 255
+  std::int32_t NoGP;  // calls with confidence in [round(GPThresh), 255)
   std::int32_t NoMendelErr;
   std::int32_t NoAllele;  // alleles seen over calls of classes 0..2
   std::int32_t Unused;    // always 0
@@ -67,9 +67,9 @@ static_assert(offsetof(SEHIStat, NoMErrSire) == 64 && offsetof(SEHIStat, SwitchD
 
 // Mendelian error totals; index 0 the check before imputation, 1 after.
 struct SMErrTotal {
-  std::int32_t NoSNPErr[2];       // SNPs with at least one error
-  std::int64_t NoMErr[2];         // errors (sum of the per-SNP counts)
-  std::int64_t NoSetMissing[2];   // calls set missing
+  std::int32_t NoSNPErr[2];      // SNPs with at least one error
+  std::int64_t NoMErr[2];        // errors (sum of the per-SNP counts)
+  std::int64_t NoSetMissing[2];  // calls set missing
 };
 static_assert(sizeof(SMErrTotal) == 40, "SMErrTotal is 40 bytes in the result file");
 static_assert(offsetof(SMErrTotal, NoMErr) == 8 && offsetof(SMErrTotal, NoSetMissing) == 24,
@@ -91,7 +91,7 @@ constexpr char kTagSNPStat[] = "SNPSTAT";
 constexpr char kTagSNPErrStat[] = "SNPERRSTAT";
 constexpr char kTagEHIStat[] = "EHISTAT";
 constexpr char kTagGAStat[] = "GASTAT";
-constexpr char kImpGtypMagic[] = "format2";      // written without its NUL
+constexpr char kImpGtypMagic[] = "format2";       // written without its NUL
 constexpr char kFinishMarker[] = "finishnormal";  // written without its NUL
 constexpr int kImpGtypMagicSize = 7;
 constexpr int kFinishMarkerSize = 12;

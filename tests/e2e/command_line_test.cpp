@@ -37,7 +37,10 @@ TEST(CommandLine, RefusedFormsAndThePrompt) {
       {{"-oo"}, "", 1, "", "Error - Unknown option: -oo\nAborted.\n"},
       {{"a.ctr", "-Ox"}, "", 1, "", "Error - Unknown option: -Ox\nAborted.\n"},
       {{"-"}, "", 1, "", "Error - Unknown option: -\nAborted.\n"},
-      {{"a.ctr", "b.ctr"}, "", 1, "",
+      {{"a.ctr", "b.ctr"},
+       "",
+       1,
+       "",
        "Error - At least one of the argument in the command line is unknown.\nAborted.\n"},
       // The name is asked for; end of input ends the run quietly.
       {{}, "", 0, "Enter control file name:\n", ""},
@@ -45,9 +48,15 @@ TEST(CommandLine, RefusedFormsAndThePrompt) {
       {{"-O"}, "  \n", 0, "Enter control file name:\n", ""},
       // "-o" twice leaves the name empty, which cannot be opened.
       {{"-o", "-O"}, "", 1, "", "Error - Could not open []; No such file or directory\nAborted.\n"},
-      {{"missing.ctr"}, "", 1, "",
+      {{"missing.ctr"},
+       "",
+       1,
+       "",
        "Error - Could not open [missing.ctr]; No such file or directory\nAborted.\n"},
-      {{"-o"}, "missing.ctr\n", 1, "Enter control file name:",
+      {{"-o"},
+       "missing.ctr\n",
+       1,
+       "Enter control file name:",
        "Error - Could not open [missing.ctr]; No such file or directory\nAborted.\n"},
   };
   for (const Case& c : cases) {
@@ -91,9 +100,8 @@ TEST(CommandLineRunEnd, SystemCommandOverallTimeAndCompleted) {
   const std::regex screen_end(
       R"([\s\S]*\nsystem says hello\nSystem command: echo system says hello && false\n)"
       R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
-  const std::regex report_end(
-      R"([\s\S]*\nSystem command: echo system says hello && false\n)"
-      R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
+  const std::regex report_end(R"([\s\S]*\nSystem command: echo system says hello && false\n)"
+                              R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
   for (const EndCase& c : cases) {
     TempDir dir;
     options_e2e::CopyFixtureData(dir.path());

@@ -69,7 +69,8 @@ struct Population {
   int XSNPs = 0;
 };
 
-Population ReadPopulation(const std::string& dir, const std::vector<std::string>& geno_files, int chr_x) {
+Population ReadPopulation(const std::string& dir, const std::vector<std::string>& geno_files,
+                          int chr_x) {
   Population pop;
   pop.ChrX = chr_x;
   std::vector<SNP> snps;
@@ -83,7 +84,8 @@ Population ReadPopulation(const std::string& dir, const std::vector<std::string>
   }
   pop.NoChip = static_cast<int>(snps.front().Order.size());
   std::map<std::string, bool> male;
-  for (const auto& r : Rows(ReadFile(dir + "/pedigree.txt"), true)) male[r[0]] = r[3] == "M" || r[3] == "m";
+  for (const auto& r : Rows(ReadFile(dir + "/pedigree.txt"), true))
+    male[r[0]] = r[3] == "M" || r[3] == "m";
   struct Line {
     std::string ID;
     int Chip;
@@ -91,13 +93,16 @@ Population ReadPopulation(const std::string& dir, const std::vector<std::string>
   };
   std::vector<Line> lines;
   for (const std::string& f : geno_files)
-    for (const auto& r : Rows(ReadFile(dir + "/" + f), true)) lines.push_back({r[0], std::stoi(r[1]), r[2]});
+    for (const auto& r : Rows(ReadFile(dir + "/" + f), true))
+      lines.push_back({r[0], std::stoi(r[1]), r[2]});
   // A SNP stays on a chip only where some animal of the chip has a call.
-  std::vector<std::vector<bool>> called(snps.size(), std::vector<bool>(static_cast<size_t>(pop.NoChip) + 1));
+  std::vector<std::vector<bool>> called(snps.size(),
+                                        std::vector<bool>(static_cast<size_t>(pop.NoChip) + 1));
   for (const Line& l : lines)
     for (size_t j = 0; j < snps.size(); ++j) {
       const int o = snps[j].Order[static_cast<size_t>(l.Chip - 1)];
-      if (o > 0 && l.Calls[static_cast<size_t>(o - 1)] != '5') called[j][static_cast<size_t>(l.Chip)] = true;
+      if (o > 0 && l.Calls[static_cast<size_t>(o - 1)] != '5')
+        called[j][static_cast<size_t>(l.Chip)] = true;
     }
   for (size_t j = 0; j < snps.size(); ++j) {
     if (!called[j][1]) continue;
@@ -105,8 +110,9 @@ Population ReadPopulation(const std::string& dir, const std::vector<std::string>
       if (!called[j][static_cast<size_t>(c)]) snps[j].Order[static_cast<size_t>(c - 1)] = 0;
     pop.Map.push_back(snps[j]);
   }
-  std::stable_sort(pop.Map.begin(), pop.Map.end(),
-                   [](const SNP& a, const SNP& b) { return a.Chr != b.Chr ? a.Chr < b.Chr : a.Pos < b.Pos; });
+  std::stable_sort(pop.Map.begin(), pop.Map.end(), [](const SNP& a, const SNP& b) {
+    return a.Chr != b.Chr ? a.Chr < b.Chr : a.Pos < b.Pos;
+  });
   for (const SNP& s : pop.Map) pop.XSNPs += s.Chr == chr_x;
   for (const Line& l : lines) {
     Animal a;
@@ -132,23 +138,28 @@ std::string Format(const char* fmt, ...) {
   return buf;
 }
 
-int ClassOf(char c) { return c == '0' ? 0 : c == '1' || c == '3' || c == '4' ? 1 : c == '2' ? 2 : 5; }
+int ClassOf(char c) {
+  return c == '0' ? 0 : c == '1' || c == '3' || c == '4' ? 1 : c == '2' ? 2 : 5;
+}
 
 std::string ExpectedGenotypes(const Population& pop) {
   std::string text = Format("%-30s %4s %s\n", "ID", "Chip", "Calls...");
-  for (const Animal& a : pop.Animals) text += Format("%-30s %4d ", a.ID.c_str(), a.Chip) + a.Calls + "\n";
+  for (const Animal& a : pop.Animals)
+    text += Format("%-30s %4d ", a.ID.c_str(), a.Chip) + a.Calls + "\n";
   return text;
 }
 
 std::string ExpectedSNPInfo(const Population& pop) {
   std::string text = Format("%-50s %-3s %10s", "SNPID", "Chr", "BPPos");
-  for (int c = 1; c <= pop.NoChip; ++c) text += Format(" %7s", ("chip_" + std::to_string(c)).c_str());
+  for (int c = 1; c <= pop.NoChip; ++c)
+    text += Format(" %7s", ("chip_" + std::to_string(c)).c_str());
   text += "\n";
   std::vector<int> rank(static_cast<size_t>(pop.NoChip) + 1);
   for (const SNP& s : pop.Map) {
     text += Format("%-50s %3d %10d", s.Name.c_str(), s.Chr, s.Pos);
     for (int c = 1; c <= pop.NoChip; ++c)
-      text += Format(" %7d", s.Order[static_cast<size_t>(c - 1)] > 0 ? ++rank[static_cast<size_t>(c)] : 0);
+      text += Format(" %7d",
+                     s.Order[static_cast<size_t>(c - 1)] > 0 ? ++rank[static_cast<size_t>(c)] : 0);
     text += "\n";
   }
   return text;
@@ -158,8 +169,8 @@ double Share(double a, double b) { return b < 1e-12 && b > -1e-12 ? 0.0 : a / b;
 
 std::string ExpectedAnimStat(const Population& pop) {
   std::string text = "* missing loci ignored.\n";
-  text += Format("%-30s %6s  %-8s %-8s %-8s %-8s %-8s %-14s\n", "ID", "Chip", "Call0*", "Call1*", "Call2*",
-                 "Call5", "Homo*", "Missing_allele");
+  text += Format("%-30s %6s  %-8s %-8s %-8s %-8s %-8s %-14s\n", "ID", "Chip", "Call0*", "Call1*",
+                 "Call2*", "Call5", "Homo*", "Missing_allele");
   const int m = static_cast<int>(pop.Map.size());
   for (const Animal& a : pop.Animals) {
     int count[6] = {};
@@ -175,8 +186,8 @@ std::string ExpectedAnimStat(const Population& pop) {
     const float c2 = static_cast<float>(Share(count[2], n));
     const float c5 = static_cast<float>(Share(m - n, m));
     const double alleles = a.Male ? 2.0 * m - pop.XSNPs : 2.0 * m;
-    text += Format("%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f\n", a.ID.c_str(), a.Chip, c0, c1, c2, c5,
-                   c0 + c2, static_cast<float>(Share(miss_allele, alleles)));
+    text += Format("%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f\n", a.ID.c_str(), a.Chip, c0,
+                   c1, c2, c5, c0 + c2, static_cast<float>(Share(miss_allele, alleles)));
   }
   return text;
 }
@@ -185,9 +196,10 @@ std::string ExpectedSNPStat(const Population& pop) {
   const int animals = static_cast<int>(pop.Animals.size());
   int males = 0;
   for (const Animal& a : pop.Animals) males += a.Male;
-  std::string text = Format("Stats are calculated on %d individuals. * missing loci ignored.\n", animals);
-  text += Format("%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos", "Call0*",
-                 "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
+  std::string text =
+      Format("Stats are calculated on %d individuals. * missing loci ignored.\n", animals);
+  text += Format("%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos",
+                 "Call0*", "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
   for (size_t j = 0; j < pop.Map.size(); ++j) {
     const SNP& s = pop.Map[j];
     const bool x = s.Chr == pop.ChrX;
@@ -207,9 +219,10 @@ std::string ExpectedSNPStat(const Population& pop) {
     const int n = count[0] + count[1] + count[2];
     float maf = static_cast<float>(Share(allele2, alleles));
     if (maf > 0.5f) maf = 1.0f - maf;
-    text += Format("%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", s.Name.c_str(), s.Chr, s.Pos,
-                   static_cast<float>(Share(count[0], n)), static_cast<float>(Share(count[1], n)),
-                   static_cast<float>(Share(count[2], n)), static_cast<float>(Share(animals - n, animals)), maf,
+    text += Format("%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", s.Name.c_str(),
+                   s.Chr, s.Pos, static_cast<float>(Share(count[0], n)),
+                   static_cast<float>(Share(count[1], n)), static_cast<float>(Share(count[2], n)),
+                   static_cast<float>(Share(animals - n, animals)), maf,
                    static_cast<float>(Share(miss, x ? 2.0 * animals - males : 2.0 * animals)), 0);
   }
   return text;
@@ -221,14 +234,16 @@ Population FromImputed(const Population& pop, const std::string& text) {
   out.Animals.clear();
   std::map<std::string, bool> male;
   for (const Animal& a : pop.Animals) male[a.ID] = a.Male;
-  for (const auto& r : Rows(text, true)) out.Animals.push_back({r[0], std::stoi(r[1]), male[r[0]], r[2]});
+  for (const auto& r : Rows(text, true))
+    out.Animals.push_back({r[0], std::stoi(r[1]), male[r[0]], r[2]});
   return out;
 }
 
 double MeanMissing(const Population& pop) {
   double sum = 0;
   for (const Animal& a : pop.Animals)
-    sum += Share(static_cast<double>(std::count_if(a.Calls.begin(), a.Calls.end(), [](char c) { return c >= '5'; })),
+    sum += Share(static_cast<double>(std::count_if(a.Calls.begin(), a.Calls.end(),
+                                                   [](char c) { return c >= '5'; })),
                  static_cast<double>(a.Calls.size()));
   return Share(sum, static_cast<double>(pop.Animals.size()));
 }
@@ -245,9 +260,10 @@ class ImputeRunE2E : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir();
-    const auto sim = RunProgram(std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
-                                {"--out", dir_->path(), "--preset", "small", "--seed", "3", "--sex-chromosome"},
-                                dir_->path());
+    const auto sim =
+        RunProgram(std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
+                   {"--out", dir_->path(), "--preset", "small", "--seed", "3", "--sex-chromosome"},
+                   dir_->path());
     ASSERT_EQ(sim.exit_code, 0) << sim.err;
     std::string ctr = ReadFile(*dir_ / "run.ctr");
     ctr += "turnoff_fam;\nturnoff_pop;\n";
@@ -260,7 +276,9 @@ class ImputeRunE2E : public testing::Test {
     run_ = nullptr;
     dir_ = nullptr;
   }
-  static std::string Out(const std::string& name) { return ReadFile(*dir_ / ("run_output/" + name)); }
+  static std::string Out(const std::string& name) {
+    return ReadFile(*dir_ / ("run_output/" + name));
+  }
   static Population Input() {
     return ReadPopulation(dir_->path(), {"genotypes_chip1.txt", "genotypes_chip2.txt"}, 30);
   }

@@ -77,7 +77,8 @@ TEST(ImputeOutput, GenotypeFormsFollowTheSaveOptions) {
 TEST(ImputeOutput, GenotypeFormsOfEveryCode) {
   std::string snp_info = "SNPID Chr Pos Chip1\n";
   for (int k = 0; k < 20; ++k)
-    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " +
+                std::to_string(k + 1) + "\n";
   const std::string calls = "01234567899876543210";
   struct Case {
     bool partial, genotype;
@@ -99,7 +100,8 @@ TEST(ImputeOutput, GenotypeFormsOfEveryCode) {
     run.mo.SaveGenotype = c.genotype;
     run.Prepare();
     MergeAll(run);
-    EXPECT_EQ(run.Out("genotypes_imp.txt"), kGenoHeader + GenoLine("Z", 1, c.expected) + GenoLine("W", 1, zeros));
+    EXPECT_EQ(run.Out("genotypes_imp.txt"),
+              kGenoHeader + GenoLine("Z", 1, c.expected) + GenoLine("W", 1, zeros));
   }
 }
 
@@ -141,7 +143,8 @@ TEST(ImputeOutput, AddedAnimalsPassTheProgenyAndCallRateLimits) {
                                   GenoLine("P1", 1, "22222") + GenoLine("P2", 1, "01201");
     const std::string added = GenoLine("S", 0, "55555");
     const bool apart = c.save_sep;
-    EXPECT_EQ(run.Out("genotypes_imp.txt"), kGenoHeader + genotyped + (c.written && !apart ? added : ""))
+    EXPECT_EQ(run.Out("genotypes_imp.txt"),
+              kGenoHeader + genotyped + (c.written && !apart ? added : ""))
         << c.name;
     EXPECT_EQ(tolvane_test::FileExists(run.OutPath("genotypes_imp_chip0.txt")), apart) << c.name;
     if (apart) {
@@ -152,9 +155,10 @@ TEST(ImputeOutput, AddedAnimalsPassTheProgenyAndCallRateLimits) {
     EXPECT_EQ(run.Out("stat_anim.txt").find("\nS  "), std::string::npos);
     const std::string text = report.Text();
     EXPECT_NE(text.find("No. genotyped individuals           : 5 (4+1)\n"), std::string::npos);
-    const std::string table = c.written ? GroupLine("Chip0", 1, 100.0) + GroupLine("Other", 4, 0.0) +
-                                              GroupLine("Overall", 5, 20.0)
-                                        : GroupLine("Other", 4, 0.0) + GroupLine("Overall", 4, 0.0);
+    const std::string table = c.written
+                                  ? GroupLine("Chip0", 1, 100.0) + GroupLine("Other", 4, 0.0) +
+                                        GroupLine("Overall", 5, 20.0)
+                                  : GroupLine("Other", 4, 0.0) + GroupLine("Overall", 4, 0.0);
     EXPECT_NE(text.find(table), std::string::npos) << c.name << "\n" << text;
   }
 }
@@ -188,8 +192,8 @@ TEST(ImputeOutput, HaplotypeLibraryOfReferenceAnimals) {
     MergeAll(run);
     EXPECT_EQ(run.Out("hap_library.txt"), "a b c d e\n" + c.lines);
     const std::string text = report.Text();
-    const std::string table =
-        GroupLine("Reference", 2, 20.0) + GroupLine("Target", 1, 0.0) + GroupLine("Overall", 3, 40.0 / 3);
+    const std::string table = GroupLine("Reference", 2, 20.0) + GroupLine("Target", 1, 0.0) +
+                              GroupLine("Overall", 3, 40.0 / 3);
     EXPECT_NE(text.find(table), std::string::npos) << text;
   }
 }
@@ -216,15 +220,16 @@ TEST(ImputeOutput, SNPFileGivesEachSNPItsRankOnEveryChip) {
   MergeAll(run);
   char line[200];
   std::string expected;
-  snprintf(line, sizeof line, "%-50s %-3s %10s %7s %7s %7s\n", "SNPID", "Chr", "BPPos", "chip_1", "chip_2",
-           "chip_3");
+  snprintf(line, sizeof line, "%-50s %-3s %10s %7s %7s %7s\n", "SNPID", "Chr", "BPPos", "chip_1",
+           "chip_2", "chip_3");
   expected += line;
   const struct {
     const char* name;
     int chr, pos, r1, r2, r3;
   } rows[] = {{"a", 1, 100, 1, 0, 1}, {"b", 1, 200, 2, 1, 0}, {"c", 2, 100, 0, 2, 2}};
   for (const auto& r : rows) {
-    snprintf(line, sizeof line, "%-50s %3d %10d %7d %7d %7d\n", r.name, r.chr, r.pos, r.r1, r.r2, r.r3);
+    snprintf(line, sizeof line, "%-50s %3d %10d %7d %7d %7d\n", r.name, r.chr, r.pos, r.r1, r.r2,
+             r.r3);
     expected += line;
   }
   EXPECT_EQ(run.Out("snp_info.txt"), expected);
@@ -249,17 +254,19 @@ TEST(ImputeOutput, AiplLayoutHasNoHeaderAndCountsSNPsPerLine) {
   geno += line;
   EXPECT_EQ(run.Out("genotypes_imp.txt"), geno);
   std::string snp;
-  snprintf(line, sizeof line, "%-50s %-3s %8s %8s %10s %6s %7s %7s\n", "Name", "Chr", "Within", "Overall",
-           "Location", "n_chip", "chip_1", "chip_2");
+  snprintf(line, sizeof line, "%-50s %-3s %8s %8s %10s %6s %7s %7s\n", "Name", "Chr", "Within",
+           "Overall", "Location", "n_chip", "chip_1", "chip_2");
   snp += line;
   const struct {
     const char* name;
     int chr, within, overall, pos, r1, r2;
-  } rows[] = {{"a", 1, 1, 1, 100, 1, 0}, {"b", 1, 2, 2, 200, 2, 1}, {"c", 3, 1, 3, 100, 3, 0},
+  } rows[] = {{"a", 1, 1, 1, 100, 1, 0},
+              {"b", 1, 2, 2, 200, 2, 1},
+              {"c", 3, 1, 3, 100, 3, 0},
               {"d", 3, 2, 4, 200, 4, 2}};
   for (const auto& r : rows) {
-    snprintf(line, sizeof line, "%-50s %3d %8d %8d %10d %6d %7d %7d\n", r.name, r.chr, r.within, r.overall,
-             r.pos, 2, r.r1, r.r2);
+    snprintf(line, sizeof line, "%-50s %3d %8d %8d %10d %6d %7d %7d\n", r.name, r.chr, r.within,
+             r.overall, r.pos, 2, r.r1, r.r2);
     snp += line;
   }
   EXPECT_EQ(run.Out("chromosome.data"), snp);

@@ -2,7 +2,6 @@
 // blocks the merge reads (numbered format errors), the imputed genotype
 // section, and the work-file records the chromosome step accepts.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -53,7 +52,8 @@ TEST(ImputeResultFile, OneAnimalOneSNPHasTheDocumentedBlockSizes) {
   run.RunChromosomes();
   const std::string bytes = run.Out("tig01.bin");
   const std::vector<long> at = LeadingTagOffsets(1, 1);
-  const char* tags[7] = {"ANIMSTAT", "SNPSTAT", "SNPERRSTAT", "SNPERRSTAT", "EHISTAT", "ANIMSTAT", "SNPSTAT"};
+  const char* tags[7] = {"ANIMSTAT", "SNPSTAT",  "SNPERRSTAT", "SNPERRSTAT",
+                         "EHISTAT",  "ANIMSTAT", "SNPSTAT"};
   for (int k = 0; k < 7; ++k) {
     std::string tag(tags[k]);
     tag.resize(kTagSize, '\0');
@@ -99,7 +99,7 @@ TEST(ImputeResultFile, TagsCompareAsTextUpToTheirFirstNul) {
   const Case cases[] = {
       {junk_after_nul, true},
       {std::string("SNPSTATX") + std::string(12, '\0'), false},
-      {std::string(20, 'S'), false},         // no NUL at all: never read past the 20 bytes
+      {std::string(20, 'S'), false},       // no NUL at all: never read past the 20 bytes
       {std::string("SNPSTAT", 7), false},  // cut short
   };
   for (const Case& c : cases) {
@@ -148,7 +148,8 @@ TEST(ImputeResultFileDeathTest, CompletionCheckNamesTheChromosome) {
   };
   for (const auto& c : cases) {
     WriteFile(file, c.first);
-    EXPECT_EXIT(run.Imp().CheckChrResult(2, 3, 1000), testing::ExitedWithCode(1), AbortText(c.second));
+    EXPECT_EXIT(run.Imp().CheckChrResult(2, 3, 1000), testing::ExitedWithCode(1),
+                AbortText(c.second));
   }
   // The merge checks every file before it writes anything.
   EXPECT_EXIT(run.Imp().ReadChrStat(), testing::ExitedWithCode(1), AbortText(unfinished));
@@ -211,7 +212,8 @@ TEST(ImputeResultFileDeathTest, ImputedSectionChecksMagicCodeAndCount) {
     std::string bytes = whole;
     bytes.replace(c.at, c.bytes.size(), c.bytes);
     WriteFile(file, bytes);
-    EXPECT_EXIT(run.Imp().ReadChrStat(), testing::ExitedWithCode(1), AbortText(c.message)) << c.message;
+    EXPECT_EXIT(run.Imp().ReadChrStat(), testing::ExitedWithCode(1), AbortText(c.message))
+        << c.message;
   }
 }
 
@@ -221,7 +223,8 @@ struct WorkRec {
   std::vector<unsigned char> Codes;  // packed 3_5 when Code > 0
 };
 
-std::string WorkBytes(const std::string& magic, const std::vector<WorkRec>& recs, const std::string& path) {
+std::string WorkBytes(const std::string& magic, const std::vector<WorkRec>& recs,
+                      const std::string& path) {
   FILE* f = fopen(path.c_str(), "wb");
   fwrite(magic.data(), 1, magic.size(), f);
   const CGCompress codec;
@@ -257,7 +260,8 @@ TEST(ImputeChrStepDeathTest, WorkFileRecordsAreCheckedOneByOne) {
   };
   for (const Case& c : cases) {
     WorkBytes(c.magic, c.recs, work);
-    EXPECT_EXIT(run.Imp().DoChr(2), testing::ExitedWithCode(1), AbortText(err + c.number + ")\n")) << c.name;
+    EXPECT_EXIT(run.Imp().DoChr(2), testing::ExitedWithCode(1), AbortText(err + c.number + ")\n"))
+        << c.name;
   }
   WorkBytes("format1", good, work);
   run.Imp().DoChr(2);
@@ -273,14 +277,15 @@ TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
   std::string calls;
   for (int k = 0; k < 10; ++k) {
     const int mb = k < 9 ? k + 1 : 11;
-    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(mb * 1000000) + " " + std::to_string(k + 1) + " 0\n";
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(mb * 1000000) + " " +
+                std::to_string(k + 1) + " 0\n";
     calls += '0';
   }
   snp_info += "x 2 5000000 11 1\n";
   struct Case {
     const char* name;
     double map_scale;
-    int no_value;  // values given by min_segm_len_fam (0: none)
+    int no_value;             // values given by min_segm_len_fam (0: none)
     double chr1[2], chr2[2];  // chips 1 and 2
   };
   const Case cases[] = {
@@ -301,7 +306,8 @@ TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
       run.Imp().DoChr(chr);
       const double* want = chr == 1 ? c.chr1 : c.chr2;
       for (int chip = 1; chip <= 2; ++chip)
-        EXPECT_NEAR(run.Imp().MinSegmLenChr[chip], want[chip - 1], 1e-12) << c.name << " chr " << chr << " chip " << chip;
+        EXPECT_NEAR(run.Imp().MinSegmLenChr[chip], want[chip - 1], 1e-12)
+            << c.name << " chr " << chr << " chip " << chip;
     }
     EXPECT_EQ(run.mo.MinSegmLenFam[1], before[0]) << c.name;
     EXPECT_EQ(run.mo.MinSegmLenFam[2], before[1]) << c.name;

@@ -29,7 +29,8 @@ class CurrentDir {
     EXPECT_EQ(chdir(dir.c_str()), 0);
   }
   ~CurrentDir() {
-    if (!saved_.empty() && chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << saved_;
+    if (!saved_.empty() && chdir(saved_.c_str()) != 0)
+      ADD_FAILURE() << "cannot go back to " << saved_;
   }
   CurrentDir(const CurrentDir&) = delete;
   CurrentDir& operator=(const CurrentDir&) = delete;
@@ -40,19 +41,19 @@ class CurrentDir {
 
 constexpr const char* kFiveSNP = geno_test::kFiveSNPInOrder;
 
-std::string AnimLine(const char* id, int chip, double c0, double c1, double c2, double c5, double homo,
-                     double miss) {
+std::string AnimLine(const char* id, int chip, double c0, double c1, double c2, double c5,
+                     double homo, double miss) {
   char line[200];
-  snprintf(line, sizeof line, "%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f\n", id, chip, c0, c1, c2, c5,
-           homo, miss);
+  snprintf(line, sizeof line, "%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f\n", id, chip, c0, c1,
+           c2, c5, homo, miss);
   return line;
 }
 
 std::string SNPLine(const char* name, int chr, int pos, double c0, double c1, double c2, double c5,
                     double maf, double miss) {
   char line[200];
-  snprintf(line, sizeof line, "%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", name, chr, pos,
-           c0, c1, c2, c5, maf, miss, 0);
+  snprintf(line, sizeof line, "%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", name,
+           chr, pos, c0, c1, c2, c5, maf, miss, 0);
   return line;
 }
 
@@ -68,20 +69,21 @@ TEST(ImputeStat, AnimalAndSNPStatisticsWithASexChromosome) {
   run.Imp().ReadChrStat();
   const std::string anim_head =
       "* missing loci ignored.\n"
-      "ID                               Chip  Call0*   Call1*   Call2*   Call5    Homo*    Missing_allele\n";
+      "ID                               Chip  Call0*   Call1*   Call2*   Call5    Homo*    "
+      "Missing_allele\n";
   const std::string anim = anim_head + AnimLine("Z", 1, 0.25, 0.5, 0.25, 0.2, 0.5, 1.0 / 7) +
                            AnimLine("Y", 1, 0.4, 0.2, 0.4, 0, 0.8, 0);
   EXPECT_EQ(run.Out("stat_anim.txt"), anim);
   EXPECT_EQ(run.Out("stat_anim_imp.txt"), anim);
   char head[300];
-  snprintf(head, sizeof head, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos",
-           "Call0*", "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
-  const std::string snp = std::string("Stats are calculated on 2 individuals. * missing loci ignored.\n") +
-                          head + SNPLine("a", 1, 100, 0.5, 0, 0.5, 0, 0.5, 0) +
-                          SNPLine("b", 1, 200, 0, 0.5, 0.5, 0, 0.25, 0) +
-                          SNPLine("c", 2, 100, 0, 0.5, 0.5, 0, 1.0 / 3, 0) +
-                          SNPLine("d", 2, 200, 1, 0, 0, 0.5, 0, 1.0 / 3) +
-                          SNPLine("e", 2, 300, 0.5, 0.5, 0, 0, 0.5 / 3, 0);
+  snprintf(head, sizeof head, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr",
+           "Pos", "Call0*", "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
+  const std::string snp =
+      std::string("Stats are calculated on 2 individuals. * missing loci ignored.\n") + head +
+      SNPLine("a", 1, 100, 0.5, 0, 0.5, 0, 0.5, 0) + SNPLine("b", 1, 200, 0, 0.5, 0.5, 0, 0.25, 0) +
+      SNPLine("c", 2, 100, 0, 0.5, 0.5, 0, 1.0 / 3, 0) +
+      SNPLine("d", 2, 200, 1, 0, 0, 0.5, 0, 1.0 / 3) +
+      SNPLine("e", 2, 300, 0.5, 0.5, 0, 0, 0.5 / 3, 0);
   EXPECT_EQ(run.Out("stat_snp.txt"), snp);
   EXPECT_EQ(run.Out("stat_snp_imp.txt"), snp);
 }
@@ -89,8 +91,10 @@ TEST(ImputeStat, AnimalAndSNPStatisticsWithASexChromosome) {
 // The "Parameters" block over the Method rows, the family lines, and the
 // reference and target counts with and without sexes.
 TEST(ImputeStat, ParametersBlock) {
-  const std::string rule = "----------------------------------------------------------------------\n";
-  const std::string title = "----------------------------- Parameters -----------------------------\n";
+  const std::string rule =
+      "----------------------------------------------------------------------\n";
+  const std::string title =
+      "----------------------------- Parameters -----------------------------\n";
   const std::string family =
       "Family\n"
       "  Min no. progeny for phasing                 : 2\n"
@@ -113,27 +117,71 @@ TEST(ImputeStat, ParametersBlock) {
     std::string body;
   };
   const Case cases[] = {
-      {"family", true, false, false, false, true, false, {0, 0, 0, 0}, "Method : Family\n\n" + family},
-      {"family add_ungen", true, false, false, true, true, false, {0, 0, 0, 0}, "Method : Family\n\n" + family_add},
-      {"both", true, true, false, false, true, true, {3, 3, 2, 0},
+      {"family",
+       true,
+       false,
+       false,
+       false,
+       true,
+       false,
+       {0, 0, 0, 0},
+       "Method : Family\n\n" + family},
+      {"family add_ungen",
+       true,
+       false,
+       false,
+       true,
+       true,
+       false,
+       {0, 0, 0, 0},
+       "Method : Family\n\n" + family_add},
+      {"both",
+       true,
+       true,
+       false,
+       false,
+       true,
+       true,
+       {3, 3, 2, 0},
        "Method : Family + Population\n\n" + family +
            "Population\n"
            "  No. reference individuals                   : 2 (1 M, 1 F) + Haplotype library\n"
            "  No. target individuals                      : 1 (1 M, 0 F) + ref\n" +
            windows},
-      {"population without pedigree", false, true, false, false, false, false, {3, 2, 2, 2},
+      {"population without pedigree",
+       false,
+       true,
+       false,
+       false,
+       false,
+       false,
+       {3, 2, 2, 2},
        "Method : Population\n\n"
        "Population\n"
        "  No. reference individuals                   : 1\n"
        "  No. target individuals                      : 3 + ref\n" +
            windows},
-      {"no reference", false, true, false, false, true, false, {2, 2, 0, 2},
+      {"no reference",
+       false,
+       true,
+       false,
+       false,
+       true,
+       false,
+       {2, 2, 0, 2},
        "Method : Population\n\n"
        "Population\n"
        "  No. reference individuals                   : 0\n"
        "  No. target individuals                      : 3 (1 M, 2 F) + ref\n" +
            windows},
-      {"random fill", false, true, true, false, false, false, {3, 2, 2, 2},
+      {"random fill",
+       false,
+       true,
+       true,
+       false,
+       false,
+       false,
+       {3, 2, 2, 2},
        "Method : Random fill (based on allele freq)\n\n"},
       {"nothing", false, false, false, false, false, false, {0, 0, 0, 0}, "Method : \n\n"},
   };
@@ -156,7 +204,8 @@ TEST(ImputeStat, ParametersBlock) {
     const std::string ids[4] = {"M1", "F1", "M2", "F2"};
     for (int i = 1; i <= 4; ++i) {
       for (int k = 0; k < 4; ++k)
-        if (ids[k] == run.Ped().LGI[i].Rec->ID) run.Ped().LGI[i].PopRole = static_cast<unsigned char>(c.roles[k]);
+        if (ids[k] == run.Ped().LGI[i].Rec->ID)
+          run.Ped().LGI[i].PopRole = static_cast<unsigned char>(c.roles[k]);
     }
     ReportCapture report;
     run.Imp().PrintParam();
@@ -170,8 +219,8 @@ TEST(ImputeStat, ComparisonWithTheCallsAsRead) {
   std::string snp_info = "SNPID Chr Pos Chip1 Chip2\n";
   for (int k = 0; k < 12; ++k) {
     const int chip2 = k == 2 ? 1 : k == 5 ? 2 : k == 8 ? 3 : 0;
-    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(100 * (k + 1)) + " " + std::to_string(k + 1) +
-                " " + std::to_string(chip2) + "\n";
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(100 * (k + 1)) + " " +
+                std::to_string(k + 1) + " " + std::to_string(chip2) + "\n";
   }
   // (as read, imputed): unchanged phase, 0 -> 5 missing, 2 -> 0 other, a
   // half-known call completed (6 -> 0, 6 -> 3, 8 -> 4, 9 -> 2) or
@@ -213,7 +262,8 @@ TEST(ImputeStat, OrgVsImpIsSortedByShareAndWarnsAboveHalfAPercent) {
   std::string snp_info = "SNPID Chr Pos Chip1\n";
   std::string calls;
   for (int k = 0; k < 1000; ++k) {
-    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k + 1) + "\n";
+    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " +
+                std::to_string(k + 1) + "\n";
     calls += '0';
   }
   struct Case {
@@ -229,16 +279,20 @@ TEST(ImputeStat, OrgVsImpIsSortedByShareAndWarnsAboveHalfAPercent) {
     ReportCapture report;
     run.Imp().SaveGA(totals);
     char p_line[200], q_line[200];
-    snprintf(p_line, sizeof p_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "P", 1, c.first_altered,
-             c.first_altered / 10.0, c.first_altered - 1, (c.first_altered - 1) / 10.0, 1, 0.1);
-    snprintf(q_line, sizeof q_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "Q", 1, 2, 0.2, 0, 0.0, 2, 0.2);
+    snprintf(p_line, sizeof p_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "P", 1,
+             c.first_altered, c.first_altered / 10.0, c.first_altered - 1,
+             (c.first_altered - 1) / 10.0, 1, 0.1);
+    snprintf(q_line, sizeof q_line, "%-30s %4d %7d %7.4f  %7d %7.4f  %7d %7.4f\n", "Q", 1, 2, 0.2,
+             0, 0.0, 2, 0.2);
     EXPECT_EQ(run.Out("org_vs_imp.txt"),
               std::string("A: Total no. of original genotypes altered\n"
                           "B: No. original genotypes updated to missing\n"
                           "C: No. original genotypes updated to another genotype\n"
-                          "ID                             Chip       A       %        B       %        C       %\n") +
+                          "ID                             Chip       A       %        B       %    "
+                          "    C       %\n") +
                   q_line + p_line);
-    EXPECT_EQ(report.Text(), c.warns ? "Warning: Maximum change in original genotypes : 0.6%\n\n" : "");
+    EXPECT_EQ(report.Text(),
+              c.warns ? "Warning: Maximum change in original genotypes : 0.6%\n\n" : "");
   }
 }
 
@@ -280,7 +334,8 @@ TEST(ImputeStat, GenotypingErrorsAndReportBlocks) {
       "Missing remaining                   : 20.0000%\n"
       "----------------------------------------------------------------------\n\n";
   EXPECT_EQ(text.substr(errors.size(), report_block.size()), report_block);
-  for (int chr : {1, 2}) EXPECT_FALSE(FileExists(run.OutPath("tig0" + std::to_string(chr) + ".bin")));
+  for (int chr : {1, 2})
+    EXPECT_FALSE(FileExists(run.OutPath("tig0" + std::to_string(chr) + ".bin")));
 }
 
 // The "Report" block from the imputation records of the result files: each
@@ -318,7 +373,8 @@ TEST(ImputeStat, ReportBlockWeighsTheImputationRecords) {
       e.MissFinal = r.miss_final;
       e.UncertainPhase = r.uncertain;
       e.Hetero = r.hetero;
-      files[chr].replace(ehi_at + 96 * static_cast<size_t>(a), sizeof e, reinterpret_cast<const char*>(&e), sizeof e);
+      files[chr].replace(ehi_at + 96 * static_cast<size_t>(a), sizeof e,
+                         reinterpret_cast<const char*>(&e), sizeof e);
     }
   }
   const std::string head =
@@ -336,7 +392,8 @@ TEST(ImputeStat, ReportBlockWeighsTheImputationRecords) {
   const std::string by_population =
       "Infered                             : 20.0000%\n"
       "Missing remaining                   :  0.0000%\n";
-  const std::string tail = "----------------------------------------------------------------------\n\n";
+  const std::string tail =
+      "----------------------------------------------------------------------\n\n";
   struct Case {
     bool fam, pop;
     std::string block;
@@ -369,7 +426,8 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     bool all_jobs_line;
   };
   const Case cases[] = {
-      {1, false, "Imputing... (No. jobs = 1)\n", "Chromosome  1 done.\nChromosome  2 done.\n", false},
+      {1, false, "Imputing... (No. jobs = 1)\n", "Chromosome  1 done.\nChromosome  2 done.\n",
+       false},
       {4, true, "Imputing (by beagle)... (No. jobs = 2)\n",
        "Chromosome  1 done. (beagle)\nChromosome  2 done. (beagle)\n", true},
   };
@@ -392,7 +450,8 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     const std::string text = report.Text();
     EXPECT_NE(text.find(c.imputing), std::string::npos) << text;
     EXPECT_NE(text.find(c.done), std::string::npos) << text;
-    EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos, c.all_jobs_line);
+    EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos,
+              c.all_jobs_line);
     EXPECT_EQ(run.mo.NJob, std::min(c.njob, 2));
     EXPECT_EQ(run.Imp().NJob, c.njob);
     // The copy is gone after the merge; the program itself stays.

@@ -21,7 +21,9 @@
 namespace impute_test {
 
 // Matches exactly what Abort(message) leaves on standard error.
-inline std::string AbortText(const std::string& message) { return tolvane_test::AbortRegex(message); }
+inline std::string AbortText(const std::string& message) {
+  return tolvane_test::AbortRegex(message);
+}
 
 // Data steps, genotyped-animal list and progeny records, then the
 // imputation engine wired to them. Family and population imputation are off
@@ -49,7 +51,9 @@ class ImpRun : public geno_test::GenoRun {
   void RunChromosomes() {
     for (int chr = 1; chr <= G().NoChr; ++chr) Imp().DoChr(chr);
   }
-  std::string Out(const std::string& name) const { return tolvane_test::ReadFile(mo.OutputFolder + name); }
+  std::string Out(const std::string& name) const {
+    return tolvane_test::ReadFile(mo.OutputFolder + name);
+  }
   std::string OutPath(const std::string& name) const { return mo.OutputFolder + name; }
 };
 

@@ -13,8 +13,8 @@ TEST(MyTime, FormatsWholeSecondsAsHoursMinutesSeconds) {
     const char* text;
   };
   // 100 ticks a second: 5990 ticks are 59.9 s.
-  const Case cases[] = {{5990, "00:00:59"}, {6100, "00:01:01"}, {360000, "01:00:00"},
-                        {100L * 360000, "100:00:00"}, {0, "00:00:00"}, {366199, "01:01:01"}};
+  const Case cases[] = {{5990, "00:00:59"},           {6100, "00:01:01"}, {360000, "01:00:00"},
+                        {100L * 360000, "100:00:00"}, {0, "00:00:00"},    {366199, "01:01:01"}};
   for (const Case& c : cases) {
     char text[200];
     CMyTime::FormatTicks(c.ticks, 100, text, sizeof text);

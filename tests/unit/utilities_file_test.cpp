@@ -45,10 +45,8 @@ TEST(UtilitiesFile, MyfgetsSkipsBlankLinesAndTrims) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"  a b \r\n", {"a b"}},
-      {" \r \n\n\t\nx\ty\n", {"x\ty"}},
-      {"one\ntwo\n", {"one", "two"}},
-      {"\n\n", {}},
+      {"  a b \r\n", {"a b"}},        {" \r \n\n\t\nx\ty\n", {"x\ty"}},
+      {"one\ntwo\n", {"one", "two"}}, {"\n\n", {}},
       {"12345678\n", {"12345678"}},  // 8 characters and the line feed fit in n - 1 = 9
   };
   for (const Case& c : cases) {
@@ -67,8 +65,8 @@ TEST(UtilitiesFileDeathTest, MyfgetsRefusesOverLongLine) {
 // A NUL byte cuts what the fixed-buffer reader sees of its line; the line is
 // refused wherever the byte stands instead of losing the rest of it.
 TEST(UtilitiesFileDeathTest, MyfgetsRefusesNulByte) {
-  for (const std::string& text : {std::string("a\n\0b c\n", 7), std::string("a\n  \0b\n", 7),
-                                  std::string("a\nb\0c\n", 6)}) {
+  for (const std::string& text :
+       {std::string("a\n\0b c\n", 7), std::string("a\n  \0b\n", 7), std::string("a\nb\0c\n", 6)}) {
     EXPECT_EXIT(ReadAllFixed(text, 100), testing::ExitedWithCode(1), "might be too long")
         << text.size();
   }
@@ -76,15 +74,17 @@ TEST(UtilitiesFileDeathTest, MyfgetsRefusesNulByte) {
 
 TEST(UtilitiesFile, WholeLineReaderHasNoLengthLimit) {
   const std::string long_line(200000, 'g');
-  EXPECT_EQ(ReadAllWhole("id 1 " + long_line + "\n"), std::vector<std::string>{"id 1 " + long_line});
+  EXPECT_EQ(ReadAllWhole("id 1 " + long_line + "\n"),
+            std::vector<std::string>{"id 1 " + long_line});
 }
 
 TEST(UtilitiesFileDeathTest, MyfopenRefusesMissingFileAndMissingLastNewline) {
   TempDir dir;
   WriteFile(dir / "nonl.txt", "a\nb");
   const std::string missing = dir / "missing.txt";
-  EXPECT_EXIT(Myfopen(missing.c_str(), "r"), testing::ExitedWithCode(1),
-              "^Error - Could not open \\[" + missing + "\\]; No such file or directory\nAborted.\n$");
+  EXPECT_EXIT(
+      Myfopen(missing.c_str(), "r"), testing::ExitedWithCode(1),
+      "^Error - Could not open \\[" + missing + "\\]; No such file or directory\nAborted.\n$");
   EXPECT_EXIT(Myfopen((dir / "nonl.txt").c_str(), "r"), testing::ExitedWithCode(1),
               "Last line of file \".*nonl.txt\" ends without a newline.");
   // A folder cannot be opened as a file, in any reading mode.
@@ -114,7 +114,8 @@ TEST(UtilitiesFile, CreatedFilesGetExactlyTheChmodPermission) {
     const char* mode;
     int expected;
   };
-  const Case cases[] = {{0600, "w", 0600}, {0644, "wb", 0644}, {0666, "a", 0666}, {0755, "w", 0644}};
+  const Case cases[] = {
+      {0600, "w", 0600}, {0644, "wb", 0644}, {0666, "a", 0666}, {0755, "w", 0644}};
   int k = 0;
   for (const Case& c : cases) {
     OutputPermission = c.permission;

@@ -1,6 +1,5 @@
 // Rules and boxes of the report.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,8 +46,8 @@ TEST(UtilitiesLayout, PrintLineTextCentresWithSpareFillOnTheRight) {
 
 TEST(UtilitiesLayout, PrintLineTextSkipsTooLongTitleWithWarning) {
   testing::internal::CaptureStderr();
-  const std::string out =
-      Capture([](FILE* f) { PrintLineText(70, '-', f, nullptr, "%s", std::string(71, 'z').c_str()); });
+  const std::string out = Capture(
+      [](FILE* f) { PrintLineText(70, '-', f, nullptr, "%s", std::string(71, 'z').c_str()); });
   EXPECT_EQ(out, "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning - Line is too long (skipped).\n");
 }
@@ -56,7 +55,8 @@ TEST(UtilitiesLayout, PrintLineTextSkipsTooLongTitleWithWarning) {
 TEST(UtilitiesLayout, PrintLineAndLineTimeWriteBothStreams) {
   const std::string line = Capture([](FILE* f) { PrintLine(5, '=', f, f); });
   EXPECT_EQ(line, "=====\n=====\n");
-  const std::string timed = Capture([](FILE* f) { PrintLineTime(70, '-', nullptr, f, "00:01:05"); });
+  const std::string timed =
+      Capture([](FILE* f) { PrintLineTime(70, '-', nullptr, f, "00:01:05"); });
   EXPECT_EQ(timed, Repeat('-', 61) + " 00:01:05\n");
   EXPECT_EQ(timed.size(), 71u);
 }
@@ -65,7 +65,9 @@ TEST(UtilitiesLayout, PrintTextInBoxCentresOddBlankOnTheRight) {
   const std::string out = Capture([](FILE* f) { PrintTextInBox(2, "abc\nabcdef\n", f); });
   const std::string expected =
       "   .--------. \n"
-      "  |  " " abc  " "  |\n"
+      "  |  "
+      " abc  "
+      "  |\n"
       "  |  abcdef  |\n"
       "   `--------' \n";
   EXPECT_EQ(out, expected);

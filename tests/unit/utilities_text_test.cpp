@@ -16,23 +16,17 @@ TEST(UtilitiesText, NumericAndIntegerTests) {
     bool numeric, integer;
   };
   const Case cases[] = {
-      {"1e-5", 0, 1, true, false},
-      {"--1e5", -1e9, 1e9, false, false},  // two minus signs
-      {"-1e-5", -1, 1, false, false},      // a negative number with a negative exponent
-      {"0.5", 0, 0, true, false},          // equal bounds: no range check
-      {"5-", 0, 10, true, true},           // passes the character test, read as 5
-      {"7", 1, 5, false, false},           // out of range
-      {"3.0", 1, 5, true, true},
-      {"1e3", 0, 0, true, true},
-      {"2.5", 0, 10, true, false},
-      {"+5", 0, 10, false, false},
-      {"5E1", 0, 100, false, false},
-      {"1.2.3", 0, 0, false, false},
-      {"1e10", 0, 0, true, false},         // beyond the int range
-      {"abc", 0, 0, false, false},
-      {"-", 0, 20, false, false},  // no digit: not read as 0
-      {".", 0, 20, false, false},
-      {"e", 0, 20, false, false},
+      {"1e-5", 0, 1, true, false},    {"--1e5", -1e9, 1e9, false, false},  // two minus signs
+      {"-1e-5", -1, 1, false, false},  // a negative number with a negative exponent
+      {"0.5", 0, 0, true, false},      // equal bounds: no range check
+      {"5-", 0, 10, true, true},       // passes the character test, read as 5
+      {"7", 1, 5, false, false},       // out of range
+      {"3.0", 1, 5, true, true},      {"1e3", 0, 0, true, true},
+      {"2.5", 0, 10, true, false},    {"+5", 0, 10, false, false},
+      {"5E1", 0, 100, false, false},  {"1.2.3", 0, 0, false, false},
+      {"1e10", 0, 0, true, false},                                 // beyond the int range
+      {"abc", 0, 0, false, false},    {"-", 0, 20, false, false},  // no digit: not read as 0
+      {".", 0, 20, false, false},     {"e", 0, 20, false, false},
       {"", 0, 20, false, false},
   };
   for (const Case& c : cases) {
@@ -46,7 +40,8 @@ TEST(UtilitiesText, IntegerTestGivesTheValueItChecked) {
     const char* text;
     int value;
   };
-  const Case cases[] = {{"0.5e1", 5}, {"5e1", 50}, {"3.0", 3}, {"-4", -4}, {"2147483647", 2147483647}};
+  const Case cases[] = {
+      {"0.5e1", 5}, {"5e1", 50}, {"3.0", 3}, {"-4", -4}, {"2147483647", 2147483647}};
   for (const Case& c : cases) {
     int value = -999;
     EXPECT_TRUE(MyIsInteger(c.text, 0, 0, value)) << c.text;
@@ -91,7 +86,8 @@ TEST(UtilitiesText, DivideAndRound) {
     double x;
     int rounded;
   };
-  const Case cases[] = {{2.5, 3}, {2.49, 2}, {-1.5, -1}, {-2.7, -2}, {-0.4, 0}, {-0.6, 0}, {0.0, 0}};
+  const Case cases[] = {{2.5, 3},  {2.49, 2}, {-1.5, -1}, {-2.7, -2},
+                        {-0.4, 0}, {-0.6, 0}, {0.0, 0}};
   for (const Case& c : cases) EXPECT_EQ(MyRound(c.x), c.rounded) << c.x;
   // Values without an int of their own are clamped, never converted blindly.
   EXPECT_EQ(MyRound(1e300), INT_MAX);
