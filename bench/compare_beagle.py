@@ -314,6 +314,9 @@ def plot(curves, path, title):
     if shutil.which("gnuplot") is None:
         print("gnuplot not found (Debian package gnuplot-nox): no plot written")
         return
+    curves = [(label, by_class) for label, by_class in curves if by_class]
+    if not curves:
+        return
     data_path = path + ".dat"
     with open(data_path, "w") as f:
         for label, by_class in curves:
@@ -324,7 +327,7 @@ def plot(curves, path, title):
             f.write("\n\n")
     plots = ", ".join("'%s' index %d with linespoints title '%s'" % (data_path, k, label)
                       for k, (label, _) in enumerate(curves))
-    script = ("set terminal png size 800,560\nset output '%s'\nset title '%s'\n"
+    script = ("set terminal png size 800,560 noenhanced\nset output '%s'\nset title '%s'\n"
               "set xlabel 'minor allele frequency'\nset ylabel 'mean r2 (low-density animals)'\n"
               "set yrange [0:1]\nset key bottom right\nset grid\nplot %s\n"
               % (path, title, plots))
