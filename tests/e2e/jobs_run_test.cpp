@@ -76,6 +76,12 @@ bool Contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 // A line that ends with a step time "hh:mm:ss".
 bool EndsWithClock(const std::string& line) {
   if (line.size() < 8) return false;
@@ -116,10 +122,13 @@ TEST(JobsE2E, OutputFilesDoNotDependOnNjob) {
     ASSERT_EQ(r.exit_code, 0) << "njob " << njob << "\n" << r.err;
     EXPECT_EQ(Contains(r.out, "All child jobs finished normally.\n"), njob > 1);
     EXPECT_TRUE(Contains(r.out, "(No. jobs = " + std::to_string(njob > 3 ? 3 : njob) + ")\n"));
-    for (const char* line :
-         {"Chromosome  1 done.\n", "Chromosome  2 done.\n", "Chromosome  3 done.\n"})
-      EXPECT_TRUE(Contains(r.out, line)) << r.out;
-    const std::string report = StableReport(ReadFile(dir / "out/report.txt"));
+    // Screen and report are flushed before every fork: no line twice.
+    const std::string whole_report = ReadFile(dir / "out/report.txt");
+    for (const std::string& text : {r.out, whole_report})
+      for (const char* line : {"Imputing... (No. jobs", "Chromosome  1 done.\n",
+                               "Chromosome  2 done.\n", "Chromosome  3 done.\n", "Parameters"})
+        EXPECT_EQ(Count(text, line), 1) << line << " with njob " << njob << "\n" << text;
+    const std::string report = StableReport(whole_report);
     for (size_t k = 0; k < std::size(kOutputs); ++k) {
       const std::string text = ReadFile(dir / (std::string("out/") + kOutputs[k]));
       ASSERT_FALSE(text.empty()) << kOutputs[k];
@@ -177,6 +186,17 @@ TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
     for (const std::string& name : ListDir(dir / "out"))
       EXPECT_EQ(name.find(".bin"), std::string::npos) << name;
   }
+}
+
+// A program started with SIGCHLD ignored (the disposition survives exec)
+// still waits for its jobs and completes.
+TEST(JobsE2E, StartedWithChildSignalIgnoredCompletes) {
+  TempDir dir;
+  WriteFixture(dir, 2);
+  const RunResult r = RunIn(dir, [] { signal(SIGCHLD, SIG_IGN); });
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "All child jobs finished normally.\n"));
+  EXPECT_TRUE(Contains(r.out, "Completed.\n"));
 }
 
 }  // namespace
