@@ -4,7 +4,9 @@ and a byte comparison of every output file with the first run's.
 
 Generates a simulator preset once into the folder, then runs the release
 binary on its control file with each njob value in turn (the `njob`
-statement is appended to a copy of run.ctr). While a run goes on, its
+statement is appended to a copy of run.ctr). The time of the chromosome
+steps runs from the job line ("Imputing...") to the last progress line on
+the screen. While a run goes on, its
 process tree (the program and its chromosome jobs) is sampled every 20 ms:
 the peak of the summed proportional set size (PSS, shared pages split
 between the processes that share them) and of the summed resident set size
@@ -24,6 +26,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 OUTPUTS = ["genotypes_imp.txt", "snp_info.txt", "stat_anim.txt", "stat_anim_imp.txt",
@@ -76,16 +79,33 @@ def run(binary, data, njob, extra):
         f.write("\n".join(lines) + f"\n{extra}\nnjob = {njob};\noutput_folder = \"{out}\";\n")
     start = time.monotonic()
     proc = subprocess.Popen([os.path.abspath(binary), os.path.basename(ctr), "-o"], cwd=data,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Screen lines stamped as they arrive: the chromosome phase runs from the
+    # job line to the last progress line (every job flushes its line).
+    stamps = {}
+
+    def read_screen():
+        for raw in proc.stdout:
+            line = raw.decode(errors="replace")
+            now = time.monotonic() - start
+            if line.startswith("Imputing"):
+                stamps["jobs_from"] = now
+            elif " done." in line:
+                stamps["jobs_to"] = now
+
+    reader = threading.Thread(target=read_screen)
+    reader.start()
     peak_pss = peak_rss = 0
     while proc.poll() is None:
         pss, rss = tree_memory(proc.pid)
         peak_pss, peak_rss = max(peak_pss, pss), max(peak_rss, rss)
         time.sleep(0.02)
     took = time.monotonic() - start
+    reader.join()
     if proc.returncode != 0:
         sys.exit(f"njob {njob}: exit status {proc.returncode}\n{proc.stderr.read().decode()}")
-    return os.path.join(data, out), took, peak_pss, peak_rss
+    chr_phase = stamps.get("jobs_to", 0.0) - stamps.get("jobs_from", 0.0)
+    return os.path.join(data, out), took, chr_phase, peak_pss, peak_rss
 
 
 def same_files(a, b):
@@ -117,18 +137,19 @@ def main():
         subprocess.run([args.sim, "--preset", args.preset, "--seed", args.seed, "--out", data],
                        check=True, stdout=subprocess.DEVNULL)
     print(f"preset {args.preset}, seed {args.seed}, extra statements: {args.extra or '(none)'}")
-    print("| njob | whole run | peak PSS of the tree | peak RSS summed | files equal to first run |")
-    print("|---|---|---|---|---|")
+    print("| njob | whole run | chromosome steps | peak PSS of the tree | peak RSS summed "
+          "| files equal to first run |")
+    print("|---|---|---|---|---|---|")
     first = None
     for njob in args.njob:
-        out, took, pss, rss = run(args.binary, data, njob, args.extra)
+        out, took, chr_phase, pss, rss = run(args.binary, data, njob, args.extra)
         if first is None:
             first, verdict = out, "(reference)"
         else:
             diff = same_files(first, out)
             verdict = "yes" if not diff else "NO: " + ", ".join(diff)
-        print(f"| {njob} | {took:.2f} s | {pss / 1024:.0f} MB | {rss / 1024:.0f} MB | {verdict} |",
-              flush=True)
+        print(f"| {njob} | {took:.1f} s | {chr_phase:.1f} s | {pss / 1024:.0f} MB "
+              f"| {rss / 1024:.0f} MB | {verdict} |", flush=True)
     for njob in args.njob:
         shutil.rmtree(os.path.join(data, f"out_njob{njob}"), ignore_errors=True)
 
