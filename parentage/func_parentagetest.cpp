@@ -247,6 +247,7 @@ void CParentTest::GetSubSetGtyp() {
   PTGtyp = PTGtypMat.Row;
   for (int i = 0; i <= NoLGI; ++i) memset(PTGtyp[i], kMissingCode, static_cast<size_t>(NoPTSNP));
   for (int k = 1; k <= Opt->Genotype->NoChr; ++k) LoadWorkFile(k);
+  Packed.Pack(PTGtyp, NoLGI + 1, NoPTSNP, XFirst, XLast);
 }
 
 // Copies the chosen SNPs of chromosome index k from its work file into the
@@ -308,4 +309,5 @@ void CParentTest::FreeMem() {
   std::vector<int>().swap(RecOfRole);
   PTGtypMat.Free();
   PTGtyp = nullptr;
+  Packed.Free();
 }

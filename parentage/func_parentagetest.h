@@ -22,6 +22,7 @@
 
 #include "control/func_matrix.h"
 #include "data/func_pedigree.h"
+#include "parentage/func_parentagetest_bits.h"
 
 class CMO;
 class CLLSNP;
@@ -99,9 +100,10 @@ class CParentTest {
   SRecord* Rec = nullptr;  // [0..NoAnim], by rec_idx
   SLGI* LGI = nullptr;     // [0..NoLGI], by lgi_idx
   CLLSNP* SNPList = nullptr;
-  std::vector<SSNPInfo*> PTSNP;  // the chosen SNPs in map order (column order)
-  SMatrix_char PTGtypMat;        // (NoLGI + 1) rows x NoPTSNP columns; codes 0, 1, 2, 5
-  char** PTGtyp = nullptr;       // row = lgi_idx; row 0 stays all 5
+  std::vector<SSNPInfo*> PTSNP;   // the chosen SNPs in map order (column order)
+  SMatrix_char PTGtypMat;         // (NoLGI + 1) rows x NoPTSNP columns; codes 0, 1, 2, 5
+  char** PTGtyp = nullptr;        // row = lgi_idx; row 0 stays all 5
+  parentage::CPackedRows Packed;  // PTGtyp packed, 64 loci per word, for the pair scans
   // [chr index][chip][j]: 0-based place of chosen SNP j of the chromosome in
   // the chip's block of the work file; -1 when the chip lacks it.
   std::vector<std::vector<std::vector<int>>> PTChipMap;

@@ -34,16 +34,6 @@ constexpr int kMinXSNPForSexCheck = 100;
 constexpr int kMinPseudoLoci = 100;
 constexpr double kPseudoLociShare = 0.3;
 
-// Columns of one row holding code 0, then those holding code 2, within
-// [lo, hi).
-void AddHomColumns(const char* row, int lo, int hi, std::vector<int>& zeros,
-                   std::vector<int>& twos) {
-  for (int j = lo; j < hi; ++j) {
-    if (row[j] == 0) zeros.push_back(j);
-    if (row[j] == 2) twos.push_back(j);
-  }
-}
-
 }  // namespace
 
 // Pairing order: list positions 1..NoLGI (initially in list order) sorted
@@ -123,8 +113,7 @@ bool TrioPasses(const STrio& t, int n, double ert) {
 // Candidate parents of records firstRec..lastRec. Candidates are list
 // entries NoLGI down to 1; see the job file layout above.
 void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
-  std::vector<int> hom0;
-  std::vector<int> hom2;
+  const int nw = Packed.NoWord;
   for (int r = firstRec; r <= lastRec; ++r) {
     const SPTMismatch& m = MismatchRec[static_cast<size_t>(r)];
     const SRecord* p = m.Rec;
@@ -137,16 +126,12 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
     const int pi = p->LGIIdx;
     const char* prow = PTGtyp[pi];
     const bool sex_rule = m.IsSire && p->Sex == 'm';
-    const int skip_lo = sex_rule ? XFirst : 0;
-    const int skip_hi = sex_rule ? XLast : 0;
     const char role_sex = m.IsSire ? 'm' : 'f';
     const unsigned char role_bit = m.IsSire ? 1 : 2;
     const int miss_p =
         NoMissAuto[static_cast<size_t>(pi)] + (sex_rule ? 0 : NoMissX[static_cast<size_t>(pi)]);
-    hom0.clear();
-    hom2.clear();
-    AddHomColumns(prow, 0, skip_lo, hom0, hom2);
-    AddHomColumns(prow, skip_hi, NoPTSNP, hom0, hom2);
+    const parentage::SPackedRow pp = Packed.Row(pi);
+    const parentage::Word* mask = sex_rule ? Packed.OffX.data() : Packed.All.data();
 
     int lines = 0;
     for (int q = NoLGI; q >= 1; --q) {
@@ -164,37 +149,15 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
         continue;
 
       const char* qrow = PTGtyp[q];
+      const parentage::SPackedRow pq = Packed.Row(q);
       const int miss_q =
           NoMissAuto[static_cast<size_t>(q)] + (sex_rule ? 0 : NoMissX[static_cast<size_t>(q)]);
       const int limit = static_cast<int>((NoPTSNP - MyMax(miss_p, miss_q)) * ErtM);
-      int opposite = 0;
-      bool dropped = false;
-      for (const int j : hom0) {
-        if (qrow[j] == 2 && ++opposite > limit) {
-          dropped = true;
-          break;
-        }
-      }
-      if (dropped) continue;
-      for (const int j : hom2) {
-        if (qrow[j] == 0 && ++opposite > limit) {
-          dropped = true;
-          break;
-        }
-      }
-      if (dropped) continue;
-
-      const parentage::SOppCount kept =
-          parentage::CountOpposite(prow, qrow, NoPTSNP, skip_lo, skip_hi);
-      int all = 0;
-      int differ = 0;
-      for (int j = 0; j < NoPTSNP; ++j) {
-        if (!IsCalled(prow[j]) || !IsCalled(qrow[j])) continue;
-        ++all;
-        if (prow[j] != qrow[j]) ++differ;
-      }
-      if (Divide(opposite, kept.Compared) > ErtM) continue;
-      if (Divide(differ, all) <= ErtI) continue;
+      const int opposite = parentage::OppositeScan(pp, pq, mask, nw, limit);
+      if (opposite > limit) continue;
+      const parentage::SFullCount full = parentage::FullCount(pp, pq, mask, nw);
+      if (Divide(opposite, full.Compared) > ErtM) continue;
+      if (Divide(full.Differ, full.All) <= ErtI) continue;
 
       const SRecord* other = m.IsSire ? p->Dam : p->Sire;
       const STrio forward{
@@ -202,7 +165,7 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
           XFirst, XLast};
       if (TrioPasses(forward, NoPTSNP, ErtM)) {
         fprintf(f, "%d %d %d %d %d %d %d\n", p->Code, role, m.NoOppHom, m.NoCompared, cand->Code,
-                opposite, kept.Compared);
+                opposite, full.Compared);
         if (++lines > kMaxLinePerRecord) break;
       }
       // P as Q's parent is tried whether or not Q fitted as P's parent: when
@@ -220,7 +183,7 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
       if (!TrioPasses(reverse, NoPTSNP, ErtM)) continue;
       const SPTMismatch& qm = MismatchRec[static_cast<size_t>(q_rec)];
       fprintf(f, "%d %d %d %d %d %d %d\n", cand->Code, role, qm.NoOppHom, qm.NoCompared, p->Code,
-              opposite, kept.Compared);
+              opposite, full.Compared);
       if (++lines > kMaxLinePerRecord) break;
     }
     if (lines == 0 && m.NoOppHom >= 0)
@@ -235,25 +198,16 @@ void CParentTest::FindIdenticalPairs(FILE* f, int firstRow, int lastRow) {
   fprintf(f, "IDENTICAL\n");
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
-    const char* arow = PTGtyp[ai];
     const int miss_a = NoMissAuto[static_cast<size_t>(ai)] + NoMissX[static_cast<size_t>(ai)];
     for (int b = a + 1; b <= NoLGI; ++b) {
       const int bi = PairOrder[static_cast<size_t>(b)];
-      const char* brow = PTGtyp[bi];
       const int miss_b = NoMissAuto[static_cast<size_t>(bi)] + NoMissX[static_cast<size_t>(bi)];
       const int limit = static_cast<int>((NoPTSNP - MyMax(miss_a, miss_b)) * ErtI);
       int differ = 0;
       int both = 0;
-      bool dropped = false;
-      for (int j = 0; j < NoPTSNP; ++j) {
-        if (!IsCalled(arow[j]) || !IsCalled(brow[j])) continue;
-        ++both;
-        if (arow[j] != brow[j] && ++differ > limit) {
-          dropped = true;
-          break;
-        }
-      }
-      if (dropped || both == 0 || Divide(differ, both) > ErtI) continue;
+      const bool kept = parentage::IdenticalScan(Packed.Row(ai), Packed.Row(bi), Packed.NoWord,
+                                                 limit, differ, both);
+      if (!kept || both == 0 || Divide(differ, both) > ErtI) continue;
       fprintf(f, "%d %d %d %d\n", LGI[ai].Rec->Code, LGI[bi].Rec->Code, differ, both);
     }
   }
@@ -291,22 +245,20 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
   fprintf(f, "SURROGATE\n");
   std::vector<CLLGPrg>(static_cast<size_t>(NoLGI) + 1).swap(CandList);
   const bool has_ped = Opt->NoPedFile > 0;
-  std::vector<int> a0, a2, x0, x2;
+  const int nw = Packed.NoWord;
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
     const SRecord* ra = LGI[ai].Rec;
     if (ra->Chip < 1) continue;
-    const char* arow = PTGtyp[ai];
-    a0.clear();
-    a2.clear();
-    x0.clear();
-    x2.clear();
-    AddHomColumns(arow, 0, XFirst, a0, a2);
-    AddHomColumns(arow, XLast, NoPTSNP, a0, a2);
-    AddHomColumns(arow, XFirst, XLast, x0, x2);
-    const int no_hom = static_cast<int>(a0.size() + a2.size());
+    const parentage::SPackedRow pa = Packed.Row(ai);
+    int no_hom = 0;
+    int no_hom_x = 0;
+    for (int k = 0; k < nw; ++k) {
+      no_hom += parentage::PopCount(pa.Hom(k) & Packed.OffX[static_cast<size_t>(k)]);
+      no_hom_x += parentage::PopCount(pa.Hom(k) & Packed.OnX[static_cast<size_t>(k)]);
+    }
     const int limit = MyRound(ErtPp * no_hom);
-    const int limit_x = MyRound(ErtPp * static_cast<double>(x0.size() + x2.size()));
+    const int limit_x = MyRound(ErtPp * no_hom_x);
     const int min_loci = MyMax(kMinPseudoLoci, MyRound(kPseudoLociShare * no_hom));
     for (int b = a + 1; b <= NoLGI; ++b) {
       const int bi = PairOrder[static_cast<size_t>(b)];
@@ -315,40 +267,15 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
         if (ra->Sex == 'm' && ra->PseudoSire->Code > 0 && rb->PseudoSire->Code > 0) continue;
         if (ra->Sex == 'f' && ra->PseudoDam->Code > 0 && rb->PseudoDam->Code > 0) continue;
       }
-      const char* brow = PTGtyp[bi];
-      int total = 0;
-      int opposite = 0;
-      bool dropped = false;
-      for (const int j : a0) {
-        if (!IsHom(brow[j])) continue;
-        ++total;
-        if (brow[j] == 2 && ++opposite > limit) {
-          dropped = true;
-          break;
-        }
-      }
-      if (dropped) continue;
-      for (const int j : a2) {
-        if (!IsHom(brow[j])) continue;
-        ++total;
-        if (brow[j] == 0 && ++opposite > limit) break;
-      }
-      if (!x0.empty() || !x2.empty()) {
-        int fx = 0;
-        int ox = 0;
-        for (const std::vector<int>* part : {&x0, &x2}) {
-          const char opp_code = part == &x0 ? 2 : 0;
-          for (const int j : *part) {
-            if (!IsHom(brow[j])) continue;
-            ++fx;
-            if (brow[j] == opp_code && ++ox > limit_x) break;
-          }
-          if (ox > limit_x) break;
-        }
-        if (fx > 0 && ErtPp >= static_cast<double>(ox) / fx) {
-          opposite += ox;
-          total += fx;
-        }
+      const parentage::SPseudoCount c =
+          parentage::PseudoScan(pa, Packed.Row(bi), Packed, limit, limit_x);
+      if (c.Dropped) continue;
+      int total = c.Total;
+      int opposite = c.Opposite;
+      // The sex chromosome counts only when it agrees within the threshold.
+      if (c.TotalX > 0 && ErtPp >= static_cast<double>(c.OppositeX) / c.TotalX) {
+        opposite += c.OppositeX;
+        total += c.TotalX;
       }
       if (total < min_loci || Divide(opposite, total) > ErtPp) continue;
       SPrgNode* na = CandList[static_cast<size_t>(ai)].AddAtEnd();

@@ -11,28 +11,23 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
-#include "parentage/func_parentagetest_rows.h"
 
 namespace {
-
-using parentage::IsHom;
 
 constexpr double kMaxConfExtra = 0.005;
 constexpr double kMinInfShare = 0.025;
 constexpr int kMinInf = 50;
 
-// Whether parents s and d explain the heterozygous loci het (columns of
-// the child's code 1) within err, judged on u SNPs.
-bool TrioFits(const std::vector<int>& het, const char* s, const char* d, int u, double err) {
+// Whether parents s and d explain the heterozygous loci of child x within
+// err, judged on u SNPs.
+bool TrioFits(const parentage::CPackedRows& rows, int x, int s, int d, int u, double err) {
   const int max_conf = MyRound((err + kMaxConfExtra) * u);
   const int min_inf = MyMax(kMinInf, MyRound(kMinInfShare * u));
   int informative = 0;
   int conflicts = 0;
-  for (const int j : het) {
-    if (!IsHom(s[j]) || !IsHom(d[j])) continue;
-    ++informative;
-    if (s[j] == d[j] && ++conflicts > max_conf) return false;
-  }
+  if (!parentage::TrioScan(rows.Row(x), rows.Row(s), rows.Row(d), rows.NoWord, max_conf,
+                           informative, conflicts))
+    return false;
   return informative >= min_inf && Divide(conflicts, informative) <= err;
 }
 
@@ -87,7 +82,7 @@ class CPseudoPed {
   void Assign(int x, int s, int d);
 
   CParentTest& pt_;
-  std::vector<int> het_;  // columns where the animal in hand is heterozygous
+  int x_ = 0;  // the animal whose parents are searched
   int links_ = 0;
   int one_ = 0;
   int two_ = 0;
@@ -96,7 +91,7 @@ class CPseudoPed {
 // The trio test; with a pedigree the parents must be of different sex and
 // not parent and progeny of each other.
 bool CPseudoPed::Fits(int s, int d, int u) const {
-  if (!TrioFits(het_, pt_.PTGtyp[s], pt_.PTGtyp[d], u, pt_.ErtPp)) return false;
+  if (!TrioFits(pt_.Packed, x_, s, d, u, pt_.ErtPp)) return false;
   if (pt_.Opt->NoPedFile == 0) return true;
   const SRecord* rs = R(s);
   const SRecord* rd = R(d);
@@ -191,10 +186,7 @@ void CPseudoPed::TrioPhase() {
     const SLGI& lx = pt_.LGI[x];
     if (lx.Rec->Chip < 1 || (lx.SireLGI != 0 && lx.DamLGI != 0)) continue;
     if (pt_.CandList[static_cast<size_t>(x)].Count == 0) continue;
-    het_.clear();
-    const char* row = pt_.PTGtyp[x];
-    for (int j = 0; j < pt_.NoPTSNP; ++j)
-      if (row[j] == 1) het_.push_back(j);
+    x_ = x;
     int s = 0;
     int d = 0;
     if (SearchTrio(x, s, d)) Assign(x, s, d);
