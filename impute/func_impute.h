@@ -206,8 +206,7 @@ class CImpute {
   void WriteImpute2Map() const;
   void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
                         int& no_line) const;
-  void ReadImpute2Genotypes(const std::vector<int>& study, int no_line);
-  void ReadImpute2Phase(const std::vector<int>& study, int no_line);
+  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);
 };

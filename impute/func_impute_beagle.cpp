@@ -39,27 +39,10 @@ void CheckHeadLine(outside::CResultFile& in, const std::vector<int>& rows, const
 
 namespace outside {
 
-// The allele pair handed over for a genotype code. Phase is not handed over;
-// half-known codes (6..9, from phased input) go as missing.
 const char* BeagleAlleles(unsigned char code) {
-  switch (code) {
-    case 0:
-      return " 1 1";
-    case 1:
-    case 3:
-    case 4:
-      return " 1 2";
-    case 2:
-      return " 2 2";
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-      return " 5 5";
-    default:
-      Abort("Unknown call %d\n", code);
-  }
+  static constexpr const char* kPair[kNoCode] = {" 1 1", " 1 2", " 2 2", " 1 2", " 1 2",
+                                                 " 5 5", " 5 5", " 5 5", " 5 5", " 5 5"};
+  return TextOfCode(kPair, code);
 }
 
 // The code of a returned allele pair: phased heterozygotes come back as 3

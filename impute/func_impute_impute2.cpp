@@ -27,24 +27,10 @@ constexpr size_t kLeadTokens = 5;  // SNP name and four columns not used
 namespace outside {
 
 const char* Impute2Triple(unsigned char code) {
-  switch (code) {
-    case 0:
-      return " 1 0 0";
-    case 1:
-    case 3:
-    case 4:
-      return " 0 1 0";
-    case 2:
-      return " 0 0 1";
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-      return " 0 0 0";
-    default:
-      Abort("Unknown call %d\n", code);
-  }
+  static constexpr const char* kTriple[kNoCode] = {" 1 0 0", " 0 1 0", " 0 0 1", " 0 1 0",
+                                                   " 0 1 0", " 0 0 0", " 0 0 0", " 0 0 0",
+                                                   " 0 0 0", " 0 0 0"};
+  return TextOfCode(kTriple, code);
 }
 
 unsigned char Impute2Code(float p0, float p1, float p2) {
@@ -99,45 +85,32 @@ void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& 
   out.Close();
 }
 
-// ".imp": at most NoSNPChr lines of five tokens and three probabilities per
-// study animal; each animal's call at the line's SNP becomes the strictly
-// most probable genotype, else missing.
-void CImpute::ReadImpute2Genotypes(const std::vector<int>& study, int no_line) {
-  outside::CResultFile in(OutsidePath(kGenoResult));
+// One IMPUTE2 result: at most NoSNPChr lines of five tokens, then per study
+// animal three probabilities (".imp") or two haplotype alleles 0/1
+// (".imp_haps", phase true). Each line is matched by the SNP it names, for
+// every study animal: the call there becomes the strictly most probable
+// genotype, else missing, or an unphased heterozygote takes the phase.
+void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line) {
+  outside::CResultFile in(OutsidePath(phase ? kPhaseResult : kGenoResult));
+  const size_t width = phase ? 2 : 3;
   int got = 0;
   while (got < NoSNPChr && in.NextLine()) {
-    in.RequireTokens(kLeadTokens + 3 * study.size());
+    in.RequireTokens(kLeadTokens + width * study.size());
     const std::vector<std::string_view>& t = in.Tokens();
     const int k = OutsideSNPColumn(t[0]);
     for (size_t i = 0; i < study.size(); ++i) {
-      float p[3];
-      for (size_t j = 0; j < 3; ++j)
-        if (!outside::ParseFloat(t[kLeadTokens + 3 * i + j], p[j])) in.FormatError();
-      Gtyp[study[i]][k] = outside::Impute2Code(p[0], p[1], p[2]);
-    }
-    ++got;
-  }
-  in.RequireComplete(got, no_line, "SNP lines");
-}
-
-// ".imp_haps": at most NoSNPChr lines of five tokens and two alleles (0/1)
-// per study animal; an unphased heterozygote at the line's SNP takes the
-// phase. Lines are matched by the SNP they name, for every study animal.
-void CImpute::ReadImpute2Phase(const std::vector<int>& study, int no_line) {
-  outside::CResultFile in(OutsidePath(kPhaseResult));
-  int got = 0;
-  while (got < NoSNPChr && in.NextLine()) {
-    in.RequireTokens(kLeadTokens + 2 * study.size());
-    const std::vector<std::string_view>& t = in.Tokens();
-    const int k = OutsideSNPColumn(t[0]);
-    for (size_t i = 0; i < study.size(); ++i) {
-      int h1 = 0;
-      int h2 = 0;
-      if (!outside::ParseInt(t[kLeadTokens + 2 * i], h1) ||
-          !outside::ParseInt(t[kLeadTokens + 2 * i + 1], h2))
-        in.FormatError();
+      const std::string_view* v = &t[kLeadTokens + width * i];
       unsigned char& code = Gtyp[study[i]][k];
-      code = outside::Impute2PhaseCode(code, h1, h2);
+      if (phase) {
+        int h[2];
+        if (!outside::ParseInt(v[0], h[0]) || !outside::ParseInt(v[1], h[1])) in.FormatError();
+        code = outside::Impute2PhaseCode(code, h[0], h[1]);
+      } else {
+        float p[3];
+        for (size_t j = 0; j < 3; ++j)
+          if (!outside::ParseFloat(v[j], p[j])) in.FormatError();
+        code = outside::Impute2Code(p[0], p[1], p[2]);
+      }
     }
     ++got;
   }
@@ -164,6 +137,6 @@ void CImpute::RunImpute2() {
                        nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
                        Opt->ToolOptions.c_str(), nn)});
 
-  ReadImpute2Genotypes(study, study_lines);
-  ReadImpute2Phase(study, study_lines);
+  ReadImpute2Result(false, study, study_lines);
+  ReadImpute2Result(true, study, study_lines);
 }

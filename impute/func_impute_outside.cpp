@@ -126,6 +126,11 @@ void CResultFile::Remove() {
   remove(path_.c_str());
 }
 
+const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code) {
+  if (code >= kNoCode) Abort("Unknown call %d\n", code);
+  return table[code];
+}
+
 bool ParseInt(std::string_view token, int& value) {
   const char* end = token.data() + token.size();
   const auto got = std::from_chars(token.data(), end, value);

@@ -73,6 +73,9 @@ class CResultFile {
 // Genotype codes as each program gets them and gives them back. Phase is
 // never handed over; half-known codes (6..9, from phased input) go as
 // missing; a code above 9 stops the run ("Unknown call").
+constexpr int kNoCode = 10;  // genotype codes 0..9
+// table[code]; a code above 9 stops the run ("Unknown call").
+const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code);
 const char* BeagleAlleles(unsigned char code);
 // 1 1 -> 0, 1 2 -> 3, 2 1 -> 4, 2 2 -> 2, any other pair -> 5.
 unsigned char BeagleCode(std::string_view first, std::string_view second);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using outside_test::Chr2Codes;
 using outside_test::EndsWithAbort;
 using outside_test::Exchange;
 using outside_test::Fmt;
+using outside_test::WithPath;
 
 std::string MarkerLine(const char* name, int pos) { return Fmt("%-50s %10d 1 2\n", name, pos); }
 std::string SNPLine(const char* name, const char* pairs) {
@@ -46,11 +48,9 @@ TEST(BeagleExchange, WritesTheThreeFilesAndReadsThePhaseBack) {
   EXPECT_EQ(ex.Out("genotypes_ld_chr02.txt"),
             "I     id       K1 K1 K2 K2\n" + SNPLine("d", " 1 2 5 5") + SNPLine("e", " 5 5 1 1"));
   // Heterozygotes come back phased 1|2; c stays as it was for the study animals.
-  EXPECT_EQ(ex.Row("S1"), "032");
-  EXPECT_EQ(ex.Row("D1"), "353");
-  EXPECT_EQ(ex.Row("H"), "222");
-  EXPECT_EQ(ex.Row("K1"), "535");
-  EXPECT_EQ(ex.Row("K2"), "550");
+  EXPECT_EQ(ex.Rows(),
+            (std::map<std::string, std::string>{
+                {"S1", "032"}, {"D1", "353"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
   EXPECT_FALSE(ex.Exists("Tolvane.genotypes_ref_chr02.txt.phased"));
   EXPECT_FALSE(ex.Exists("Tolvane.genotypes_ld_chr02.txt.phased"));
   EXPECT_TRUE(ex.Exists("Tolvane.genotypes_ref_chr02.txt.phased.gz"));
@@ -72,10 +72,7 @@ TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
       {"fault=swap", "545", "550"},
   };
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("beagle.jar");
+    Exchange ex("beagle.jar", c.options);
     ex.Imp().RunBeagle();
     EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
     EXPECT_EQ(ex.Row("K2"), c.k2) << c.options;
@@ -100,14 +97,9 @@ TEST(BeagleExchange, FaultyResultsStopTheRun) {
       {"fault=corrupt", "Result file \"%1\" is empty.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("beagle.jar");
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos)
-      message.replace(at, 2, ex.run.OutPath("Tolvane.genotypes_ld_chr02.txt.phased"));
+    Exchange ex("beagle.jar", c.options);
+    const std::string message =
+        WithPath(c.message, ex.run.OutPath("Tolvane.genotypes_ld_chr02.txt.phased"));
     EXPECT_EXIT(ex.Imp().RunBeagle(), testing::ExitedWithCode(1), EndsWithAbort(message))
         << c.options;
   }

@@ -4,6 +4,7 @@
 // study animals, and every faulty result refused with its message.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/unit/outside_support.h"
@@ -13,6 +14,7 @@ namespace {
 using outside_test::Chr2Codes;
 using outside_test::EndsWithAbort;
 using outside_test::Exchange;
+using outside_test::WithPath;
 
 // Chromosome 2: the map's last line has 0 in its middle column; the study
 // file leaves out c, where no study animal is called; the half-known 6 goes
@@ -37,11 +39,9 @@ TEST(Impute2Exchange, WritesTheThreeFilesAndReadsTheCallsBack) {
   EXPECT_EQ(ex.Out("chr02_study.gens"),
             "d rs4 200 C T 0 1 0 0 0 0\n"
             "e rs5 300 C T 0 0 0 1 0 0\n");
-  EXPECT_EQ(ex.Row("K1"), "535");
-  EXPECT_EQ(ex.Row("K2"), "550");
-  EXPECT_EQ(ex.Row("S1"), "032");
-  EXPECT_EQ(ex.Row("D1"), "154");
-  EXPECT_EQ(ex.Row("H"), "222");
+  EXPECT_EQ(ex.Rows(),
+            (std::map<std::string, std::string>{
+                {"S1", "032"}, {"D1", "154"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
   EXPECT_TRUE(ex.Exists("chr02_study.imp"));
   EXPECT_TRUE(ex.Exists("chr02_study.imp_haps"));
   EXPECT_TRUE(ex.Exists("report_chr02.txt"));
@@ -55,10 +55,7 @@ TEST(Impute2Exchange, ReadsBackWhatTheProgramReturns) {
   };
   const Case cases[] = {{"fault=half", "555"}, {"fault=swap", "545"}};
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("impute2");
+    Exchange ex("impute2", c.options);
     ex.Imp().RunImpute2();
     EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
     EXPECT_EQ(ex.Row("K2"), "550") << c.options;
@@ -93,13 +90,8 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
        "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("impute2");
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, ex.run.OutPath(c.file));
+    Exchange ex("impute2", c.options);
+    const std::string message = WithPath(c.message, ex.run.OutPath(c.file));
     EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message))
         << c.options;
   }

@@ -4,6 +4,7 @@
 // faulty result refused with its message (none hangs).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/unit/outside_support.h"
@@ -13,6 +14,7 @@ namespace {
 using outside_test::Chr2Codes;
 using outside_test::EndsWithAbort;
 using outside_test::Exchange;
+using outside_test::WithPath;
 
 // Chromosome 2: every pedigree record with its current parents (X has no
 // genotypes), markers numbered by map index, references then study animals
@@ -43,11 +45,9 @@ TEST(PedImputeExchange, WritesTheFourFilesAndReadsTheCallsBack) {
             "10 50 20 5 100 20 1\n"
             "ped.02\nmarkers.02\ngenotypes.02\ngeno_errors.02\ngeno_filled.02\n"
             "haps_pop.02\nhaps_ani.02\nxtra_log.02\n");
-  EXPECT_EQ(ex.Row("S1"), "012");
-  EXPECT_EQ(ex.Row("D1"), "151");
-  EXPECT_EQ(ex.Row("H"), "222");
-  EXPECT_EQ(ex.Row("K1"), "515");
-  EXPECT_EQ(ex.Row("K2"), "550");
+  EXPECT_EQ(ex.Rows(),
+            (std::map<std::string, std::string>{
+                {"S1", "012"}, {"D1", "151"}, {"H", "222"}, {"K1", "515"}, {"K2", "550"}}));
   EXPECT_TRUE(ex.Exists("geno_filled.02"));
   EXPECT_TRUE(ex.Exists("report.02"));
 }
@@ -62,10 +62,7 @@ TEST(PedImputeExchange, ReadsBackWhatTheProgramReturns) {
   };
   const Case cases[] = {{"fault=fill", "010", "000"}, {"fault=extra=4", "515", "550"}};
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("pedimpute");
+    Exchange ex("pedimpute", c.options);
     ex.Imp().RunPedImpute();
     EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
     EXPECT_EQ(ex.Row("K2"), c.k2) << c.options;
@@ -87,13 +84,8 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex;
-    ex.run.mo.ToolOptions = c.options;
-    ex.Load(2, Chr2Codes());
-    ex.PlaceProgram("pedimpute");
-    std::string message = c.message;
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, ex.run.OutPath("geno_filled.02"));
+    Exchange ex("pedimpute", c.options);
+    const std::string message = WithPath(c.message, ex.run.OutPath("geno_filled.02"));
     EXPECT_EXIT(ex.Imp().RunPedImpute(), testing::ExitedWithCode(1), EndsWithAbort(message))
         << c.options;
   }

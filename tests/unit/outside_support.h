@@ -60,6 +60,10 @@ class Exchange {
     SetReferences({"S1", "D1"});
   }
 
+  // Chromosome 2 loaded with Chr2Codes(), the stand-in `program` in place
+  // and `options` as the program's options.
+  Exchange(const char* program, const char* options);
+
   CImpute& Imp() { return run.Imp(); }
   int Lgi(const std::string& id) {
     return run.Ped().Rec[run.Ped().BinarySearchID(id.c_str())].LGIIdx;
@@ -100,6 +104,12 @@ class Exchange {
     for (int k = 0; k < Imp().NoSNPChr; ++k) s += static_cast<char>('0' + Imp().Gtyp[Lgi(id)][k]);
     return s;
   }
+  // Every animal's row, by ID.
+  std::map<std::string, std::string> Rows() {
+    std::map<std::string, std::string> rows;
+    for (const char* id : {"S1", "D1", "H", "K1", "K2"}) rows[id] = Row(id);
+    return rows;
+  }
   std::string Out(const std::string& name) const { return run.Out(name); }
   bool Exists(const std::string& name) const { return tolvane_test::FileExists(run.OutPath(name)); }
 
@@ -113,6 +123,19 @@ inline const std::map<std::string, std::string>& Chr2Codes() {
   static const std::map<std::string, std::string> codes = {
       {"S1", "032"}, {"D1", "154"}, {"H", "222"}, {"K1", "516"}, {"K2", "550"}};
   return codes;
+}
+
+inline Exchange::Exchange(const char* program, const char* options) : Exchange() {
+  run.mo.ToolOptions = options;
+  Load(2, Chr2Codes());
+  PlaceProgram(program);
+}
+
+// message with its "%1" (if any) replaced by path.
+inline std::string WithPath(std::string message, const std::string& path) {
+  const size_t at = message.find("%1");
+  if (at != std::string::npos) message.replace(at, 2, path);
+  return message;
 }
 
 // The standard error of a run that ends with Abort(message), after whatever
