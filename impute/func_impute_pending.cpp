@@ -35,8 +35,5 @@ void CImpute::InitHaplo_Ped() {}
 void CImpute::ReconstructHaplo_Ped() {}
 void CImpute::AssignHap() {}
 void CImpute::ImputeFromAnc(bool first) { (void)first; }
-void CImpute::RunBeagle() {}
-void CImpute::RunImpute2() {}
-void CImpute::RunPedImpute() {}
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}
