@@ -11,15 +11,8 @@
 
 namespace {
 
-using phase::Code;
-using phase::kHet;
-using phase::kScoreMax;
-using phase::kScoreUndecided;
-using phase::Pack;
-using phase::Score;
+using namespace phase;
 
-constexpr unsigned char kPhased12 = 3;  // paternal 1, maternal 2
-constexpr unsigned char kPhased21 = 4;
 constexpr int kLastScoreOf21 = 12;  // scores up to 12 give 4, from 19 on 3
 constexpr int kFirstScoreOf12 = 19;
 constexpr int kKeepPhaseFromPrg = 14;  // animals with this many progeny keep their phase
@@ -115,9 +108,7 @@ void CImpute::AssignHap() {
     GetNoCO(LGI[a].DamLGI, a, 1, dam_s, dam_n);
     e.SwitchSire = sire_s;
     e.SwitchDam = dam_s;
-    const SPrgInfo* prg = LGI[a].Rec->PrgInfo;
-    const int prg_ct = prg == nullptr ? 0 : prg->PrgList.Count;
-    if (prg_ct >= kKeepPhaseFromPrg) continue;
+    if (PrgListCount(*LGI[a].Rec) >= kKeepPhaseFromPrg) continue;
     if (!TooManySwitches(sire_s, sire_n) && !TooManySwitches(dam_s, dam_n)) continue;
     e.UncertainPhase = e.Hetero;
     Unphase(Gtyp[a], NoSNPChr);

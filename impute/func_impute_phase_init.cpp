@@ -12,21 +12,9 @@
 
 namespace {
 
-using phase::Code;
-using phase::kHet;
-using phase::kScoreMax;
-using phase::kScoreUndecided;
-using phase::Pack;
+using namespace phase;
 
 constexpr unsigned char kObserved = 255;  // call confidence of a call as read
-constexpr unsigned char kHom1 = 0;
-constexpr unsigned char kHom2 = 2;
-constexpr unsigned char kPhased12 = 3;  // paternal 1, maternal 2
-constexpr unsigned char kPhased21 = 4;
-
-int PrgListCount(const SRecord& rec) {
-  return rec.PrgInfo == nullptr ? 0 : rec.PrgInfo->PrgList.Count;
-}
 
 // Progeny with genotype rows on any chip, added animals included.
 int PrgWithRows(const SRecord& rec) {

@@ -16,12 +16,7 @@
 
 namespace {
 
-using phase::Code;
-using phase::kHet;
-using phase::kMissing;
-using phase::kScoreMax;
-using phase::Pack;
-using phase::SPhaseTables;
+using namespace phase;
 
 constexpr int kMaxFlankSide = 15;     // flanks on each side of a SNP
 constexpr double kFlankReach = 15.0;  // map units
@@ -30,10 +25,6 @@ constexpr int kHDOnlyAbove = 12;  // HD progeny beyond which only they give evid
 constexpr double kInformative = 0.77;
 
 bool IsXMale(const SRecord& rec, bool is_chr_x) { return is_chr_x && rec.Sex == 'm'; }
-
-int PrgListCount(const SRecord& rec) {
-  return rec.PrgInfo == nullptr ? 0 : rec.PrgInfo->PrgList.Count;
-}
 
 // Score of a probability, clamped to [0, 1] first.
 int ScoreOf(double p) {

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+#include "data/func_genotype_prg.h"
+#include "data/func_pedigree.h"
+
 namespace phase {
 
 constexpr int kScoreShift = 3;
@@ -29,8 +32,18 @@ constexpr double kHaldaneRate = 0.02;  // per map unit, read as centimorgans
 // 1 to double precision, and exp never overflows.
 constexpr double kWeightExpLimit = 700.0;
 
+constexpr unsigned char kHom1 = 0;
 constexpr unsigned char kHet = 1;
+constexpr unsigned char kHom2 = 2;
+constexpr unsigned char kPhased12 = 3;  // paternal 1, maternal 2
+constexpr unsigned char kPhased21 = 4;  // paternal 2, maternal 1
 constexpr unsigned char kMissing = 5;
+
+// Entries of an animal's progeny list (genotyped-list progeny, added ones
+// included).
+inline int PrgListCount(const SRecord& rec) {
+  return rec.PrgInfo == nullptr ? 0 : rec.PrgInfo->PrgList.Count;
+}
 
 inline int Code(unsigned char b) { return b & kCodeMask; }
 inline int Score(unsigned char b) { return b >> kScoreShift; }

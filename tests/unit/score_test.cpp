@@ -72,6 +72,16 @@ std::vector<std::pair<std::string, std::string>> PerfectCalls() {
   return {{"H1", "2110"}, {"H2", "1012"}, {"L1", "1201"}, {"U1", "1120"}};
 }
 
+// The perfect calls with one animal's line replaced.
+std::vector<std::pair<std::string, std::string>> PerfectCallsBut(const std::string& animal,
+                                                                 const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> calls = PerfectCalls();
+  for (auto& [id, calls_of_id] : calls) {
+    if (id == animal) calls_of_id = line;
+  }
+  return calls;
+}
+
 TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
   struct Case {
     const char* what;
@@ -93,11 +103,7 @@ TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
   };
   for (const Case& c : cases) {
     Folders f;
-    std::vector<std::pair<std::string, std::string>> calls = PerfectCalls();
-    for (auto& [id, line] : calls) {
-      if (id == c.animal) line = c.line;
-    }
-    WriteCase(f, calls);
+    WriteCase(f, PerfectCallsBut(c.animal, c.line));
     const std::vector<score::GroupScore> s =
         score::ScoreRun(f.output.path(), f.truth.path()).groups;
     const score::GroupScore& g = s[static_cast<size_t>(c.group)];
@@ -144,11 +150,7 @@ TEST(ScoreGroups, PhaseAccuracyComparesPaternalAlleles) {
   };
   for (const Case& c : cases) {
     Folders f;
-    std::vector<std::pair<std::string, std::string>> calls = PerfectCalls();
-    for (auto& [id, line] : calls) {
-      if (id == c.animal) line = c.line;
-    }
-    WriteCase(f, calls);
+    WriteCase(f, PerfectCallsBut(c.animal, c.line));
     const score::RunScores s = score::ScoreRun(f.output.path(), f.truth.path());
     const score::PhaseTally& g = s.groups[static_cast<size_t>(c.group)].phase;
     EXPECT_EQ(g.phased_ct, c.phased) << c.what;
