@@ -53,6 +53,36 @@ TEST(PhaseTables, FlankWeightStaysFiniteWhereThePowersDoNot) {
   }
 }
 
+// Certain phase from observed homozygous parents before the progeny fill:
+// the sire first, then the dam; a filled call (confidence below 255) does
+// not count; both usable parents need min_nprg progeny, else the animal is
+// skipped; an added parent is not used.
+TEST(PhaseInitCertain, ObservedHomozygousParentsPhase) {
+  struct Case {
+    const char* what;
+    bool dam_second_prg, dam_added, sire_second_prg;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"both parents usable", true, false, true, "34344"},
+      {"the dam has too few progeny", false, false, true, "11111"},
+      {"the dam is added: the sire alone", true, true, true, "34111"},
+      {"the sire alone has too few progeny", true, true, false, "11111"},
+  };
+  for (const Case& c : cases) {
+    PhaseState s(4, 5);
+    const int sire = s.Add('m', 0, 0, "02110");
+    const int dam = s.Add('f', 0, 0, "00200", c.dam_added ? 0 : 1);
+    const int a = s.Add('f', sire, dam, "11111");
+    s.Add('m', c.sire_second_prg ? sire : 0, c.dam_second_prg ? dam : 0, "00000");
+    CImpute imp;
+    s.Wire(imp);
+    imp.GP[sire][4] = 0;  // filled, not observed: the dam's 0 phases SNP 4
+    imp.InitCHaplo(2);
+    EXPECT_EQ(s.Calls(a), c.expected) << c.what;
+  }
+}
+
 // Exclusions of the refinement: a parent whose progeny are all leaves and
 // fewer than MinNprgHap gives no evidence; once excluded it is a leaf to its
 // own parents, so a chain of single progeny is excluded link by link.
@@ -84,6 +114,22 @@ TEST(PhaseExclusion, ParentsOfFewLeavesAreExcludedRoundByRound) {
     for (size_t i = 1; i <= c.parents.size(); ++i)
       if (flags[i]) excluded.push_back(static_cast<int>(i));
     EXPECT_EQ(excluded, c.excluded) << c.what;
+  }
+}
+
+// A sire with more than 12 progeny on the densest chip takes evidence from
+// those alone. Its HD progeny carry its allele 1 at both SNPs (same phase
+// as the anchor at SNP 0); 20 progeny of another chip carry 1 then 2.
+TEST(PhaseRefine, ThirteenHDProgenyGiveTheEvidenceAlone) {
+  for (int hd_ct : {12, 13}) {
+    PhaseState s(1 + hd_ct + 20, 2);
+    const int sire = s.Add('m', 0, 0, "11");
+    for (int i = 0; i < hd_ct; ++i) s.Add('f', sire, 0, "00", 1);
+    for (int i = 0; i < 20; ++i) s.Add('f', sire, 0, "02", 2);
+    CImpute imp;
+    s.Wire(imp);
+    Phase(imp);
+    EXPECT_EQ(s.Calls(sire), hd_ct > 12 ? "33" : "34") << hd_ct;
   }
 }
 
@@ -132,6 +178,27 @@ TEST(PhaseAssign, ARejectedParentIsUnphasedBeforeItsProgenyIsCounted) {
   EXPECT_EQ(imp.EHI[static_cast<size_t>(c)].SwitchSire, 0);  // no pairs against p any more
   EXPECT_EQ(imp.EHI[static_cast<size_t>(c)].SwitchDam, 0);
   EXPECT_EQ(imp.EHI[static_cast<size_t>(ss)].SwitchSire, -1);
+}
+
+// On the sex chromosome no switch is counted against a (male) sire, so the
+// ladder cannot reject a daughter for it; the dam is counted as elsewhere.
+TEST(PhaseAssign, NoSwitchesAgainstASireOnTheSexChromosome) {
+  const std::string a_calls = SwitchPattern({4, 4, 4, 3, 3, 3, 3});
+  const int n = static_cast<int>(a_calls.size());
+  for (bool chr_x : {false, true}) {
+    PhaseState s(5, n);
+    const int ss = s.Add('m', 0, 0, std::string(n, '0'));
+    const int sd = s.Add('f', 0, 0, std::string(n, '2'));
+    const int sire = s.Add('m', ss, sd, std::string(n, '1'));
+    const int dam = s.Add('f', 0, 0, std::string(n, '0'));
+    const int a = s.Add('f', sire, dam, a_calls);
+    CImpute imp;
+    s.Wire(imp, chr_x);
+    Phase(imp);
+    EXPECT_EQ(imp.EHI[static_cast<size_t>(a)].SwitchSire, chr_x ? -1 : 0) << chr_x;
+    EXPECT_EQ(imp.EHI[static_cast<size_t>(a)].SwitchDam, 0) << chr_x;
+    EXPECT_EQ(s.Calls(a) == a_calls, !chr_x) << chr_x << " " << s.Calls(a);
+  }
 }
 
 // An animal with 14 progeny keeps its phase however often it switches.
