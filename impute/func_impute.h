@@ -100,6 +100,17 @@ class CImpute {
   // The population stage of the chromosome step (second stage, default way).
   void ImputePopChr();
 
+  // ---- pedigree phasing (func_impute_phase_*.cpp)
+  // Parents whose progeny are all leaves and fewer than MinNprgHap give the
+  // refinement no evidence: sets excluded[lgi_idx] for them. excluded holds
+  // N + 1 flags, all false on entry.
+  void RemoveAnimFewGPrg(bool* excluded) const;
+  // Phase switches of animal against the phased haplotypes of parent (both
+  // lgi_idx; side 0 sire, 1 dam) over consecutive SNPs whose origin is known;
+  // -1 and -1 without a parent, and for a male parent on the sex chromosome.
+  // Reads codes only, so scores may be in place.
+  void GetNoCO(int parent, int animal, int side, int& switches, int& pairs) const;
+
   // File names of chromosome index chr (number ChrNo[chr]) in the output folder.
   std::string WorkFileName(int chr) const;
   std::string ResultFileName(int chr) const;

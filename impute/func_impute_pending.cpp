@@ -30,10 +30,6 @@ void CImpute::ImputeFromPrg(bool added, int min_nprg) {
   (void)added;
   (void)min_nprg;
 }
-void CImpute::InitCHaplo(int min_nprg) { (void)min_nprg; }
-void CImpute::InitHaplo_Ped() {}
-void CImpute::ReconstructHaplo_Ped() {}
-void CImpute::AssignHap() {}
 void CImpute::ImputeFromAnc(bool first) { (void)first; }
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}
