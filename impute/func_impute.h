@@ -218,11 +218,23 @@ class CImpute {
   std::vector<unsigned char> MarkRow;  // per SNP: 1 informative, 2 consistent, 255 inconsistent
   std::vector<int> Vote[2];            // per SNP: half-sib votes for allele 1, 2
   std::vector<double> SibScore;        // per candidate half-sib
-  std::vector<int> AncDone;            // per lgi_idx: depth + 1 of its last use, 0 none
-  bool FirstPass = false;              // first or final ancestor pass
-  int AncDepth = 0;                    // current depth of TraceAnc
-  double SegmMinLen = 0.0;             // current minimum segment length (map units)
-  int SegmMinInf = 0;                  // current minimum informative SNPs
+  std::vector<int> SibOrder;           // places of the candidates in score order
+  // Per lgi_idx: the trace (high 32 bits) and the depths (low bits) at which
+  // GetHapAnc already ran for it; one trace per animal, side and chip.
+  std::vector<std::uint64_t> AncDone;
+  std::uint32_t AncTrace = 0;
+  // A change of source between two informative SNPs (ancestor fill).
+  struct SCrossOver {
+    int Start;      // last informative SNP before the change
+    int End;        // first informative SNP after it
+    double Length;  // map distance between them
+    double Mid;     // map position halfway
+  };
+  std::vector<SCrossOver> CrossOver;  // of one GetHapAnc call; room for every SNP
+  bool FirstPass = false;             // first or final ancestor pass
+  int AncDepth = 0;                   // current depth of TraceAnc
+  double SegmMinLen = 0.0;            // current minimum segment length (map units)
+  int SegmMinInf = 0;                 // current minimum informative SNPs
 
  private:
   // Pieces of the chromosome step.

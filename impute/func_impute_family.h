@@ -9,6 +9,7 @@
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
+#include "impute/func_impute.h"
 
 namespace family {
 
@@ -43,6 +44,27 @@ void ForEachPrg(const CLLGPrg* list, F f) {
   if (list == nullptr) return;
   for (const SPrgNode* node = list->Head; node != nullptr; node = node->Next) f(node->Idx);
 }
+
+// Segments of the source row between inconsistent marks, in the current
+// GetHapAnc or GetHapList: segments with fewer than min_inf positively
+// marked SNPs or shorter than min_len lose their source and marks; the
+// others are trimmed at their inner ends and give their SNPs their count as
+// support (SupportRow).
+void AcceptSegments(CImpute& imp, int min_inf, double min_len);
+
+// Marks of the animal's allele on `side` against the haplotypes of source
+// animal `src` (ancestor or half-sib) into MarkRow, and the origin of each
+// informative SNP into SourceRow (1 or 2; 0 elsewhere). hemi: src is a male
+// on the sex chromosome. Returns the number of informative SNPs.
+int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
+
+// The half-sib step of one side of animal, after its ancestors: half-sibs
+// through the side's parent vote on the side row.
+void SibStep(CImpute& imp, int animal, int side);
+
+constexpr unsigned char kInformative = 1;
+constexpr unsigned char kConsistent = 2;
+constexpr unsigned char kInconsistent = 255;
 
 }  // namespace family
 

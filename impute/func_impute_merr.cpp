@@ -126,7 +126,8 @@ void CImpute::FreeFamilyWork() {
   std::vector<char>().swap(SourceRow);
   std::vector<int>().swap(SupportRow);
   std::vector<unsigned char>().swap(MarkRow);
-  std::vector<int>().swap(AncDone);
+  std::vector<std::uint64_t>().swap(AncDone);
+  std::vector<int>().swap(SibOrder);
   std::vector<int>().swap(WorkList);
   std::vector<double>().swap(SibScore);
   std::vector<std::pair<int, int>>().swap(Erase);

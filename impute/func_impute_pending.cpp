@@ -18,7 +18,6 @@ void CImpute::InitCHaplo(int min_nprg) { (void)min_nprg; }
 void CImpute::InitHaplo_Ped() {}
 void CImpute::ReconstructHaplo_Ped() {}
 void CImpute::AssignHap() {}
-void CImpute::ImputeFromAnc(bool first) { (void)first; }
 void CImpute::RunBeagle() {}
 void CImpute::RunImpute2() {}
 void CImpute::RunPedImpute() {}
