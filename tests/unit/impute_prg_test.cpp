@@ -94,3 +94,20 @@ TEST(ImputePrg, ParentFillFromHomozygousParents) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the sex chromosome a male takes his dam's homozygous alleles twice and
+// keeps no heterozygous call; his sire is not consulted.
+TEST(ImputePrg, MaleOnTheSexChromosomeIsFilledFromHisDamAlone) {
+  FamilyRun run(family_test::TenSNPMap(), "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nM S D M\n",
+                "S 1 2222200000\nD 1 0212000000\nM 1 5555100000\n", true, true);
+  run.Run();
+  const std::string m = run.Imputed().at("M");
+  EXPECT_EQ(m, "0252000000");  // his heterozygous call goes, then his dam fills it
+  for (size_t k = 0; k < m.size(); ++k) {
+    EXPECT_TRUE(m[k] != '1' && m[k] != '3' && m[k] != '4') << k;
+  }
+}
+
+}  // namespace

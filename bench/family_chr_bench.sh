@@ -6,7 +6,7 @@
 # the work file, the Mendelian checks, the family fills and writing the
 # result file) and the peak memory of the whole run.
 #
-# Usage: bench/family_bench.sh [work folder]
+# Usage: bench/family_chr_bench.sh [work folder]
 #   BUILD_DIR  release build folder (default build/release; built if needed)
 #   KEEP=1     keep the work folder (default: removed at the end)
 set -euo pipefail
