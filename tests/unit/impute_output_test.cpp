@@ -173,14 +173,14 @@ TEST(ImputeOutput, HaplotypeLibraryOfReferenceAnimals) {
     std::string lines;
   };
   const Case cases[] = {
-      {false, "12555\n21121\n"},
-      {true, "34898\n"},
+      {false, "12555\n21122\n"},
+      {true, "34899\n"},
   };
   for (const Case& c : cases) {
     ImpRun run;
     run.SNPInfo(kFiveSNP);
     run.Pedigree("ID Sire Dam Sex\nR1 0 0 M\nR2 0 0 F\nT 0 0 F\n");
-    run.Genotypes("g.txt", "ID Chip Calls\nR1 1 34024\nR2 1 11155\nT 1 00000\n");
+    run.Genotypes("g.txt", "ID Chip Calls\nR1 1 34022\nR2 1 11155\nT 1 00000\n");
     run.G().ChrX = 2;
     run.mo.Phased = true;
     run.mo.SaveHapLib = true;
