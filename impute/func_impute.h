@@ -52,6 +52,8 @@ class CImpute {
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
   std::vector<int> ChrLaunchOrder() const;
+  // DoParallel with the given process calls (a test passes stubs).
+  void RunChrJobs(const SJobOps& ops);
 
   // ---- chromosome step
   void DoChr(int chr);
