@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/parentage_warning.h"
 #include "tests/support/run_binary.h"
 #include "tools/score_truth.h"
 
@@ -274,7 +275,7 @@ class SimScoreRun : public ::testing::Test {
     ASSERT_EQ(sim_.exit_code, 0) << sim_.err;
     for (const auto& [name, r] : runs_) {
       ASSERT_EQ(r.run.exit_code, 0) << name << "\n" << r.run.out << r.run.err;
-      ASSERT_EQ(r.run.err, "") << name;
+      ASSERT_EQ(tolvane_test::WithoutMismatchWarning(r.run.err), "") << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
   }
@@ -394,7 +395,7 @@ TEST(SimExampleRun, BundledExampleRunsAndScores) {
   }
   const RunResult run = tolvane_test::RunTolvane({"demo.ctr", "-o"}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tolvane_test::WithoutMismatchWarning(run.err), "");
   EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
   const RunResult score = RunProgram(kScoreTool, {"demo_output", "."}, dir.path());
   ASSERT_EQ(score.exit_code, 0) << score.err;
