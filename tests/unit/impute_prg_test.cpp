@@ -39,7 +39,8 @@ TEST(ImputePrg, TransmittedAllelesMakeTheParentsCall) {
   }
   FamilyRun run(family_test::TenSNPMap(), s.ped, "B 1 5555000000\n" + s.geno, false, true);
   run.Run();
-  EXPECT_EQ(run.Imputed().at("B"), "5015000000");
+  // The filled heterozygote is B's first: pedigree phasing makes it 3.
+  EXPECT_EQ(run.Imputed().at("B"), "5035000000");
 }
 
 // An added sire (no genotypes of its own) needs only 4 alleles in the pass
@@ -85,12 +86,13 @@ TEST(ImputePrg, WrongLinkIsCutAndTheParentFilledFromTheOthers) {
 }
 
 // A progeny missing where both parents are homozygous gets their alleles;
-// where one parent is heterozygous it stays missing.
+// where one parent is heterozygous it stays missing. The filled
+// heterozygotes come out phased: sire 0 and dam 2 give 3, sire 2 and dam 0 give 4.
 TEST(ImputePrg, ParentFillFromHomozygousParents) {
   FamilyRun run(family_test::TenSNPMap(), "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nP S D F\n",
                 "S 1 0022000000\nD 1 0202100000\nP 1 5555500000\n", false, true);
   run.Run();
-  EXPECT_EQ(run.Imputed().at("P"), "0112500000");
+  EXPECT_EQ(run.Imputed().at("P"), "0342500000");
 }
 
 }  // namespace
