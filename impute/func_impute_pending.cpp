@@ -14,29 +14,5 @@ void CImpute::GetAncPop() {}
 void CImpute::ResetUHap() {}
 void CImpute::SplitChr2Segm() {}
 
-void CImpute::RemoveMErr(bool remove, bool after, bool save) {
-  (void)remove;
-  (void)after;
-  MErrTotal = SMErrTotal{};
-  if (save) {
-    const std::vector<std::int32_t> no_error(static_cast<size_t>(NoSNPChr), 0);
-    AppendSNPErrStat(no_error.data());
-  }
-}
-
-void CImpute::RemoveMErr0k() {}
-void CImpute::ImputeFromParent() {}
-void CImpute::ImputeFromPrg(bool added, int min_nprg) {
-  (void)added;
-  (void)min_nprg;
-}
-void CImpute::InitCHaplo(int min_nprg) { (void)min_nprg; }
-void CImpute::InitHaplo_Ped() {}
-void CImpute::ReconstructHaplo_Ped() {}
-void CImpute::AssignHap() {}
-void CImpute::ImputeFromAnc(bool first) { (void)first; }
-void CImpute::RunBeagle() {}
-void CImpute::RunImpute2() {}
-void CImpute::RunPedImpute() {}
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}

@@ -112,6 +112,16 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   return r;
 }
 
+// Standard error of a run on simulated data, less the one warning its
+// wrongly recorded sires bring: the Mendelian checks set many calls of such
+// progeny missing, and the run says so.
+inline std::string ErrBesideChangeWarning(const std::string& err) {
+  const std::string warning = "Warning: Maximum change in original genotypes : ";
+  if (err.rfind(warning, 0) != 0) return err;
+  const size_t end = err.find("%\n\n");
+  return end == std::string::npos ? err : err.substr(end + 3);
+}
+
 #ifdef TOLVANE_BIN
 inline RunResult RunTolvane(const std::vector<std::string>& args, const std::string& cwd,
                             const std::string& input = "") {
