@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/func_jobs.h"
 #include "control/func_matrix.h"
 #include "control/func_random.h"
 #include "impute/func_stat.h"
@@ -44,8 +45,14 @@ class CImpute {
   void Impute(CMO* cmo);
   void Initialize(CMO* cmo);
   void PrintParam();
-  // Runs the chromosome steps in forked jobs (njob above 1).
+  // Runs the chromosome steps in forked jobs (njob above 1), largest
+  // chromosome first, at most NJob at once; returns when every job has ended,
+  // with ChrJobEnd telling how each ended.
   void DoParallel();
+  // Chromosome indices in launch order: by SNP count, largest first, with
+  // the program's own unstable sort (ties in its order); chromosomes without
+  // SNPs are left out.
+  std::vector<int> ChrLaunchOrder() const;
 
   // ---- chromosome step
   void DoChr(int chr);
@@ -61,7 +68,10 @@ class CImpute {
   void ReadChrStat();
   // Stops the run unless the result file of chromosome index chr opens
   // within `tries` attempts wait_us apart and ends with the completion marker.
+  // A chromosome whose job failed (ChrJobFailed) stops the run at once.
   void CheckChrResult(int chr, int tries, unsigned wait_us) const;
+  // The merge's stop for the job (or step) of chromosome index chr.
+  [[noreturn]] void AbortChildJob(int chr) const;
   void SaveGA(const SGAltered* totals);
   void SaveAnimStat(const SSNPStat* stat, bool as_read);
   void SaveSNPStat(const SSNPStat* stat, bool as_read);
@@ -236,7 +246,19 @@ class CImpute {
   double SegmMinLen = 0.0;            // current minimum segment length (map units)
   int SegmMinInf = 0;                 // current minimum informative SNPs
 
+  // ---- chromosome jobs (njob above 1)
+  // How the job of chromosome index chr ended, at chr - 1; empty when the
+  // chromosomes ran in the main process.
+  std::vector<SJobEnd> ChrJobEnd;
+  // True when the job of chromosome index chr ended with a non-zero exit
+  // status or by a signal.
+  bool ChrJobFailed(int chr) const;
+
  private:
+  // The chromosome jobs: the body of a forked job (never returns), and a
+  // chromosome run in the main process when its job could not be started.
+  [[noreturn]] void RunChrJob(int chr, int launch_no);
+  void RunChrHere(int chr);
   // Pieces of the chromosome step.
   void SetMinSegmLenChr();
   void AllocChrWork();

@@ -23,9 +23,3 @@ void CImpute::RunImpute2() {}
 void CImpute::RunPedImpute() {}
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}
-
-// Until chromosomes run in jobs of their own, they run here one after the
-// other; the result files are the same.
-void CImpute::DoParallel() {
-  for (int chr = 1; chr <= Opt->Genotype->NoChr; ++chr) DoChr(chr);
-}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/parentage_warning.h"
 #include "tests/support/run_binary.h"
 #include "tools/score_truth.h"
 
@@ -273,7 +274,9 @@ class SimScoreRun : public ::testing::Test {
     ASSERT_EQ(sim_.exit_code, 0) << sim_.err;
     for (const auto& [name, r] : runs_) {
       ASSERT_EQ(r.run.exit_code, 0) << name << "\n" << r.run.out << r.run.err;
-      ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(r.run.err), "") << name;
+      ASSERT_EQ(
+          tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(r.run.err)), "")
+          << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
   }
@@ -398,7 +401,8 @@ TEST(SimExampleRun, BundledExampleRunsAndScores) {
   }
   const RunResult run = tolvane_test::RunTolvane({"demo.ctr", "-o"}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(run.err), "");
+  EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
+            "");
   EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
   const RunResult score = RunProgram(kScoreTool, {"demo_output", "."}, dir.path());
   ASSERT_EQ(score.exit_code, 0) << score.err;

@@ -452,7 +452,14 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     run.Imp().Impute(&run.mo);
     const std::string text = report.Text();
     EXPECT_NE(text.find(c.imputing), std::string::npos) << text;
-    EXPECT_NE(text.find(c.done), std::string::npos) << text;
+    // Jobs report in the order they end; with one job at a time in index order.
+    if (c.njob == 1) {
+      EXPECT_NE(text.find(c.done), std::string::npos) << text;
+    } else {
+      for (const std::string& line :
+           {c.done.substr(0, c.done.size() / 2), c.done.substr(c.done.size() / 2)})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
     EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos,
               c.all_jobs_line);
     EXPECT_EQ(run.mo.NJob, std::min(c.njob, 2));
