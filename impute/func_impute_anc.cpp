@@ -188,8 +188,9 @@ namespace {
 
 // Fills SourceRow along the informative SNPs: the origin of each holds up to
 // the next; at a change, the crossover's midpoint splits the SNPs between.
-// Without any informative SNP no source is known.
-void WalkSource(CImpute& imp) {
+// Without any informative SNP no source is known. The list has room for a
+// crossover between every two SNPs, so it never runs out.
+void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
   const int n = imp.NoSNPChr;
   char* source = imp.SourceRow.data();
   const unsigned char* mark = imp.MarkRow.data();
@@ -208,7 +209,7 @@ void WalkSource(CImpute& imp) {
       const double mid =
           (imp.MapPos[static_cast<size_t>(prev)] + imp.MapPos[static_cast<size_t>(k)]) / 2;
       if (static_cast<int>(imp.CrossOver.size()) >= n)
-        Abort("Too many crossovers! %-20s %-20s\n", "", "");  // cannot happen: one per SNP
+        Abort("Too many crossovers! %-20s %-20s\n", animal.ID, anc.ID);
       imp.CrossOver.push_back(
           {prev, k, imp.MapPos[static_cast<size_t>(k)] - imp.MapPos[static_cast<size_t>(prev)],
            mid});
@@ -286,7 +287,7 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   const bool hemi = IsChrX && family::IsMale(anc);
   AncThresholds(*this, animal, depth);
   family::MarkAlleles(*this, ancestor, animal, side, hemi);
-  WalkSource(*this);
+  WalkSource(*this, arec, anc);
   ClearClusters(*this, depth, anc.Chip > 0);
   if (depth >= 2 || anc.Chip == 0) {
     family::AcceptSegments(*this, SegmMinInf, SegmMinLen);
