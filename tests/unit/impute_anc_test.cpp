@@ -112,3 +112,21 @@ TEST(ImputeAnc, AddedProgenyLosesItsCallOnlyToACandidateThatStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chromosome 1 as the sex chromosome: the male M takes the haplotype of his
+// phased dam D that he shows at SNP 0 (D's first), on both sides. He gets no
+// heterozygous call and none opposite to his dam's homozygous calls (SNP 4
+// and 5); his sire is not consulted.
+TEST(ImputeAnc, MaleOnTheSexChromosomeTakesHisDamsHaplotype) {
+  HandRows rows(8, "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nM S D M\n", {{"S", 1}, {"D", 1}, {"M", 1}});
+  rows.Imp().IsChrX = true;
+  rows.Row("S", "22222222", 0.0);
+  rows.Row("D", "33440244", 1.0);
+  rows.Row("M", "05555555", 0.0);
+  rows.Imp().ImputeFromAnc(false);
+  EXPECT_EQ(rows.RowOf("M"), "00220222");
+}
+
+}  // namespace
