@@ -191,13 +191,6 @@ class CImpute {
   std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
   SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
 
-  // ---- chromosome jobs (njob above 1)
-  // How the job of chromosome index chr ended, at chr - 1; empty when the
-  // chromosomes ran in the main process.
-  std::vector<SJobEnd> ChrJobEnd;
-  // True when the job of chromosome index chr ended with a non-zero exit
-  // status or by a signal.
-  bool ChrJobFailed(int chr) const;
   // ---- family imputation: Mendelian checks, fills from parents, progeny,
   // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
   // current chromosome)
@@ -266,6 +259,14 @@ class CImpute {
   int AncDepth = 0;                   // current depth of TraceAnc
   double SegmMinLen = 0.0;            // current minimum segment length (map units)
   int SegmMinInf = 0;                 // current minimum informative SNPs
+
+  // ---- chromosome jobs (njob above 1)
+  // How the job of chromosome index chr ended, at chr - 1; empty when the
+  // chromosomes ran in the main process.
+  std::vector<SJobEnd> ChrJobEnd;
+  // True when the job of chromosome index chr ended with a non-zero exit
+  // status or by a signal.
+  bool ChrJobFailed(int chr) const;
 
  private:
   // The chromosome jobs: the body of a forked job (never returns), and a
