@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,11 @@ class CParentTest {
   // ---- test seams
   // Job file of job n in the output folder.
   std::string JobFileName(int job_no) const;
-  // Sleep between polls and between open tries, in microseconds.
+  // Pause between two tries to open a job file, in microseconds.
   unsigned PollMicros = 100000;
+  // Called in the job's process right after a job wrote its job file; empty
+  // in a run. Tests spoil or remove the file, or end the process, here.
+  std::function<void(int job_no)> JobDone;
 
  private:
   // driver and loading

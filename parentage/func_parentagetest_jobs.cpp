@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_jobs.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -178,7 +179,10 @@ void CParentTest::PTest() {
   if (ExitAfterTest) RemoveWorkFiles();
 }
 
-// Runs every job; each writes its own job file.
+// Runs every job; each writes its own job file. Jobs 2..n run in forked
+// processes while the main process runs job 1; a job whose process cannot be
+// made runs in the main process after the others have ended. A job that
+// ended with an error status or a signal stops the run.
 void CParentTest::RunJobs() {
   int g = 0;
   for (int i = 1; i <= NoLGI; ++i)
@@ -186,12 +190,41 @@ void CParentTest::RunJobs() {
   int n = NJobParentage < 1 ? 1 : NJobParentage;
   const std::vector<SPTJob> jobs = PlanJobs(n, NoLGI, g, NoMismatchRec);
   NJobParentage = n;
-  for (int j = 1; j <= n; ++j) {
-    const SPTJob& job = jobs[static_cast<size_t>(j) - 1];
-    Opt->JobNo = j;
+  // Job ids of the scheduler are job numbers less one.
+  auto run_job = [this, &jobs](int job_no) {
+    const SPTJob& job = jobs[static_cast<size_t>(job_no) - 1];
+    Opt->JobNo = job_no;
     PTest_sub(job.FirstRow, job.LastRow, job.FirstRec, job.LastRec);
+    if (JobDone) JobDone(job_no);
+  };
+  if (n == 1) {
+    run_job(1);
+    return;
+  }
+  const SJobOps ops = ForkJobOps(
+      [this, &run_job](int job, int) {
+        Opt->IsMainJob = false;
+        run_job(job + 1);
+      },
+      [](int) {
+        puts("Waiting for child jobs to finish...");
+        MyFlush();
+      });
+  CJobSet set(n, ops);
+  std::vector<int> not_started;
+  for (int j = 2; j <= n; ++j)
+    if (!set.Start(j - 1)) not_started.push_back(j);
+  run_job(1);
+  set.WaitAll();
+  for (const int j : not_started) {
+    set.MarkRanHere(j - 1);
+    run_job(j);
   }
   Opt->JobNo = 1;
+  for (int j = 2; j <= n; ++j) {
+    if (!set.End(j - 1).Normal())
+      Abort("Child process %d finished abnormally (\"%s\").\n", j, JobFileName(j).c_str());
+  }
 }
 
 namespace {
