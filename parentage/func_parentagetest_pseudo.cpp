@@ -89,12 +89,17 @@ class CPseudoPed {
 };
 
 // The trio test; with a pedigree the parents must be of different sex and
-// not parent and progeny of each other.
+// not parent and progeny of each other. An animal whose pseudo parent is x
+// (its recorded parent, unless cut) never becomes x's pseudo parent: the
+// pseudo pedigree would hold a parent-offspring cycle.
 bool CPseudoPed::Fits(int s, int d, int u) const {
-  if (!TrioFits(pt_.Packed, x_, s, d, u, pt_.ErtPp)) return false;
-  if (pt_.Opt->NoPedFile == 0) return true;
+  const SRecord* rx = R(x_);
   const SRecord* rs = R(s);
   const SRecord* rd = R(d);
+  for (const SRecord* p : {rs, rd})
+    if (p->PseudoSire == rx || p->PseudoDam == rx) return false;
+  if (!TrioFits(pt_.Packed, x_, s, d, u, pt_.ErtPp)) return false;
+  if (pt_.Opt->NoPedFile == 0) return true;
   return rs->Sex != rd->Sex && rs->Sire != rd && rs->Dam != rd && rd->Sire != rs && rd->Dam != rs;
 }
 

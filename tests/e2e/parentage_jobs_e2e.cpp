@@ -150,6 +150,37 @@ TEST_F(ParentageJobs, PlantedWrongSiresAreFound) {
   EXPECT_EQ(s.false_mismatches, 0);
 }
 
+// The pseudo pedigree the test sets has no animal that is a pseudo parent
+// of its own pseudo parent, and it sets some links on this data set.
+TEST_F(ParentageJobs, PseudoPedigreeHasNoTwoCycles) {
+  const std::string sim = sim_->path();
+  geno_test::GenoRun run;
+  run.mo.SNPInfoFile = sim + "/snp_map.txt";
+  run.mo.PedFiles = {sim + "/pedigree.txt"};
+  run.mo.NoPedFile = 1;
+  for (const char* g : {"/genotypes_chip1.txt", "/genotypes_chip2.txt"})
+    run.mo.GenotypeFiles.push_back(sim + g);
+  run.mo.NoGenotypeFile = 2;
+  run.mo.Genotype->ChrX = 30;
+  run.PreScanAndRead();
+  run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
+  run.mo.ParentTest = new CParentTest();
+  run.mo.ParentTest->NJobParentage = 2;
+  run.mo.ParentTest->ParentageTest(&run.mo);
+
+  int links = 0;
+  for (int k = 1; k <= run.Ped().NoAnim; ++k) {
+    const SRecord& r = run.Ped().Rec[k];
+    for (const SRecord* p : {r.PseudoSire, r.PseudoDam}) {
+      if (p->Code == 0) continue;
+      links += p != r.Sire && p != r.Dam;
+      EXPECT_NE(p->PseudoSire, &r) << r.ID << " " << p->ID;
+      EXPECT_NE(p->PseudoDam, &r) << r.ID << " " << p->ID;
+    }
+  }
+  EXPECT_GT(links, 5);
+}
+
 // Cuts the last bytes of a file.
 void CutFile(const std::string& path, long bytes) {
   FILE* f = fopen(path.c_str(), "r+");
