@@ -290,7 +290,8 @@ void CParentTest::MergeJobFiles() {
     long last_p = -1;
     int run = 0;
     while (jf.Ints(7, v)) {
-      if (!code_ok(v[0]) || (v[1] != 0 && v[1] != 1) || v[4] > Ped->NoAnim) jf.Fail(kBadLine);
+      if (!code_ok(v[0]) || (v[1] != 0 && v[1] != 1) || v[4] == 0 || v[4] > Ped->NoAnim)
+        jf.Fail(kBadLine);
       run = v[0] == last_p ? run + 1 : 1;
       last_p = v[0];
       const SRecord* p = &Rec[v[0]];

@@ -205,6 +205,49 @@ TEST(ParentageRun, StopsWithTheirMessages) {
   }
 }
 
+// With /phased genotypes a phased heterozygote (3, 4) is compared as 1 and
+// a call with one allele known (6..9) as missing: the run equals one on the
+// same calls unphased, with those calls missing.
+TEST(ParentageRun, PhasedCallsAreFoldedOnLoading) {
+  std::string phased;
+  std::string plain;
+  std::istringstream in(Fixture("geno.txt"));
+  std::string line;
+  int het = 0;
+  while (std::getline(in, line)) {
+    std::string as_missing = line;
+    const size_t calls = line.rfind(' ') + 1;
+    for (size_t j = calls; j < line.size(); ++j) {
+      if (line[j] == '1') line[j] = (het++ % 2) ? '3' : '4';
+      if (line.compare(0, 3, "D1 ") == 0 && j - calls < 42) {
+        line[j] = static_cast<char>('6' + (j - calls) % 4);
+        as_missing[j] = '5';
+      }
+    }
+    phased += line + "\n";
+    plain += as_missing + "\n";
+  }
+  RunSetup s;
+  s.statements =
+      "parentage_test /find_match_cnflt /find_match_mp /find_match_ugp /find_identical /exit;\n"
+      "turnoff_fam;";
+  TempDir dir_plain;
+  ASSERT_EQ(RunParentage(dir_plain, s).exit_code, 0);
+  WriteFile(dir_plain / "geno.txt", plain);
+  ASSERT_EQ(RunTolvane({"run.ctr", "-o"}, dir_plain.path()).exit_code, 0);
+  TempDir dir;
+  ASSERT_EQ(RunParentage(dir, s).exit_code, 0);
+  WriteFile(dir / "geno.txt", phased);
+  WriteFile(dir / "run.ctr",
+            std::regex_replace(ReadFile(dir / "run.ctr"), std::regex("\"geno.txt\";"),
+                               "\"geno.txt\" /phased;"));
+  const tolvane_test::RunResult r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string result = ReadFile(dir / "out/parentage_test.txt");
+  EXPECT_EQ(result, ReadFile(dir_plain / "out/parentage_test.txt"));
+  EXPECT_NE(result.find(" 0.900 "), std::string::npos);  // D1's call rate
+}
+
 // A SNP list naming two SNPs the map lacks: the test runs on the others,
 // with a remark before the block.
 TEST(ParentageRun, SNPListWithUnknownNamesGivesARemark) {
