@@ -248,6 +248,34 @@ TEST(ParentageRun, PhasedCallsAreFoldedOnLoading) {
   EXPECT_NE(result.find(" 0.900 "), std::string::npos);  // D1's call rate
 }
 
+// Targets: every animal on a chip by default, the animals of /target chips,
+// or those of /target files in file order, a repeated animal once.
+TEST(ParentageRun, TargetsFromChipsAndFiles) {
+  struct Case {
+    const char* statements;
+    const char* count;
+  };
+  const std::vector<Case> cases = {
+      {"parentage_test /exit;", "13"},
+      {"parentage_test /target = 2; /exit;", "1"},
+      {"parentage_test /target = 1 2; /exit;", "13"},
+      {"parentage_test /target = \"t.txt\"; /exit;", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    WriteFile(dir / "t.txt", "K1 first\nK2\nK1 again\n\nL1\n");
+    RunSetup s;
+    s.statements = c.statements;
+    const tolvane_test::RunResult r = RunParentage(dir, s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(ParentageBlock(r.out).find(
+                  "No. target individuals                        : " + std::string(c.count) + "\n"),
+              std::string::npos)
+        << ParentageBlock(r.out);
+  }
+}
+
 // A SNP list naming two SNPs the map lacks: the test runs on the others,
 // with a remark before the block.
 TEST(ParentageRun, SNPListWithUnknownNamesGivesARemark) {
