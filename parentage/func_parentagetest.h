@@ -104,7 +104,7 @@ class CParentTest {
   std::vector<SSNPInfo*> PTSNP;   // the chosen SNPs in map order (column order)
   SMatrix_char PTGtypMat;         // (NoLGI + 1) rows x NoPTSNP columns; codes 0, 1, 2, 5
   char** PTGtyp = nullptr;        // row = lgi_idx; row 0 stays all 5
-  parentage::CPackedRows Packed;  // PTGtyp packed, 64 loci per word, for the pair scans
+  parentage::CPackedRows Packed;  // PTGtyp packed by pairing position, 64 loci per word
   // [chr index][chip][j]: 0-based place of chosen SNP j of the chromosome in
   // the chip's block of the work file; -1 when the chip lacks it.
   std::vector<std::vector<std::vector<int>>> PTChipMap;
@@ -162,8 +162,13 @@ class CParentTest {
   void CheckSexChr(FILE* f, int firstRow, int lastRow);
 
  public:
-  // Pairing order: PairOrder[1..NoLGI] = lgi_idx at each position.
+  // Pairing order: PairOrder[1..NoLGI] = lgi_idx at each position, PairPos
+  // the position of each lgi_idx. Packed holds the rows by position.
   std::vector<int> PairOrder;
+  std::vector<int> PairPos;
+  parentage::SPackedRow PackedRow(int lgi_idx) const {
+    return Packed.Row(PairPos[static_cast<size_t>(lgi_idx)]);
+  }
   // [lgi_idx * 2 + role]: the parent-check record of the animal in that role
   // (role 1 sire, 0 dam), -1 when none.
   std::vector<int> RecOfRole;

@@ -52,8 +52,8 @@ void CParentTest::CheckParents() {
       } else {
         const bool sex_rule = is_sire && p->Sex == 'm';
         const parentage::Word* mask = sex_rule ? Packed.OffX.data() : Packed.All.data();
-        const parentage::SPackedRow pp = Packed.Row(p_idx);
-        const parentage::SPackedRow pr = Packed.Row(r->LGIIdx);
+        const parentage::SPackedRow pp = PackedRow(p_idx);
+        const parentage::SPackedRow pr = PackedRow(r->LGIIdx);
         const int opposite = parentage::OppositeScan(pp, pr, mask, Packed.NoWord, NoPTSNP);
         const int compared = parentage::FullCount(pp, pr, mask, Packed.NoWord).Compared;
         if (Divide(opposite, compared) <= ErtMm) continue;

@@ -166,7 +166,6 @@ void CParentTest::PTest() {
       }
     }
   }
-  GetPairingOrder();
   RunJobs();
   MergeJobFiles();
   if (RemoveConflict) CutConflicts();

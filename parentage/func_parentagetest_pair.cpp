@@ -48,12 +48,15 @@ void CParentTest::GetPairingOrder() {
   QSort_Idx(1, no_chip, SNPList->NoSNPChip, chip_order.data());
   std::vector<int> key(static_cast<size_t>(NoLGI) + 1, 0);
   PairOrder.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  PairPos.assign(static_cast<size_t>(NoLGI) + 1, 0);
   for (int p = 1; p <= NoLGI; ++p) {
     const int chip = LGI[p].Rec->Chip;
     if (chip >= 1 && chip <= no_chip) key[static_cast<size_t>(p)] = chip_order[chip];
     PairOrder[static_cast<size_t>(p)] = p;
   }
   QSort_Idx(1, NoLGI, key.data(), PairOrder.data());
+  for (int p = 1; p <= NoLGI; ++p)
+    PairPos[static_cast<size_t>(PairOrder[static_cast<size_t>(p)])] = p;
 }
 
 void CParentTest::PTest_sub(int firstRow, int lastRow, int firstRec, int lastRec) {
@@ -188,12 +191,12 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
       continue;
     }
     const SCandSearch s = StartSearch(*this, m);
-    const parentage::SPackedRow pp = Packed.Row(p->LGIIdx);
+    const parentage::SPackedRow pp = PackedRow(p->LGIIdx);
     int lines = 0;
     for (int q = NoLGI; q >= 1 && lines <= kMaxLinePerRecord; --q) {
       if (PassedOver(*this, s, q)) continue;
       const SRecord* cand = LGI[q].Rec;
-      const parentage::SPackedRow pq = Packed.Row(q);
+      const parentage::SPackedRow pq = PackedRow(q);
       const int miss_q =
           NoMissAuto[static_cast<size_t>(q)] + (s.SexRule ? 0 : NoMissX[static_cast<size_t>(q)]);
       const int limit = static_cast<int>((NoPTSNP - MyMax(s.MissP, miss_q)) * ErtM);
@@ -229,18 +232,23 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
 // in both is not listed.
 void CParentTest::FindIdenticalPairs(FILE* f, int firstRow, int lastRow) {
   fprintf(f, "IDENTICAL\n");
+  std::vector<int> miss(static_cast<size_t>(NoLGI) + 1, 0);  // by position
+  for (int p = 1; p <= NoLGI; ++p) {
+    const size_t i = static_cast<size_t>(PairOrder[static_cast<size_t>(p)]);
+    miss[static_cast<size_t>(p)] = NoMissAuto[i] + NoMissX[i];
+  }
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
-    const int miss_a = NoMissAuto[static_cast<size_t>(ai)] + NoMissX[static_cast<size_t>(ai)];
+    const int miss_a = miss[static_cast<size_t>(a)];
     for (int b = a + 1; b <= NoLGI; ++b) {
-      const int bi = PairOrder[static_cast<size_t>(b)];
-      const int miss_b = NoMissAuto[static_cast<size_t>(bi)] + NoMissX[static_cast<size_t>(bi)];
+      const int miss_b = miss[static_cast<size_t>(b)];
       const int limit = static_cast<int>((NoPTSNP - MyMax(miss_a, miss_b)) * ErtI);
       int differ = 0;
       int both = 0;
-      const bool kept = parentage::IdenticalScan(Packed.Row(ai), Packed.Row(bi), Packed.NoWord,
-                                                 limit, differ, both);
+      const bool kept = parentage::IdenticalScan(Packed.Row(a), Packed.Row(b), Packed.NoWord, limit,
+                                                 differ, both);
       if (!kept || both == 0 || Divide(differ, both) > ErtI) continue;
+      const int bi = PairOrder[static_cast<size_t>(b)];
       fprintf(f, "%d %d %d %d\n", LGI[ai].Rec->Code, LGI[bi].Rec->Code, differ, both);
     }
   }
@@ -279,11 +287,18 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
   std::vector<CLLGPrg>(static_cast<size_t>(NoLGI) + 1).swap(CandList);
   const bool has_ped = Opt->NoPedFile > 0;
   const int nw = Packed.NoWord;
+  // By position: bit 1 a known pseudo sire, bit 2 a known pseudo dam.
+  std::vector<unsigned char> known(static_cast<size_t>(NoLGI) + 1, 0);
+  for (int p = 1; p <= NoLGI; ++p) {
+    const SRecord* r = LGI[PairOrder[static_cast<size_t>(p)]].Rec;
+    known[static_cast<size_t>(p)] =
+        (r->PseudoSire->Code > 0 ? 1 : 0) | (r->PseudoDam->Code > 0 ? 2 : 0);
+  }
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
     const SRecord* ra = LGI[ai].Rec;
     if (ra->Chip < 1) continue;
-    const parentage::SPackedRow pa = Packed.Row(ai);
+    const parentage::SPackedRow pa = Packed.Row(a);
     int no_hom = 0;
     int no_hom_x = 0;
     for (int k = 0; k < nw; ++k) {
@@ -293,15 +308,14 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
     const int limit = MyRound(ErtPp * no_hom);
     const int limit_x = MyRound(ErtPp * no_hom_x);
     const int min_loci = MyMax(kMinPseudoLoci, MyRound(kPseudoLociShare * no_hom));
+    // With a pedigree, a male skips partners when both have a known pseudo
+    // sire, a female when both have a known pseudo dam.
+    const unsigned char skip_bit = ra->Sex == 'm' ? 1 : ra->Sex == 'f' ? 2 : 0;
+    const bool may_skip = has_ped && (known[static_cast<size_t>(a)] & skip_bit) != 0;
     for (int b = a + 1; b <= NoLGI; ++b) {
-      const int bi = PairOrder[static_cast<size_t>(b)];
-      const SRecord* rb = LGI[bi].Rec;
-      if (has_ped) {
-        if (ra->Sex == 'm' && ra->PseudoSire->Code > 0 && rb->PseudoSire->Code > 0) continue;
-        if (ra->Sex == 'f' && ra->PseudoDam->Code > 0 && rb->PseudoDam->Code > 0) continue;
-      }
+      if (may_skip && (known[static_cast<size_t>(b)] & skip_bit) != 0) continue;
       const parentage::SPseudoCount c =
-          parentage::PseudoScan(pa, Packed.Row(bi), Packed, limit, limit_x);
+          parentage::PseudoScan(pa, Packed.Row(b), Packed, limit, limit_x);
       if (c.Dropped) continue;
       int total = c.Total;
       int opposite = c.Opposite;
@@ -311,6 +325,7 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
         total += c.TotalX;
       }
       if (total < min_loci || Divide(opposite, total) > ErtPp) continue;
+      const int bi = PairOrder[static_cast<size_t>(b)];
       SPrgNode* na = CandList[static_cast<size_t>(ai)].AddAtEnd();
       na->Idx = bi;
       na->NoCompatible = total - opposite;
