@@ -54,6 +54,8 @@ class CImpute {
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
   std::vector<int> ChrLaunchOrder() const;
+  // DoParallel with the given process calls (a test passes stubs).
+  void RunChrJobs(const SJobOps& ops);
 
   // ---- chromosome step
   void DoChr(int chr);
@@ -189,13 +191,6 @@ class CImpute {
   std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
   SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
 
-  // ---- chromosome jobs (njob above 1)
-  // How the job of chromosome index chr ended, at chr - 1; empty when the
-  // chromosomes ran in the main process.
-  std::vector<SJobEnd> ChrJobEnd;
-  // True when the job of chromosome index chr ended with a non-zero exit
-  // status or by a signal.
-  bool ChrJobFailed(int chr) const;
   // ---- family imputation: Mendelian checks, fills from parents, progeny,
   // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
   // current chromosome)
@@ -264,6 +259,14 @@ class CImpute {
   int AncDepth = 0;                   // current depth of TraceAnc
   double SegmMinLen = 0.0;            // current minimum segment length (map units)
   int SegmMinInf = 0;                 // current minimum informative SNPs
+
+  // ---- chromosome jobs (njob above 1)
+  // How the job of chromosome index chr ended, at chr - 1; empty when the
+  // chromosomes ran in the main process.
+  std::vector<SJobEnd> ChrJobEnd;
+  // True when the job of chromosome index chr ended with a non-zero exit
+  // status or by a signal.
+  bool ChrJobFailed(int chr) const;
 
  private:
   // The chromosome jobs: the body of a forked job (never returns), and a

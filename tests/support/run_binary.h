@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -112,14 +113,12 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   return r;
 }
 
-// Standard error of a run on simulated data, less the one warning its
-// wrongly recorded sires bring: the Mendelian checks set many calls of such
-// progeny missing, and the run says so.
+// Standard error of a run on simulated data, less the warning its wrongly
+// recorded sires bring: the Mendelian checks set many calls of such progeny
+// missing, and the run says how many of an animal's calls changed at most.
 inline std::string ErrBesideChangeWarning(const std::string& err) {
-  const std::string warning = "Warning: Maximum change in original genotypes : ";
-  if (err.rfind(warning, 0) != 0) return err;
-  const size_t end = err.find("%\n\n");
-  return end == std::string::npos ? err : err.substr(end + 3);
+  static const std::regex line("Warning: Maximum change in original genotypes : [0-9.e+-]+%\n\n");
+  return std::regex_replace(err, line, "");
 }
 
 #ifdef TOLVANE_BIN
