@@ -13,6 +13,7 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
@@ -121,18 +122,14 @@ void CImpute::FreeChrWork() {
 void CImpute::ReadWorkFile() {
   const std::string name = WorkFileName(CurChr);
   const char* fname = name.c_str();
-  FILE* f = Myfopen(fname, "rb");
-  char magic[8] = {};
-  if (fread(magic, 1, 7, f) != 7 || magic[6] != '1')
-    Abort("Format of \"%s\" is invalid. (109)\n", fname);
+  FILE* f = OpenWorkFile(name, 109);
 
-  const CGCompress codec;
   const SChrInfo& chr = Chr[CurChr];
   std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
   const SGINode* node = Opt->Genotype->GIList.Head;
   for (int i = 0; i < NoLGI; ++i, node = node->Next) {
     std::int32_t code = 0;
-    if (node == nullptr || fread(&code, sizeof code, 1, f) != 1)
+    if (node == nullptr || !ReadWorkCode(f, code))
       Abort("Format of \"%s\" is invalid. (126)\n", fname);
     const SRecord& rec = *node->Rec;
     const bool added = rec.Chip == 0;
@@ -144,8 +141,7 @@ void CImpute::ReadWorkFile() {
       memset(row, kMissing, static_cast<size_t>(NoSNPChr));
       continue;
     }
-    const SGBlockRead got = Opt->Phased ? codec.ReadCompressedG_6_3(scratch.data(), NoSNPChr, f)
-                                        : codec.ReadCompressedG_3_5(scratch.data(), NoSNPChr, f);
+    const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, scratch.data(), NoSNPChr);
     if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
     if (got.NoCode == NoSNPChr) {
       memcpy(row, scratch.data(), static_cast<size_t>(NoSNPChr));

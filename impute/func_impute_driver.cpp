@@ -10,6 +10,7 @@
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
@@ -182,9 +183,7 @@ void CImpute::Impute(CMO* cmo) {
 }
 
 std::string CImpute::WorkFileName(int chr) const {
-  char name[16];
-  snprintf(name, sizeof name, "tg%02d.bin", Opt->Genotype->ChrNo[chr]);
-  return Opt->OutputFolder + name;
+  return ::WorkFileName(Opt->OutputFolder, Opt->Genotype->ChrNo[chr]);
 }
 
 std::string CImpute::ResultFileName(int chr) const {

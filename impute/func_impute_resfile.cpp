@@ -10,6 +10,7 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
@@ -98,10 +99,7 @@ void CImpute::SaveImpGtypChr() {
   FILE* work = nullptr;
   if (opt.ImpVsOrg) {
     altered.assign(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
-    work = Myfopen(wname, "rb");
-    char magic[7] = {};
-    if (fread(magic, 1, 7, work) != 7 || magic[6] != '1')
-      Abort("Format of \"%s\" is invalid. (112)\n", wname);
+    work = OpenWorkFile(work_name, 112);
   }
 
   const CGCompress codec;
@@ -117,14 +115,12 @@ void CImpute::SaveImpGtypChr() {
     if (work == nullptr) continue;
 
     std::int32_t read_code = 0;
-    if (fread(&read_code, sizeof read_code, 1, work) != 1)
-      Abort("Format of \"%s\" is invalid. (126)\n", wname);
+    if (!ReadWorkCode(work, read_code)) Abort("Format of \"%s\" is invalid. (126)\n", wname);
     const bool added = rec.Chip == 0;
     if (read_code != (added ? -rec.Code : rec.Code))
       Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, res_name.c_str());
     if (added || p >= no_genotyped) continue;
-    const SGBlockRead got = opt.Phased ? codec.ReadCompressedG_6_3(as_read.data(), NoSNPChr, work)
-                                       : codec.ReadCompressedG_3_5(as_read.data(), NoSNPChr, work);
+    const SGBlockRead got = ReadWorkBlock(work, opt.Phased, as_read.data(), NoSNPChr);
     if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (114)\n", wname);
     SGAltered& alt = altered[static_cast<size_t>(p)];
     if (got.NoCode == NoSNPChr) {
