@@ -171,10 +171,11 @@ class CImpute {
   void SetMinSegmLenChr();
   void AllocChrWork();
   void FreeChrWork();
+  void ReleaseChrMatrices();
   void ReadWorkFile();
   void RunFamilySteps();
   void RunSecondStage();
-  void SetMissRates(bool final_rates);
+  void SetFinalMissRates();
   // Pieces of the output writer.
   void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
   void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,

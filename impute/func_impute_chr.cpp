@@ -28,23 +28,40 @@ double MissingShare(const unsigned char* row, int n) {
   return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
 }
 
-// Share of half-known codes (6..9) in a row.
-double HalfKnownShare(const unsigned char* row, int n) {
-  return Divide(codes_swar::CountAtLeast(row, n, kMissing + 1), n);
-}
-
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
-void SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
+// Returns the number of codes 5 or more (those given 0).
+int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
+  int missing = 0;
   int k = 0;
-  for (; k + 8 <= n; k += 8)
-    codes_swar::Store(~codes_swar::ByteMaskAtLeast(codes_swar::Load(row + k), kMissing), gp + k);
-  for (; k < n; ++k) gp[k] = row[k] < kMissing ? 255 : 0;
+  while (k + 8 <= n) {
+    std::uint64_t lanes = 0;
+    for (int w = 0; w < codes_swar::kLaneWords && k + 8 <= n; ++w, k += 8) {
+      const std::uint64_t high = codes_swar::HighBitsAtLeast(codes_swar::Load(row + k), kMissing);
+      codes_swar::Store(~((high >> 7) * 0xFF), gp + k);
+      lanes += high >> 7;
+    }
+    missing += codes_swar::SumBytes(lanes);
+  }
+  for (; k < n; ++k) {
+    gp[k] = row[k] < kMissing ? 255 : 0;
+    missing += row[k] >= kMissing;
+  }
+  return missing;
 }
 
 // Phased heterozygotes (3, 4) become unphased (1).
 void DropPhase(unsigned char* row, int n) {
   for (int k = 0; k < n; ++k)
     if (row[k] == 3 || row[k] == 4) row[k] = 1;
+}
+
+// Gives m rows 0..nrow-1 of ncol cells. The storage of the previous
+// chromosome is kept when its shape fits: fresh storage would cost the
+// kernel a page fault and a cleared page for every 4 KB. Kept cells hold the
+// previous chromosome's values; the chromosome step writes every row it reads.
+void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
+  if (m.NoRow == nrow && m.NoCol == ncol && m.Row != nullptr) return;
+  m.Allocate(nrow, ncol, kSlabCells / ncol);
 }
 
 }  // namespace
@@ -97,15 +114,20 @@ void CImpute::AllocChrWork() {
 
   EHI.assign(static_cast<size_t>(NoLGI) + 1, SEHIStat{});
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
-  GtypMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
+  ShapeRows(GtypMat, NoLGI + 1, NoSNPChr);
   Gtyp = GtypMat.Row;
   memset(Gtyp[0], kMissing, static_cast<size_t>(NoSNPChr));
 }
 
-void CImpute::FreeChrWork() {
+void CImpute::ReleaseChrMatrices() {
   GPMat.Free();
-  GP = nullptr;
   GtypMat.Free();
+}
+
+// The genotype and confidence matrices stay for the next chromosome
+// (ReleaseChrMatrices frees them after the last one).
+void CImpute::FreeChrWork() {
+  GP = nullptr;
   Gtyp = nullptr;
   if (Opt->NoHapLibFile > 0) {
     LibMat.Free();
@@ -158,18 +180,16 @@ void CImpute::ReadWorkFile() {
   fclose(f);
 }
 
-// The missing rates of step 9 (after error removal) or of the end of the step.
-void CImpute::SetMissRates(bool final_rates) {
+// The missing rates at the end of the step: codes 5 or more, and the
+// half-known codes 6..9 among them, counted in one pass.
+void CImpute::SetFinalMissRates() {
   for (int a = 1; a <= NoLGI; ++a) {
     SEHIStat& e = EHI[static_cast<size_t>(a)];
-    const double miss = MissingShare(Gtyp[a], NoSNPChr);
-    if (!final_rates) {
-      e.MissNoErr = miss;
-      e.MissFam = miss;
-      continue;
-    }
-    e.MissFinal = miss;
-    e.Partial = HalfKnownShare(Gtyp[a], NoSNPChr);
+    int missing = 0;
+    int half_known = 0;
+    codes_swar::CountAtLeastTwo(Gtyp[a], NoSNPChr, kMissing, kMissing + 1, missing, half_known);
+    e.MissFinal = Divide(missing, NoSNPChr);
+    e.Partial = Divide(half_known, NoSNPChr);
     if (!Opt->PopImpOn) e.MissFam = e.MissFinal;
   }
 }
@@ -245,17 +265,23 @@ void CImpute::DoChr(int chr) {
     e.MissOrg = MissingShare(Gtyp[a], NoSNPChr);
   }
   RemoveMErr(true, false, true);
-  SetMissRates(false);
 
-  GPMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
+  ShapeRows(GPMat, NoLGI + 1, NoSNPChr);
   GP = GPMat.Row;
-  for (int a = 1; a <= NoLGI; ++a) SetObservedConfidence(Gtyp[a], NoSNPChr, GP[a]);
+  memset(GP[0], 0, static_cast<size_t>(NoSNPChr));  // row 0 has no animal
+  // The missing rates after error removal come with the confidences, from
+  // the same pass over the rows.
+  for (int a = 1; a <= NoLGI; ++a) {
+    SEHIStat& e = EHI[static_cast<size_t>(a)];
+    e.MissNoErr = Divide(SetObservedConfidence(Gtyp[a], NoSNPChr, GP[a]), NoSNPChr);
+    e.MissFam = e.MissNoErr;
+  }
 
   if (opt.FamImpOn) RunFamilySteps();
   RunSecondStage();
   RemoveMErr0k();
   RemoveMErr(opt.RemoveMErrOn, true, true);
-  SetMissRates(true);
+  SetFinalMissRates();
 
   WriteChrStat2();
   WriteChrStat1();

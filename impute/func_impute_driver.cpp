@@ -177,6 +177,7 @@ void CImpute::Impute(CMO* cmo) {
   } else {
     DoParallel();
   }
+  ReleaseChrMatrices();
   ReadChrStat();
 
   if (program.File != nullptr) remove((cmo->OutputFolder + program.File).c_str());

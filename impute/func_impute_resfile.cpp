@@ -12,6 +12,7 @@
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
+#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
 
 void WriteTag(const char* tag, FILE* f) {
@@ -61,6 +62,16 @@ void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
   } else {
     ++alt.NoToOther;
   }
+}
+
+// CompareCall over a whole row; runs of eight unchanged calls are skipped.
+void CompareRow(const unsigned char* as_read, const unsigned char* imputed, int n, SGAltered& alt) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    if (codes_swar::Load(as_read + k) == codes_swar::Load(imputed + k)) continue;
+    for (int j = k; j < k + 8; ++j) CompareCall(as_read[j], imputed[j], alt);
+  }
+  for (; k < n; ++k) CompareCall(as_read[k], imputed[k], alt);
 }
 
 }  // namespace
@@ -124,7 +135,7 @@ void CImpute::SaveImpGtypChr() {
     if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (114)\n", wname);
     SGAltered& alt = altered[static_cast<size_t>(p)];
     if (got.NoCode == NoSNPChr) {
-      for (int k = 0; k < NoSNPChr; ++k) CompareCall(as_read[static_cast<size_t>(k)], row[k], alt);
+      CompareRow(as_read.data(), row, NoSNPChr, alt);
       continue;
     }
     const int c = rec.Chip;
