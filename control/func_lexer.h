@@ -23,6 +23,10 @@ struct SCom {
   int ColNo = 0;   // column of the first character, from 1; a tab counts one
   // Action code of the grammar item that matched the token; kActNone = none.
   int ActionCode = -1;
+  // Text of the grammar leaf that matched the token ("inte_1_200", "=",
+  // "title", ...), written with ActionCode; an integer statement takes its
+  // range from it.
+  std::string Leaf;
   // Error code of the grammar item the token failed; 0 = none.
   int ErrCode = 0;
   // First token of the file, and every token after a ";".
@@ -179,7 +183,7 @@ class CLex : public CErrMsg {
   // Builds the grammar text into GramBuf; returns its length.
   int MakeUpGramBuf();
   // Runs the matcher from the first token over the whole grammar; only the
-  // tokens' ActionCode, ErrCode and Expected change. Needs MakeUpGramBuf.
+  // tokens' ActionCode, Leaf, ErrCode and Expected change. Needs MakeUpGramBuf.
   void MatchGrammar();
   // Lists every token that holds an error, in token order; returns ErrCount.
   int ListErrors();

@@ -173,6 +173,7 @@ bool CLex::MyLexer(std::size_t list_pos) {
           tok.ErrCode = 0;
           tok.Expected.clear();
           tok.ActionCode = item.Action;
+          tok.Leaf = leaf;
           if (FirstErr == Cursor) FirstErr = kNoToken;
           Cursor = Cursor + 1 < Tokens.size() ? Cursor + 1 : kNoToken;
           step = Cursor == kNoToken ? EStep::EndOfPass : EStep::Matched;

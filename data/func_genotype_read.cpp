@@ -182,12 +182,12 @@ void CGenoReader::WriteAddedAnimals() {
   }
 }
 
-// Animals per chip 0..10; place 11 holds the animals without genotype rows.
+// Animals per chip 0..10, and at kOtherAnimChip those without genotype rows.
 void CGenoReader::CountAnimChip() {
   for (int& count : G.NoAnimChip) count = 0;
   for (int code = 1; code <= Ped.NoAnim; ++code) {
     const int chip = G.Rec[code].Chip;
-    ++G.NoAnimChip[chip < 0 ? kMaxChip + 1 : chip];
+    ++G.NoAnimChip[chip < 0 ? kOtherAnimChip : chip];
   }
 }
 
@@ -205,7 +205,7 @@ void CGenoReader::PrintIndividuals() const {
            100.0 * Divide(Sum[c].Phased, no_anim));
     Info("\n");
   }
-  if (G.NoAnimChip[kMaxChip + 1] > 0) Info("Other    %10d\n", G.NoAnimChip[kMaxChip + 1]);
+  if (G.NoAnimChip[kOtherAnimChip] > 0) Info("Other    %10d\n", G.NoAnimChip[kOtherAnimChip]);
   Info("Overall  %10d\n", Ped.NoAnim);
   PrintLine(70, '-', stdout, rptfp);
   Info("\n");

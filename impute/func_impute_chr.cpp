@@ -71,9 +71,9 @@ void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
 void CImpute::SetMinSegmLenChr() {
   const CMO& opt = *Opt;
   const SChrInfo& chr = Chr[CurChr];
-  for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = 0.0;
+  for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = 0.0;
   if (opt.NoMinSegmLenFam == 0) {
-    for (int c = 1; c <= 10; ++c) {
+    for (int c = 1; c <= kMaxChip; ++c) {
       if (!SNPList->ChipGtyp[c]) continue;
       const int n = chr.NoSNPChip[c];
       double len = chr.LengthMb - 0.01 * chr.LengthMb;
@@ -87,10 +87,10 @@ void CImpute::SetMinSegmLenChr() {
       MinSegmLenChr[c] = len;
     }
   } else {
-    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
+    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
   }
   if (Opt->Genotype->MapScale > 0.0)
-    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
+    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
 }
 
 // Chip rows, map positions, records and the genotype matrix of the

@@ -143,11 +143,11 @@ void CImpute::PrintParam() {
     Info(" + ref\n");
     Info("  Sliding windows\n");
     Info("    Shrink factor                             :");
-    for (int chip = 1; chip <= 10; ++chip)
+    for (int chip = 1; chip <= kMaxChip; ++chip)
       if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwShrinkFactor[chip]);
     Info("\n");
     Info("    Overlap                                   :");
-    for (int chip = 1; chip <= 10; ++chip)
+    for (int chip = 1; chip <= kMaxChip; ++chip)
       if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwOverlap[chip]);
     Info("\n");
   }
@@ -172,6 +172,9 @@ void CImpute::Impute(CMO* cmo) {
   if (program.Word != nullptr) Info(" (by %s)", program.Word);
   Info("... (No. jobs = %d)\n", cmo->NJob);
 
+  // The count shown is capped at the number of chromosomes, but the choice
+  // between one process and chromosome jobs follows njob as written (NJob,
+  // copied before the cap): njob above 1 always runs the chromosomes in jobs.
   if (NJob == 1) {
     for (int chr = 1; chr <= no_chr; ++chr) DoChr(chr);
   } else {

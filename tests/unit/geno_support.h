@@ -1,5 +1,5 @@
 // Test support of the genotype readers: a run of the data steps up to the genotype reading with
-// hand-filled options, and a decoder of the chromosome work files.
+// the options' defaults and what the test sets, and a decoder of the chromosome work files.
 #ifndef TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 #define TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 
@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/Tolvane_ctrfile.h"
+#include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "impute/func_impute.h"
+#include "parentage/func_parentagetest.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace geno_test {
 
@@ -34,8 +38,13 @@ constexpr const char* kFiveSNPInOrder =
 class GenoRun {
  public:
   GenoRun() {
+    mo.ParentTest = new CParentTest();
     mo.Ped = new CPed();
     mo.Genotype = new CGenotype();
+    mo.Imp = new CImpute();
+    const int permission = OutputPermission;  // a test may have set its own
+    SetOptionDefaults(mo);
+    OutputPermission = permission;
     mo.OutputFolder = dir.path() + "/";
   }
   ~GenoRun() { mo.FreeMem(); }

@@ -1,8 +1,8 @@
 // Test support for the run options: every option of CMO and of the objects
 // linked into it as "name" -> "value" text, and a harness that reads a control
 // file into a fresh CMO the way main does.
-#ifndef TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
-#define TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
+#ifndef TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H
+#define TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H
 
 #include <cstdio>
 #include <map>
@@ -248,4 +248,4 @@ class COptionsHarness {
 
 }  // namespace tolvane_test
 
-#endif  // TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
+#endif  // TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H
