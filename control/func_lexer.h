@@ -214,7 +214,25 @@ class CLex : public CErrMsg {
     bool Matched = false;
   };
 
+  // The steps of MyLexer over one item list, and its state.
+  enum class EStep { Top, Try, Matched, Next, Repeat, EndOfPass, FinalCheck };
+  struct SPass {
+    std::vector<SGramItem> Items;
+    std::size_t Entry = 0;  // the cursor when the list was entered
+    std::size_t K = 0;      // the item in hand
+    int Hits = 0;           // matches in the current pass
+    bool Repeat = false;
+  };
+
   bool MyLexer(std::size_t list_pos);
+  EStep StepTop(SPass& p) const;
+  EStep StepTryGroup(SPass& p);
+  EStep StepTryLeaf(SPass& p);
+  EStep StepMatched(SPass& p) const;
+  EStep StepNext(SPass& p) const;
+  EStep StepRepeat(SPass& p) const;
+  EStep StepEndOfPass(SPass& p) const;
+  bool FinalCheck(const SPass& p);
   std::vector<SGramItem> ReadItemList(std::size_t list_pos) const;
   // The grammar character at pos; '\0' past the end.
   char GramAt(std::size_t pos) const;

@@ -174,6 +174,8 @@ class CImpute {
   void FreeChrWork();
   void ReleaseChrMatrices();
   void ReadWorkFile();
+  void ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
+               unsigned char* scratch) const;
   void RunFamilySteps();
   void RunSecondStage();
   void SetFinalMissRates();

@@ -141,12 +141,13 @@ void CImpute::FreeChrWork() {
 
 // Reads the N records of the work file into the genotype rows. Records come
 // in genotype-list order; each must be the animal expected at its place.
+// Each animal's imputation record starts here too, with the missing rate of
+// its calls as read, taken while the row is at hand.
 void CImpute::ReadWorkFile() {
   const std::string name = WorkFileName(CurChr);
   const char* fname = name.c_str();
   FILE* f = OpenWorkFile(name, 109);
 
-  const SChrInfo& chr = Chr[CurChr];
   std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
   const SGINode* node = Opt->Genotype->GIList.Head;
   for (int i = 0; i < NoLGI; ++i, node = node->Next) {
@@ -159,25 +160,37 @@ void CImpute::ReadWorkFile() {
         rec.LGIIdx > NoLGI)
       Abort("Format of \"%s\" is invalid. (127)\n", fname);
     unsigned char* row = Gtyp[rec.LGIIdx];
-    if (added) {
-      memset(row, kMissing, static_cast<size_t>(NoSNPChr));
-      continue;
-    }
-    const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, scratch.data(), NoSNPChr);
-    if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
-    if (got.NoCode == NoSNPChr) {
-      memcpy(row, scratch.data(), static_cast<size_t>(NoSNPChr));
-      continue;
-    }
-    const int c = rec.Chip;
-    if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
-      Abort("Format of \"%s\" is invalid. (110)\n", fname);
-    memset(row, kMissing, static_cast<size_t>(NoSNPChr));
-    const std::vector<int>& place = chr.ChipSNPIdx[c];
-    for (int k = 0; k < got.NoCode; ++k)
-      row[place[static_cast<size_t>(k)]] = scratch[static_cast<size_t>(k)];
+    ReadRow(f, fname, rec, row, scratch.data());
+    SEHIStat& e = EHI[static_cast<size_t>(rec.LGIIdx)];
+    e = SEHIStat{};
+    e.SwitchSire = -1;
+    e.SwitchDam = -1;
+    e.MissOrg = MissingShare(row, NoSNPChr);
   }
   fclose(f);
+}
+
+// The row of one record: all missing for an added animal, else its block,
+// whole or spread over the chip's places (scratch holds NoSNPChr codes).
+void CImpute::ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
+                      unsigned char* scratch) const {
+  if (rec.Chip == 0) {
+    memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+    return;
+  }
+  const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, scratch, NoSNPChr);
+  if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
+  if (got.NoCode == NoSNPChr) {
+    memcpy(row, scratch, static_cast<size_t>(NoSNPChr));
+    return;
+  }
+  const SChrInfo& chr = Chr[CurChr];
+  const int c = rec.Chip;
+  if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
+    Abort("Format of \"%s\" is invalid. (110)\n", fname);
+  memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+  const std::vector<int>& place = chr.ChipSNPIdx[c];
+  for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[k];
 }
 
 // The missing rates at the end of the step: codes 5 or more, and the
@@ -257,13 +270,6 @@ void CImpute::DoChr(int chr) {
   ReadWorkFile();
 
   WriteChrStat1();
-  for (int a = 1; a <= NoLGI; ++a) {
-    SEHIStat& e = EHI[static_cast<size_t>(a)];
-    e = SEHIStat{};
-    e.SwitchSire = -1;
-    e.SwitchDam = -1;
-    e.MissOrg = MissingShare(Gtyp[a], NoSNPChr);
-  }
   RemoveMErr(true, false, true);
 
   ShapeRows(GPMat, NoLGI + 1, NoSNPChr);
