@@ -143,8 +143,8 @@ int DecodeGroupByte(const SPacking& packing, unsigned char b, unsigned char* cod
 // The codes of every byte of a packing, from DecodeGroupByte once per run,
 // so that unpacking a row costs one lookup per byte instead of divisions.
 struct SGroupTable {
-  unsigned char Codes[256][5];
-  unsigned char NoCode[256];  // 0 for a byte outside the packing's table
+  unsigned char Codes[256][8];  // padded, so that a group can be stored as one word
+  unsigned char NoCode[256];    // 0 for a byte outside the packing's table
 };
 
 SGroupTable MakeGroupTable(const SPacking& packing) {
@@ -176,7 +176,11 @@ int Unpack(const SPacking& packing, const Bytes& packed, unsigned char* dst, int
     if (b >= kFirstPacked) {
       // Every valid group byte of a packing holds kGroup codes.
       if (table.NoCode[b] == 0 || kGroup > size - out) return -1;
-      memcpy(dst + out, table.Codes[b], kGroup);
+      if (size - out >= 8) {
+        memcpy(dst + out, table.Codes[b], 8);  // the padding is overwritten by what follows
+      } else {
+        memcpy(dst + out, table.Codes[b], kGroup);
+      }
       out += kGroup;
       i++;
       continue;

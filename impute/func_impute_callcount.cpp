@@ -12,7 +12,7 @@ constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 constexpr std::uint64_t kEachLane16 = 0x0001000100010001ULL;
 constexpr std::uint64_t kLowByteOfLane16 = 0x00FF00FF00FF00FFULL;
 constexpr int kFoldRows = 255;      // rows a lane takes before it is folded
-constexpr int kRowFoldWords = 128;  // words a row accumulator takes (16-bit sums of 2 x 254)
+constexpr int kRowFoldWords = 128;  // words a row accumulator takes (16-bit sums of 2 x 254 a word)
 constexpr int kNoClass = 3;         // classes counted; the fourth is what remains
 
 // Class of a byte for the plain count of the tail: 0, 1, 2, or 3 for
@@ -72,9 +72,9 @@ CCallCounter::CCallCounter(int n, int gp_min)
       CodeLane[h][c].assign(words, 0);
       Slot[h][c].assign(static_cast<size_t>(N), 0);
     }
-    GPCountLane[h].assign(words, 0);
     GPSumLane[h].assign(words, 0);
   }
+  GPCountLane.assign(words, 0);
   GPCount.assign(static_cast<size_t>(N), 0);
   GPSum.assign(static_cast<size_t>(N), 0);
 }
@@ -156,43 +156,43 @@ void CCallCounter::CountConfidences(const unsigned char* gp, bool add_to_snp, SR
   auto in_range = [from_min](std::uint64_t v) {
     return (((v + from_min) >> 8) & ~((v + kEachLane16) >> 8)) & kEachLane16;
   };
-  std::uint64_t count_acc = 0;
-  std::uint64_t sum_acc = 0;
+  std::uint64_t* count_lane = GPCountLane.data();
+  std::uint64_t count_acc = 0;  // byte lanes
+  std::uint64_t sum_acc = 0;    // 16-bit lanes
   int in_acc = 0;
   for (int w = 0; w < NoWord; ++w) {
     const std::uint64_t x = Load(gp + 8 * w);
     if (x == ~std::uint64_t{0}) continue;  // eight observed calls count nothing
     const std::uint64_t zero = OnesWhereZero(x);
-    std::uint64_t in[2];
-    std::uint64_t sum[2] = {};
+    std::uint64_t in;  // 0x01 in the bytes counted
     if ((zero | OnesWhereZero(~x)) == kEachByte) {
       // Only 0 and 255: the zeros count (when GPMin is 0) and add nothing.
       if (GPMin > 0) continue;
-      in[0] = zero & kLowByteOfLane16;
-      in[1] = (zero >> 8) & kLowByteOfLane16;
+      in = zero;
     } else {
-      for (int p = 0; p < 2; ++p) {
-        const std::uint64_t v = p == 0 ? x & kLowByteOfLane16 : (x >> 8) & kLowByteOfLane16;
-        in[p] = in_range(v);
-        sum[p] = v & (in[p] * 0xFFFF);
+      const std::uint64_t even = x & kLowByteOfLane16;
+      const std::uint64_t odd = (x >> 8) & kLowByteOfLane16;
+      const std::uint64_t in_even = in_range(even);
+      const std::uint64_t in_odd = in_range(odd);
+      in = in_even | (in_odd << 8);
+      const std::uint64_t sum_even = even & (in_even * 0xFFFF);
+      const std::uint64_t sum_odd = odd & (in_odd * 0xFFFF);
+      sum_acc += sum_even + sum_odd;
+      if (add_to_snp) {
+        GPSumLane[0][static_cast<size_t>(w)] += sum_even;
+        GPSumLane[1][static_cast<size_t>(w)] += sum_odd;
       }
     }
-    count_acc += in[0] + in[1];
-    sum_acc += sum[0] + sum[1];
-    if (add_to_snp) {
-      for (int p = 0; p < 2; ++p) {
-        GPCountLane[p][static_cast<size_t>(w)] += in[p];
-        GPSumLane[p][static_cast<size_t>(w)] += sum[p];
-      }
-    }
+    count_acc += in;
+    if (add_to_snp) count_lane[w] += in;
     if (++in_acc == kRowFoldWords) {
-      r.NoGP += static_cast<std::int32_t>(SumLanes16(count_acc));
+      r.NoGP += SumBytes(count_acc);
       r.GPSum += SumLanes16(sum_acc);
       count_acc = sum_acc = 0;
       in_acc = 0;
     }
   }
-  r.NoGP += static_cast<std::int32_t>(SumLanes16(count_acc));
+  r.NoGP += SumBytes(count_acc);
   r.GPSum += SumLanes16(sum_acc);
   for (int k = 8 * NoWord; k < N; ++k) {
     const int g = gp[k];
@@ -222,15 +222,17 @@ void CCallCounter::FoldCodes(int half) {
 
 void CCallCounter::FoldConfidences() {
   for (int w = 0; w < NoWord; ++w) {
+    std::uint64_t& count = GPCountLane[static_cast<size_t>(w)];
+    for (int j = 0; j < 8; ++j)
+      GPCount[static_cast<size_t>(8 * w + j)] +=
+          static_cast<std::int32_t>((count >> (8 * j)) & 0xFF);
+    count = 0;
     for (int p = 0; p < 2; ++p) {
-      std::uint64_t& count = GPCountLane[p][static_cast<size_t>(w)];
       std::uint64_t& sum = GPSumLane[p][static_cast<size_t>(w)];
-      for (int j = 0; j < 4; ++j) {
-        const size_t k = static_cast<size_t>(8 * w + 2 * j + p);
-        GPCount[k] += static_cast<std::int32_t>((count >> (16 * j)) & 0xFFFF);
-        GPSum[k] += static_cast<std::int64_t>((sum >> (16 * j)) & 0xFFFF);
-      }
-      count = sum = 0;
+      for (int j = 0; j < 4; ++j)
+        GPSum[static_cast<size_t>(8 * w + 2 * j + p)] +=
+            static_cast<std::int64_t>((sum >> (16 * j)) & 0xFFFF);
+      sum = 0;
     }
   }
   GPLaneRows = 0;

@@ -49,8 +49,9 @@ class CCallCounter {
   // Byte lanes per half and class 0..2, one word per 8 SNPs.
   std::vector<std::uint64_t> CodeLane[2][3];
   int LaneRows[2] = {};  // rows in the code lanes since the last fold
-  // 16-bit lanes of the confidences: even and odd SNPs of each word apart.
-  std::vector<std::uint64_t> GPCountLane[2];
+  // Confidences counted, in byte lanes; their sums in 16-bit lanes, even and
+  // odd SNPs of each word apart.
+  std::vector<std::uint64_t> GPCountLane;
   std::vector<std::uint64_t> GPSumLane[2];
   int GPLaneRows = 0;
   std::vector<std::int32_t> Slot[2][3];  // folded totals per SNP
