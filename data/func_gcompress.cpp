@@ -56,20 +56,30 @@ constexpr const int* kPlaces6_3[] = {ss0, ss1, ss2};
 static_assert(sizeof kPlaces3_5 / sizeof kPlaces3_5[0] == kPacking3_5.Group, "3_5 places");
 static_assert(sizeof kPlaces6_3 / sizeof kPlaces6_3[0] == kPacking6_3.Group, "6_3 places");
 
-// True when a byte of the 8 at p is kCodeLimit or more (exact for every byte
-// value: the low seven bits cannot carry into the next byte).
-bool WordHasUnpackable(const unsigned char* p) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// True when a byte of the 8 at p is `limit` (1..128) or more (exact for every
+// byte value: the low seven bits cannot carry into the next byte).
+bool WordHasAtLeast(const unsigned char* p, unsigned limit) {
   constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
   std::uint64_t x;
   memcpy(&x, p, 8);
-  return ((x | ((x & kLow7) + (128 - kCodeLimit) * kEachByte)) & (0x80 * kEachByte)) != 0;
+  return ((x | ((x & kLow7) + (128 - limit) * kEachByte)) & (0x80 * kEachByte)) != 0;
+}
+
+bool AnyAtLeast(const unsigned char* codes, int n, unsigned limit) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (WordHasAtLeast(codes + i, limit)) return true;
+  for (; i < n; i++)
+    if (codes[i] >= limit) return true;
+  return false;
 }
 
 // A byte of 10 or more would read back as a packed group, so it is refused.
 void RequirePackableCodes(const unsigned char* codes, int n) {
   int i = 0;
-  while (i + 8 <= n && !WordHasUnpackable(codes + i)) i += 8;
+  while (i + 8 <= n && !WordHasAtLeast(codes + i, kCodeLimit)) i += 8;
   for (; i < n; i++) {
     if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
   }
@@ -107,6 +117,19 @@ Bytes PackGroups(const SPacking& packing, const int* const (&places)[kGroup],
   if (n > full) memcpy(o, codes + full, static_cast<std::size_t>(n - full));
   o += n - full;
   out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+// PackGroups for a 6_3 row without codes 6..9 (every unphased row): every
+// group is one byte 10 + 36 c0 + 6 c1 + c2, at most 225.
+Bytes PackSmallCodes6_3(const unsigned char* codes, int n) {
+  const int full = n / kPacking6_3.Group * kPacking6_3.Group;
+  Bytes out(static_cast<std::size_t>(full / kPacking6_3.Group + (n - full)));
+  unsigned char* o = out.data();
+  for (int i = 0; i < full; i += kPacking6_3.Group)
+    *o++ = static_cast<unsigned char>(kFirstPacked + ss0[codes[i]] + ss1[codes[i + 1]] +
+                                      ss2[codes[i + 2]]);
+  if (n > full) memcpy(o, codes + full, static_cast<std::size_t>(n - full));
   return out;
 }
 
@@ -221,7 +244,12 @@ void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f
 void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
   RequirePackableCodes(codes, n);
-  WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
+  constexpr unsigned kFirstRawCode6_3 = 6;  // codes from 6 on make their group raw
+  if (AnyAtLeast(codes, n, kFirstRawCode6_3)) {
+    WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
+  } else {
+    WriteBlock(PackSmallCodes6_3(codes, n), f);
+  }
 }
 
 SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {
