@@ -2,6 +2,10 @@
 
 #include "control/func_utilities.h"
 
+namespace {
+constexpr size_t kReadBuffer = 1 << 20;
+}  // namespace
+
 static_assert(sizeof kWorkFileMagic == kWorkFileMagicSize + 1, "magic size");
 static_assert(kWorkFileMagic[kWorkFileMagicSize - 1] == kWorkFileVersion, "version digit");
 
@@ -25,6 +29,7 @@ bool ReadWorkFileHeader(FILE* f) {
 
 FILE* OpenWorkFile(const std::string& path, int err) {
   FILE* f = Myfopen(path.c_str(), "rb");
+  setvbuf(f, nullptr, _IOFBF, kReadBuffer);  // read front to back, in few large reads
   if (!ReadWorkFileHeader(f)) Abort("Format of \"%s\" is invalid. (%d)\n", path.c_str(), err);
   return f;
 }

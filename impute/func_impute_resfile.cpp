@@ -39,6 +39,8 @@ bool EndsWithFinishMarker(FILE* f) {
 
 namespace {
 
+constexpr size_t kResultBuffer = 1 << 20;
+
 // A call as the comparison sees it: phased heterozygotes as 1.
 unsigned char Unphased(unsigned char code) { return code == 3 || code == 4 ? 1 : code; }
 
@@ -102,6 +104,7 @@ void CImpute::SaveImpGtypChr() {
   const std::string work_name = WorkFileName(CurChr);
   const char* wname = work_name.c_str();
   FILE* out = Myfopen(res_name.c_str(), "ab+");
+  setvbuf(out, nullptr, _IOFBF, kResultBuffer);  // the largest block of the file goes out here
   Myfwrite(kImpGtypMagic, 1, kImpGtypMagicSize, out);
 
   const CLLGI& list = opt.Genotype->GIList;
