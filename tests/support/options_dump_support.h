@@ -219,14 +219,18 @@ inline OptionMap ChangedOptions(const OptionMap& before, const OptionMap& after)
 }
 
 // A CMO with its four objects, as main creates them; released at scope end.
+// The four objects a run links into its options, as the run sequence makes
+// them; CMO::FreeMem releases them.
+inline void NewRunObjects(CMO& mo) {
+  mo.ParentTest = new CParentTest();
+  mo.Ped = new CPed();
+  mo.Genotype = new CGenotype();
+  mo.Imp = new CImpute();
+}
+
 class COptionsHarness {
  public:
-  COptionsHarness() {
-    mo.ParentTest = new CParentTest();
-    mo.Ped = new CPed();
-    mo.Genotype = new CGenotype();
-    mo.Imp = new CImpute();
-  }
+  COptionsHarness() { NewRunObjects(mo); }
   ~COptionsHarness() {
     mo.FreeMem();
     OutputPermission = 0600;

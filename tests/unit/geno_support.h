@@ -15,9 +15,8 @@
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
-#include "impute/func_impute.h"
-#include "parentage/func_parentagetest.h"
 #include "tests/support/abort_text_support.h"
+#include "tests/support/options_dump_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace geno_test {
@@ -38,10 +37,7 @@ constexpr const char* kFiveSNPInOrder =
 class GenoRun {
  public:
   GenoRun() {
-    mo.ParentTest = new CParentTest();
-    mo.Ped = new CPed();
-    mo.Genotype = new CGenotype();
-    mo.Imp = new CImpute();
+    tolvane_test::NewRunObjects(mo);
     const int permission = OutputPermission;  // a test may have set its own
     SetOptionDefaults(mo);
     OutputPermission = permission;
