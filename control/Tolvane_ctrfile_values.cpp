@@ -60,7 +60,10 @@ std::string CTokenValues::WorkText(const SCom& tok) {
   return text;
 }
 
-int CTokenValues::Integer(const SCom& tok, int lo, int hi) const {
+int CTokenValues::Integer(const SCom& tok) const {
+  double lo = 0.0;
+  double hi = 0.0;
+  CLex::GetTokenMinMax(tok.Leaf, lo, hi);
   int value = 0;
   if (!MyIsInteger(WorkText(tok).c_str(), lo, hi, value)) Stop(tok, kErrNotInteger);
   return value;

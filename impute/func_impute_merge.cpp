@@ -33,20 +33,20 @@ constexpr int kErrGAStat = 122;
 // run with the block's number.
 class CResultFiles {
  public:
-  CResultFiles(const CMO& opt, int no_chr)
-      : Opt(opt), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
+  explicit CResultFiles(int no_chr)
+      : Names(static_cast<size_t>(no_chr) + 1), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
 
   void Open(int chr, const std::string& name) {
     FILE* f = Myfopen(name.c_str(), "rb");
     setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    Names[static_cast<size_t>(chr)] = name;
     Files[static_cast<size_t>(chr)] = f;
   }
   FILE* At(int chr) const { return Files[static_cast<size_t>(chr)]; }
   FILE** Streams() { return Files.data(); }
 
   [[noreturn]] void Fail(int chr, int err) const {
-    Abort("Format of \"%stig%02d.bin\" is invalid. (%d)\n", Opt.OutputFolder.c_str(),
-          Opt.Genotype->ChrNo[chr], err);
+    Abort("Format of \"%s\" is invalid. (%d)\n", Names[static_cast<size_t>(chr)].c_str(), err);
   }
   void Tag(int chr, const char* tag, int err) const {
     if (!ReadTag(tag, At(chr))) Fail(chr, err);
@@ -63,7 +63,7 @@ class CResultFiles {
   }
 
  private:
-  const CMO& Opt;
+  std::vector<std::string> Names;
   std::vector<FILE*> Files;
 };
 
@@ -139,7 +139,7 @@ class CMerge {
       : Imp(imp),
         Opt(*imp.Opt),
         G(*imp.Opt->Genotype),
-        Files(Opt, G.NoChr),
+        Files(G.NoChr),
         Anim(static_cast<size_t>(imp.NoLGI)),
         SNP(static_cast<size_t>(imp.NoSNP)),
         SNPErr(static_cast<size_t>(imp.NoSNP)),

@@ -238,7 +238,7 @@ void CImpute::SaveSNPFile() const {
   }
   fprintf(f, "\n");
 
-  int rank[kImpChipEntry] = {};
+  int rank[kNoChipEntry] = {};
   int within = 0;
   int prev_chr_no = -1;
   for (int j = 0; j < NoSNP; ++j) {

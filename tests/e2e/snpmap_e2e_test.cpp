@@ -3,12 +3,13 @@
 // on two SNPs at one position, and every refusal of the SNP info file.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/map_run_util.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/e2e/map_run_support.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct LayoutCase {
   const char* map;
   const char* geno;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.format; }
 
 class SnpMapE2ELayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -120,6 +123,8 @@ struct RefusalCase {
   std::string statements;  // beyond genotype_file and snp_info_file
   std::string message;     // "%F" stands for the SNP info file's name
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class SnpMapE2ERefusal : public ::testing::TestWithParam<RefusalCase> {};
 

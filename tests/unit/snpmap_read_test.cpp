@@ -2,10 +2,11 @@
 // counters, chromosome renumbering and every refusal with its message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/unit/snpmap_fixture.h"
+#include "tests/unit/snpmap_support.h"
 
 namespace snpmap_test {
 namespace {
@@ -90,6 +91,11 @@ struct LayoutCase {
   const char* text;
 };
 
+const char* LayoutName(EDataFormat format) {
+  return format == std_format ? "std" : format == cdn_format ? "cdn" : "aipl";
+}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << LayoutName(c.format); }
+
 class SnpMapReadLayout : public SnpMapTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(SnpMapReadLayout, SameMapFromEveryLayout) {
@@ -115,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{cdn_format, "name chr pos c1 c2\nm1 3 1500 1 0\nm2 4 2500 2 1\n"},
                       LayoutCase{aipl_format,
                                  "name chr a b pos c c1 c2\n"
-                                 "m1 3 7 8 1500 9 1 0\nm2 4 77 88 2500 99 2 1\n"}));
+                                 "m1 3 7 8 1500 9 1 0\nm2 4 77 88 2500 99 2 1\n"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& p) {
+      return std::string(LayoutName(p.param.format));
+    });
 
 TEST_F(SnpMapRead, ChromosomesRenumberedInIncreasingNumberAndSexChromosomeByNumber) {
   geno_->ChrX = 29;
@@ -162,6 +171,8 @@ struct RefusalCase {
   std::string text;
   std::string message;  // "%F" stands for the SNP info file's name
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class SnpMapReadRefusal : public SnpMapTest, public ::testing::WithParamInterface<RefusalCase> {};
 

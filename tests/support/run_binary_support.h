@@ -1,7 +1,7 @@
 // Test support: temporary folders, small files, and running the built binary
 // with given arguments, standard input and working directory.
-#ifndef TOLVANE_TESTS_SUPPORT_RUN_BINARY_H
-#define TOLVANE_TESTS_SUPPORT_RUN_BINARY_H
+#ifndef TOLVANE_TESTS_SUPPORT_RUN_BINARY_SUPPORT_H
+#define TOLVANE_TESTS_SUPPORT_RUN_BINARY_SUPPORT_H
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,4 +147,4 @@ inline std::vector<std::string> tolvane_test::ListDir(const std::string& path) {
   return names;
 }
 
-#endif  // TOLVANE_TESTS_SUPPORT_RUN_BINARY_H
+#endif  // TOLVANE_TESTS_SUPPORT_RUN_BINARY_SUPPORT_H

@@ -1,11 +1,11 @@
 // Shared by the end-to-end tests of the options and the output folder: the
 // small data set of tests/data/options and the error listing's layout.
-#ifndef TOLVANE_TESTS_E2E_OPTIONS_E2E_UTIL_H
-#define TOLVANE_TESTS_E2E_OPTIONS_E2E_UTIL_H
+#ifndef TOLVANE_TESTS_E2E_OPTIONS_E2E_SUPPORT_H
+#define TOLVANE_TESTS_E2E_OPTIONS_E2E_SUPPORT_H
 
 #include <string>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace options_e2e {
 
@@ -45,4 +45,4 @@ inline std::string AfterBanner(const std::string& out) {
 
 }  // namespace options_e2e
 
-#endif  // TOLVANE_TESTS_E2E_OPTIONS_E2E_UTIL_H
+#endif  // TOLVANE_TESTS_E2E_OPTIONS_E2E_SUPPORT_H

@@ -1,7 +1,7 @@
 // What a run that stops through Abort leaves on standard error, as plain text
 // and as a regular expression for death tests.
-#ifndef TOLVANE_TESTS_SUPPORT_ABORT_TEXT_H
-#define TOLVANE_TESTS_SUPPORT_ABORT_TEXT_H
+#ifndef TOLVANE_TESTS_SUPPORT_ABORT_TEXT_SUPPORT_H
+#define TOLVANE_TESTS_SUPPORT_ABORT_TEXT_SUPPORT_H
 
 #include <string>
 
@@ -29,4 +29,4 @@ inline std::string AbortRegex(const std::string& message) {
 
 }  // namespace tolvane_test
 
-#endif  // TOLVANE_TESTS_SUPPORT_ABORT_TEXT_H
+#endif  // TOLVANE_TESTS_SUPPORT_ABORT_TEXT_SUPPORT_H

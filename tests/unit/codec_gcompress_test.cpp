@@ -196,6 +196,35 @@ TEST(CodecGCompress, RandomRowsRoundTripInBothPackings) {
   }
 }
 
+// The 6_3 packing written plainly, group by group: a group of codes 0..5 is
+// the byte 10 + 36 c0 + 6 c1 + c2, any other group and the tail stay raw.
+Bytes PlainPack6_3(const Bytes& codes) {
+  Bytes out;
+  const std::size_t full = codes.size() / 3 * 3;
+  for (std::size_t i = 0; i < full; i += 3) {
+    if (codes[i] <= 5 && codes[i + 1] <= 5 && codes[i + 2] <= 5) {
+      out.push_back(
+          static_cast<unsigned char>(10 + 36 * codes[i] + 6 * codes[i + 1] + codes[i + 2]));
+    } else {
+      out.insert(out.end(), codes.begin() + static_cast<long>(i),
+                 codes.begin() + static_cast<long>(i) + 3);
+    }
+  }
+  out.insert(out.end(), codes.begin() + static_cast<long>(full), codes.end());
+  return out;
+}
+
+// Rows with and without codes 6..9 take different ways through the writer;
+// both give the plain packing's bytes.
+TEST(CodecGCompress, Packing6_3EqualsAPlainPacking) {
+  std::mt19937 gen(77);
+  for (const Bytes& row : RandomRows(EPacking::P6_3, gen)) {
+    TempFile file;
+    Write(EPacking::P6_3, row, file.get());
+    ASSERT_EQ(file.Contents(), BlockBytes(PlainPack6_3(row))) << "row of " << row.size();
+  }
+}
+
 TEST(CodecGCompress, UnphasedRowWithoutMissingShrinksToAFifth) {
   Bytes row(1003);
   for (std::size_t j = 0; j < row.size(); j++) row[j] = static_cast<unsigned char>(j % 3);

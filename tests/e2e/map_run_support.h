@@ -1,13 +1,13 @@
 // Shared by the end-to-end tests of the SNP map and the genotype reading:
 // a run on fixtures copied into a temporary folder, and the report blocks
 // from the "SNP" block on.
-#ifndef TOLVANE_TESTS_E2E_MAP_RUN_UTIL_H
-#define TOLVANE_TESTS_E2E_MAP_RUN_UTIL_H
+#ifndef TOLVANE_TESTS_E2E_MAP_RUN_SUPPORT_H
+#define TOLVANE_TESTS_E2E_MAP_RUN_SUPPORT_H
 
 #include <string>
 #include <vector>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace map_e2e {
 
@@ -43,4 +43,4 @@ inline std::string BlocksFromSNPTo(const std::string& text, const std::string& l
 
 }  // namespace map_e2e
 
-#endif  // TOLVANE_TESTS_E2E_MAP_RUN_UTIL_H
+#endif  // TOLVANE_TESTS_E2E_MAP_RUN_SUPPORT_H

@@ -18,7 +18,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 #include "tools/score_parentage.h"
 
@@ -56,7 +56,6 @@ PTOutcome RunTest(const std::string& sim, int njob,
   run.PreScanAndRead();
   run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
 
-  run.mo.ParentTest = new CParentTest();
   CParentTest& pt = *run.mo.ParentTest;
   pt.NJobParentage = njob;
   pt.FindMatchCnflt = true;
@@ -164,7 +163,6 @@ TEST_F(ParentageJobs, PseudoPedigreeHasNoTwoCycles) {
   run.mo.Genotype->ChrX = 30;
   run.PreScanAndRead();
   run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
-  run.mo.ParentTest = new CParentTest();
   run.mo.ParentTest->NJobParentage = 2;
   run.mo.ParentTest->ParentageTest(&run.mo);
 

@@ -1,8 +1,8 @@
 // Test support for the run options: every option of CMO and of the objects
 // linked into it as "name" -> "value" text, and a harness that reads a control
 // file into a fresh CMO the way main does.
-#ifndef TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
-#define TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
+#ifndef TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H
+#define TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H
 
 #include <cstdio>
 #include <map>
@@ -219,14 +219,18 @@ inline OptionMap ChangedOptions(const OptionMap& before, const OptionMap& after)
 }
 
 // A CMO with its four objects, as main creates them; released at scope end.
+// The four objects a run links into its options, as the run sequence makes
+// them; CMO::FreeMem releases them.
+inline void NewRunObjects(CMO& mo) {
+  mo.ParentTest = new CParentTest();
+  mo.Ped = new CPed();
+  mo.Genotype = new CGenotype();
+  mo.Imp = new CImpute();
+}
+
 class COptionsHarness {
  public:
-  COptionsHarness() {
-    mo.ParentTest = new CParentTest();
-    mo.Ped = new CPed();
-    mo.Genotype = new CGenotype();
-    mo.Imp = new CImpute();
-  }
+  COptionsHarness() { NewRunObjects(mo); }
   ~COptionsHarness() {
     mo.FreeMem();
     OutputPermission = 0600;
@@ -248,4 +252,4 @@ class COptionsHarness {
 
 }  // namespace tolvane_test
 
-#endif  // TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_H
+#endif  // TOLVANE_TESTS_SUPPORT_OPTIONS_DUMP_SUPPORT_H

@@ -1,8 +1,8 @@
 // Shared set-up of the SNP map tests: a temporary output folder, a run options
 // object filled by hand, a genotype store wired to it, and the report stream
 // captured in a temporary file.
-#ifndef TOLVANE_TESTS_UNIT_SNPMAP_FIXTURE_H
-#define TOLVANE_TESTS_UNIT_SNPMAP_FIXTURE_H
+#ifndef TOLVANE_TESTS_UNIT_SNPMAP_SUPPORT_H
+#define TOLVANE_TESTS_UNIT_SNPMAP_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace snpmap_test {
 
@@ -79,4 +79,4 @@ using tolvane_test::AbortOutput;
 
 }  // namespace snpmap_test
 
-#endif  // TOLVANE_TESTS_UNIT_SNPMAP_FIXTURE_H
+#endif  // TOLVANE_TESTS_UNIT_SNPMAP_SUPPORT_H

@@ -1,8 +1,9 @@
 // Windows of population imputation: a window (SSegmInfo) over one chip's SNPs
-// of a chromosome. The sw statement gives windows per chip; otherwise they are
-// planned per chromosome.
-#ifndef TOLVANE_IMPUTE_FUNC_SEGM_H
-#define TOLVANE_IMPUTE_FUNC_SEGM_H
+// of a chromosome. The sw statement of the control file gives windows per
+// chip (held by the run options); otherwise population imputation plans them
+// per chromosome.
+#ifndef TOLVANE_CONTROL_FUNC_SEGM_H
+#define TOLVANE_CONTROL_FUNC_SEGM_H
 
 struct SSegmData;
 
@@ -18,4 +19,4 @@ struct SSegmInfo {
   SSegmData* SegmData = nullptr;
 };
 
-#endif  // TOLVANE_IMPUTE_FUNC_SEGM_H
+#endif  // TOLVANE_CONTROL_FUNC_SEGM_H

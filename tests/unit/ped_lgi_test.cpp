@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/func_pedigree.h"
-#include "tests/unit/ped_fixture.h"
+#include "tests/unit/ped_support.h"
 
 using ped_test::PedFixture;
 using tolvane_test::AbortRegex;

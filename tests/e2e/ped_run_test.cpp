@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/abort_text.h"
-#include "tests/support/parentage_warning.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/parentage_warning_support.h"
+#include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 
 namespace {

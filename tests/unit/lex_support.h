@@ -1,13 +1,13 @@
 // Helpers shared by the control-file reader tests: write a control file into
 // a fresh temporary folder and describe tokens compactly for comparison.
-#ifndef TOLVANE_TESTS_UNIT_LEX_TEST_UTIL_H
-#define TOLVANE_TESTS_UNIT_LEX_TEST_UTIL_H
+#ifndef TOLVANE_TESTS_UNIT_LEX_SUPPORT_H
+#define TOLVANE_TESTS_UNIT_LEX_SUPPORT_H
 
 #include <string>
 #include <vector>
 
 #include "control/func_lexer.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace lex_test {
 
@@ -45,4 +45,4 @@ inline void Lex(CLex& lex, const TempDir& dir, const std::string& text, bool mat
 
 }  // namespace lex_test
 
-#endif  // TOLVANE_TESTS_UNIT_LEX_TEST_UTIL_H
+#endif  // TOLVANE_TESTS_UNIT_LEX_SUPPORT_H

@@ -1,7 +1,7 @@
 // Runs of data with wrong or unverifiable parents: the parentage test, on by
 // default, warns about the mismatches it finds on standard error.
-#ifndef TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_H
-#define TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_H
+#ifndef TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_SUPPORT_H
+#define TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_SUPPORT_H
 
 #include <regex>
 #include <string>
@@ -16,4 +16,4 @@ inline std::string WithoutMismatchWarning(const std::string& err) {
 
 }  // namespace tolvane_test
 
-#endif  // TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_H
+#endif  // TOLVANE_TESTS_SUPPORT_PARENTAGE_WARNING_SUPPORT_H

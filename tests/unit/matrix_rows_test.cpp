@@ -3,6 +3,7 @@
 // any cell outside its slab), Free idempotent, bad block sizes stop the run.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -15,7 +16,16 @@ class MatrixRows : public ::testing::Test {};
 
 using RowMatrixTypes = ::testing::Types<SMatrix_int, SMatrix_char, SMatrix_uchar, SMatrix_ushort,
                                         SMatrix_bool, SMatrix_float, SMatrix_double>;
-TYPED_TEST_SUITE(MatrixRows, RowMatrixTypes);
+// Test names carry the matrix type: MatrixRows/SMatrix_int.
+class MatrixTypeNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return ::testing::internal::GetTypeName<T>();
+  }
+};
+
+TYPED_TEST_SUITE(MatrixRows, RowMatrixTypes, MatrixTypeNames);
 
 // A value for cell (i, j) that tells neighbouring cells apart in every type.
 template <typename T>
@@ -150,7 +160,7 @@ TEST(MatrixRowsDeath, NegativeColumnCountStopsTheRun) {
 template <typename M>
 class MatrixUpper : public ::testing::Test {};
 using UpperTypes = ::testing::Types<SUHMatrix_float, SUHMatrix_double>;
-TYPED_TEST_SUITE(MatrixUpper, UpperTypes);
+TYPED_TEST_SUITE(MatrixUpper, UpperTypes, MatrixTypeNames);
 
 TYPED_TEST(MatrixUpper, EveryUpperCellIsAddressedByItsColumn) {
   const int shapes[][2] = {{7, 2}, {7, 1}, {7, 100}, {1, 1}, {12, 3}};

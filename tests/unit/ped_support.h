@@ -1,8 +1,8 @@
 // Shared helpers of the pedigree unit tests: pedigree files in a temporary
 // folder, a reader run with its standard output, exact-message matchers for
 // death tests.
-#ifndef TOLVANE_TESTS_UNIT_PED_FIXTURE_H
-#define TOLVANE_TESTS_UNIT_PED_FIXTURE_H
+#ifndef TOLVANE_TESTS_UNIT_PED_SUPPORT_H
+#define TOLVANE_TESTS_UNIT_PED_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/func_pedigree.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace ped_test {
 
@@ -46,4 +46,4 @@ inline std::string PedigreeBlock(const CPed& ped, const std::string& lines) {
 
 }  // namespace ped_test
 
-#endif  // TOLVANE_TESTS_UNIT_PED_FIXTURE_H
+#endif  // TOLVANE_TESTS_UNIT_PED_SUPPORT_H
