@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,14 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   r.out = ReadFile(out_path);
   r.err = ReadFile(err_path);
   return r;
+}
+
+// Standard error of a run on simulated data, less the warning its wrongly
+// recorded sires bring: the Mendelian checks set many calls of such progeny
+// missing, and the run says how many of an animal's calls changed at most.
+inline std::string ErrBesideChangeWarning(const std::string& err) {
+  static const std::regex line("Warning: Maximum change in original genotypes : [0-9.e+-]+%\n\n");
+  return std::regex_replace(err, line, "");
 }
 
 #ifdef TOLVANE_BIN
