@@ -43,9 +43,9 @@ struct PTOutcome {
   std::vector<std::string> files;           // left in the output folder
 };
 
-PTOutcome RunTest(const std::string& sim, int njob,
-                  std::function<void(const CParentTest&, int)> job_done = nullptr) {
-  geno_test::GenoRun run;
+// The data steps of a run on the simulated data set sim (sex chromosome 30)
+// up to the list of genotyped animals, and a parentage test object.
+void PrepareRun(geno_test::GenoRun& run, const std::string& sim) {
   run.mo.SNPInfoFile = sim + "/snp_map.txt";
   run.mo.PedFiles = {sim + "/pedigree.txt"};
   run.mo.NoPedFile = 1;
@@ -55,7 +55,12 @@ PTOutcome RunTest(const std::string& sim, int njob,
   run.mo.Genotype->ChrX = 30;
   run.PreScanAndRead();
   run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
+}
 
+PTOutcome RunTest(const std::string& sim, int njob,
+                  std::function<void(const CParentTest&, int)> job_done = nullptr) {
+  geno_test::GenoRun run;
+  PrepareRun(run, sim);
   CParentTest& pt = *run.mo.ParentTest;
   pt.NJobParentage = njob;
   pt.FindMatchCnflt = true;
@@ -154,15 +159,7 @@ TEST_F(ParentageJobs, PlantedWrongSiresAreFound) {
 TEST_F(ParentageJobs, PseudoPedigreeHasNoTwoCycles) {
   const std::string sim = sim_->path();
   geno_test::GenoRun run;
-  run.mo.SNPInfoFile = sim + "/snp_map.txt";
-  run.mo.PedFiles = {sim + "/pedigree.txt"};
-  run.mo.NoPedFile = 1;
-  for (const char* g : {"/genotypes_chip1.txt", "/genotypes_chip2.txt"})
-    run.mo.GenotypeFiles.push_back(sim + g);
-  run.mo.NoGenotypeFile = 2;
-  run.mo.Genotype->ChrX = 30;
-  run.PreScanAndRead();
-  run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
+  PrepareRun(run, sim);
   run.mo.ParentTest->NJobParentage = 2;
   run.mo.ParentTest->ParentageTest(&run.mo);
 
