@@ -109,6 +109,25 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
   if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
 }
 
+std::vector<std::string> CMO::InputFilesInForce() const {
+  std::vector<std::string> names;
+  const auto add = [&names](const std::vector<std::string>& list, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i)
+      names.push_back(list[static_cast<size_t>(i)]);
+  };
+  add(PedFiles, NoPedFile);
+  names.push_back(SNPInfoFile);
+  add(GenotypeFiles, NoGenotypeFile);
+  add(HapLibFiles, NoHapLibFile);
+  if (ExcludeSNPOn) names.push_back(ExcludeSNP);
+  add(RefFiles, NoRefFile);
+  add(TargetFiles, NoTargetFile);
+  add(ResetUHapFiles, NoResetUHapFile);
+  if (ParentageTestOn && ParentTest->PTChip == 0) names.push_back(ParentTest->PTSNPListFile);
+  if (ParentageTestOn) add(PTTargetFiles, NoPTTargetFile);
+  return names;
+}
+
 void CMO::FreeMem() {
   for (auto& windows : Sw) std::vector<SSegmInfo>().swap(windows);
   Title.clear();

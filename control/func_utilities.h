@@ -39,8 +39,13 @@ void PrintDateTime(FILE* f);
 extern int OutputPermission;
 
 // Opens or aborts; mode "r" also requires the file to end with a line feed.
+// A file opened for reading must be a regular file (never a folder, a FIFO or
+// a device), so that reading cannot block.
 // Every file the program creates gets exactly OutputPermission.
 FILE* Myfopen(const char* path, const char* mode);
+// Aborts with Myfopen's open message unless `path` opens for reading as a
+// regular file; reads nothing and leaves no stream open.
+void CheckInputFile(const char* path);
 // Next non-blank line, trimmed, into buf (at most n - 1 characters with its
 // line feed, else aborts). At end of file returns with feof(f) set.
 void Myfgets(char* buf, int n, FILE* f);
