@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -101,12 +102,12 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
     return;
   }
   FILE* in = Myfopen(ctr_file_name, "r");
-  FILE* out = Myfopen(copy_path.c_str(), "w");
+  COutFile out(copy_path);
   char buf[65536];
   size_t got;
-  while ((got = fread(buf, 1, sizeof buf, in)) > 0) Myfwrite(buf, 1, got, out);
+  while ((got = fread(buf, 1, sizeof buf, in)) > 0) out.Write(buf, got);
   fclose(in);
-  if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }
 
 std::vector<std::string> CMO::InputFilesInForce() const {

@@ -2,6 +2,7 @@
 // folder, the report header, the data steps (CMO::Run) and the closing lines.
 #include "control/Tolvane_main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -80,6 +81,7 @@ void OpenReport(CMO& mo, const std::string& ctr_file_name) {
   mo.RunTimer.Start();
   const std::string path = mo.OutputFolder + "report.txt";
   rptfp = Myfopen(path.c_str(), "w");
+  SetReportName(path);
   PrintDateTime(rptfp);
   PrintTextInBox(0, kBanner, rptfp);
   if (mo.TitleOn) {
@@ -98,9 +100,11 @@ void EndRun(CMO& mo) {
     Info("System command: %s\n", mo.SystemCmd.c_str());
   }
   mo.RunTimer.PrintTime(rptfp, stdout, "Overall time : ");
-  Info("Completed.\n");
-  fclose(rptfp);
-  rptfp = nullptr;
+  // "Completed." reaches the screen only once the report is safely closed: a
+  // report that could not be written fails the run instead.
+  fputs("Completed.\n", rptfp);
+  CloseReport();
+  fputs("Completed.\n", stdout);
   mo.FreeMem();
 }
 
@@ -108,6 +112,9 @@ void EndRun(CMO& mo) {
 
 int TolvaneMain(int argc, char** argv) {
   std::set_new_handler(MemoryAllocationFailed);
+  // Past a file-size limit a write then fails with its own reason, which the
+  // writers report, instead of the signal ending the process without a word.
+  signal(SIGXFSZ, SIG_IGN);
   rptfp = nullptr;
   PrintTextInBox(0, kBanner, stdout);
 

@@ -21,6 +21,16 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Flushes standard output and the report; called before every fork.
 void MyFlush();
+// The name of the report, for the message of a failed report write; set when
+// report.txt is opened.
+void SetReportName(const std::string& path);
+// A report that could not be written ends the run with exit status 1:
+// "Could not write [%s]; %s\n" with the report's name and the system's
+// reason, through Abort to standard error only. Info, Warn and MyFlush check
+// after writing; nothing when the report is not open.
+void CheckReport();
+// Flushes and closes the report, checked as above; rptfp becomes null.
+void CloseReport();
 // The handler installed with set_new_handler.
 [[noreturn]] void MemoryAllocationFailed();
 
@@ -53,6 +63,11 @@ void Myfgets(char* buf, int n, FILE* f);
 bool Myfgets(std::string& line, FILE* f);
 void SkipFirstNonEmptyLine(FILE* f);
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
+// The system's error number behind the error flag of a write stream. The
+// flag keeps none, so one line feed is written and flushed once more to learn
+// it; when that succeeds, `seen` (the errno at hand when the flag was found),
+// or EIO when that is 0. Clears the flag.
+int StreamErrno(FILE* f, int seen);
 // Block read/write that abort on a stream error.
 size_t Myfread(void* dst, size_t size, size_t count, FILE* f);
 void Myfwrite(const void* src, size_t size, size_t count, FILE* f);

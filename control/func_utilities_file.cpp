@@ -183,6 +183,16 @@ int NoWordInFirstNonEmptyLine(FILE* f, int& max_len) {
   }
 }
 
+int StreamErrno(FILE* f, int seen) {
+  clearerr(f);
+  errno = 0;
+  if (fputc('\n', f) == EOF || fflush(f) != 0) {
+    if (errno != 0) return errno;
+  }
+  clearerr(f);
+  return seen != 0 ? seen : EIO;
+}
+
 size_t Myfread(void* dst, size_t size, size_t count, FILE* f) {
   const size_t got = fread(dst, size, count, f);
   if (ferror(f)) Abort("fread: Error reading from file.\n");
