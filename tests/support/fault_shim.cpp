@@ -108,6 +108,20 @@ int open64(const char* path, int flags, ...) {
   return OpenVia("open64", path, flags, mode);
 }
 
+FILE* fopen(const char* path, const char* mode) {
+  using FopenFn = FILE* (*)(const char*, const char*);
+  static FopenFn real = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen"));
+  char buf[1024];
+  return real(SwappedPath(path, buf, sizeof buf), mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  using FopenFn = FILE* (*)(const char*, const char*);
+  static FopenFn real = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen64"));
+  char buf[1024];
+  return real(SwappedPath(path, buf, sizeof buf), mode);
+}
+
 // /dev/full stands under the descriptor: its permission is not the file's.
 int fchmod(int fd, mode_t mode) {
   if (fd >= 0 && fd < kMaxFd && full_fd[fd]) return 0;
