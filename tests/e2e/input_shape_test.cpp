@@ -1,7 +1,7 @@
 // Inputs whose shape would have been taken silently for something else: a
 // genotype file that holds no animal line or whose line ends are carriage
-// returns only, and a genotype file that changes between the two passes over
-// it.
+// returns only, a genotype file that changes between the two passes over it,
+// and a NUL byte inside a quoted control-file string.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 namespace {
 
 using options_e2e::CopyFixtureData;
+using options_e2e::kClosingLines;
 using tolvane_test::FileExists;
 using tolvane_test::ReadFile;
 using tolvane_test::RunProgram;
@@ -73,6 +74,22 @@ TEST(GenotypeFileShape, FileChangedBetweenThePassesStopsTheRun) {
             "Error - Genotype file \"genotypes.txt\" has changed since it was first read.\n"
             "Aborted.\n");
   EXPECT_EQ(r.out.find("Completed."), std::string::npos);
+}
+
+// A NUL byte would cut the file name short, so that another file is read.
+TEST(ControlFileBytes, NulInsideAQuotedStringIsListedAsAnError) {
+  TempDir dir;
+  CopyFixtureData(dir.path());
+  WriteFile(dir / "geno", ReadFile(dir / "genotypes.txt"));
+  const std::string first_line = std::string("genotype_file = \"geno\0types.txt\"", 32);
+  WriteFile(dir / "a.ctr", first_line + ";\nsnp_info_file = \"snp_info.txt\";\n");
+  const auto r = RunTolvane({"a.ctr"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string listed = "Line 1 : Error - The variable must be a string\n\n" + first_line +
+                             ";\n" + std::string(16, ' ') + "^\n" + kClosingLines;
+  ASSERT_GE(r.err.size(), listed.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - listed.size()), listed) << r.err;
+  EXPECT_FALSE(FileExists(dir / "r_a"));
 }
 
 }  // namespace
