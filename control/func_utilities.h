@@ -19,6 +19,12 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "Error - ", the message and "Aborted.\n" to standard error and the report;
 // closes the report and ends the process with exit status 1.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Ends the process with `status` after a fatal stop (Abort, the control-file
+// error listing, the list of duplicate positions). When StopRunHook is set it
+// is called first; a fuzz target sets it to go on with its next input instead
+// of ending, the program itself never does.
+[[noreturn]] void StopRun(int status);
+extern void (*StopRunHook)(int status);
 // Flushes standard output and the report; called before every fork.
 void MyFlush();
 // The name of the report, for the message of a failed report write; set when

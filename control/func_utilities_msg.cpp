@@ -11,6 +11,7 @@
 #include "control/func_utilities.h"
 
 FILE* rptfp = nullptr;
+void (*StopRunHook)(int status) = nullptr;
 
 namespace {
 
@@ -153,7 +154,12 @@ void Abort(const char* fmt, ...) {
     fclose(rptfp);
     rptfp = nullptr;
   }
-  exit(1);
+  StopRun(1);
+}
+
+void StopRun(int status) {
+  if (StopRunHook != nullptr) StopRunHook(status);
+  exit(status);
 }
 
 void MyFlush() {
