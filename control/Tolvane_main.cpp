@@ -28,6 +28,19 @@ constexpr const char* kBanner =
     "from pedigree and population information,\n"
     "with parentage verification and discovery\n";
 
+void OnFileSizeSignal(int) {}
+
+// Past a file-size limit a write then fails with its own reason, which the
+// writers report, instead of the signal ending the process without a word.
+// A handler that does nothing rather than SIG_IGN, so that the programs the
+// run starts through the shell get the default back.
+void IgnoreFileSizeSignal() {
+  struct sigaction action = {};
+  action.sa_handler = OnFileSizeSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 struct CommandLine {
   std::string ctr_file_name;
   bool overwrite = false;
@@ -112,9 +125,7 @@ void EndRun(CMO& mo) {
 
 int TolvaneMain(int argc, char** argv) {
   std::set_new_handler(MemoryAllocationFailed);
-  // Past a file-size limit a write then fails with its own reason, which the
-  // writers report, instead of the signal ending the process without a word.
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   rptfp = nullptr;
   PrintTextInBox(0, kBanner, stdout);
 

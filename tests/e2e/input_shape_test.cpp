@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/options_e2e_util.h"
+#include "tests/support/fault_support.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -14,9 +15,10 @@ namespace {
 using options_e2e::CopyFixtureData;
 using options_e2e::kClosingLines;
 using tolvane_test::FileExists;
+using tolvane_test::PreloadFault;
 using tolvane_test::ReadFile;
-using tolvane_test::RunProgram;
 using tolvane_test::RunTolvane;
+using tolvane_test::RunTolvaneUnder;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
@@ -64,11 +66,8 @@ TEST(GenotypeFileShape, FileChangedBetweenThePassesStopsTheRun) {
   TempDir dir;
   PrepareRun(dir, "geno_one_animal_less.txt");
   WriteFile(dir / "a.ctr", Statements("\"genotypes.txt\""));
-  const std::string cmd =
-      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD=" +
-      std::string(TOLVANE_FAULT_SHIM) + " TOLVANE_FAULT_SWAP=genotypes.txt=second.txt exec " +
-      TOLVANE_BIN + " a.ctr";
-  const auto r = RunProgram("/bin/bash", {"-c", cmd}, dir.path());
+  const auto r = RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_SWAP=genotypes.txt=second.txt"),
+                                 "a.ctr", dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
             "Error - Genotype file \"genotypes.txt\" has changed since it was first read.\n"

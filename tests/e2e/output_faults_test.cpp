@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/options_e2e_util.h"
+#include "tests/support/fault_support.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -17,10 +18,11 @@ namespace {
 using options_e2e::CopyFixtureData;
 using tolvane_test::FileExists;
 using tolvane_test::ListDir;
+using tolvane_test::PreloadFault;
 using tolvane_test::ReadFile;
-using tolvane_test::RunProgram;
 using tolvane_test::RunResult;
 using tolvane_test::RunTolvane;
+using tolvane_test::RunTolvaneUnder;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
@@ -44,21 +46,6 @@ bool IsResultFile(const std::string& name) {
 void PrepareRun(const TempDir& dir) {
   CopyFixtureData(dir.path());
   WriteFile(dir / "a.ctr", kStatements);
-}
-
-// Runs the program in `dir` through the shell with `setup` (environment
-// assignments and ulimit) in front of it.
-RunResult RunWithFault(const TempDir& dir, const std::string& setup,
-                       const std::string& args = "a.ctr") {
-  const std::string cmd = setup + " exec " + TOLVANE_BIN + " " + args;
-  return RunProgram("/bin/bash", {"-c", cmd}, dir.path());
-}
-
-// The shim is preloaded before the sanitizers' runtime, which must then not
-// insist on coming first.
-std::string Preload(const std::string& fault) {
-  return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD=" +
-         std::string(TOLVANE_FAULT_SHIM) + " " + fault;
 }
 
 class OutputFaults : public ::testing::Test {
@@ -90,7 +77,8 @@ class OutputFaults : public ::testing::Test {
 // Killed in the middle of the genotype file: no truncated file carries a
 // result file's name, and a rerun with -o completes.
 TEST_F(OutputFaults, KilledWhileWritingLeavesNoTruncatedResultFile) {
-  const RunResult killed = RunWithFault(dir_, Preload("TOLVANE_FAULT_KILL=genotypes_imp.txt"));
+  const RunResult killed =
+      RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_KILL=genotypes_imp.txt"), "a.ctr", dir_.path());
   EXPECT_EQ(killed.exit_code, 128 + 9);
   EXPECT_FALSE(FileExists(dir_ / "r_a/genotypes_imp.txt"));
   ExpectOnlyCompleteResultFiles();
@@ -103,7 +91,8 @@ TEST_F(OutputFaults, KilledWhileWritingLeavesNoTruncatedResultFile) {
 // A full disk under a result file: the run fails naming the file and the
 // reason, and leaves no part of that file.
 TEST_F(OutputFaults, FullDiskUnderAResultFileFailsTheRun) {
-  const RunResult r = RunWithFault(dir_, Preload("TOLVANE_FAULT_FULL=genotypes_imp.txt"));
+  const RunResult r =
+      RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_FULL=genotypes_imp.txt"), "a.ctr", dir_.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
             "Error - Could not write [r_a/genotypes_imp.txt]; No space left on device\n"
@@ -117,7 +106,8 @@ TEST_F(OutputFaults, FullDiskUnderAResultFileFailsTheRun) {
 // The report cannot be written: the run fails on standard error instead of
 // completing.
 TEST_F(OutputFaults, ReportThatCannotBeWrittenFailsTheRun) {
-  const RunResult r = RunWithFault(dir_, Preload("TOLVANE_FAULT_FULL=report.txt"));
+  const RunResult r =
+      RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_FULL=report.txt"), "a.ctr", dir_.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Error - Could not write [r_a/report.txt]; No space left on device\nAborted.\n");
   EXPECT_EQ(r.out.find("Completed."), std::string::npos);
@@ -127,7 +117,7 @@ TEST_F(OutputFaults, ReportThatCannotBeWrittenFailsTheRun) {
 // A file-size limit below the report's size: the write past it fails with
 // its reason instead of the signal ending the process without a word.
 TEST_F(OutputFaults, FileSizeLimitFailsTheRunWithAMessage) {
-  const RunResult r = RunWithFault(dir_, "ulimit -f 2;");
+  const RunResult r = RunTolvaneUnder("ulimit -f 2;", "a.ctr", dir_.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Error - Could not write [r_a/report.txt]; File too large\nAborted.\n");
   EXPECT_EQ(r.out.find("Completed."), std::string::npos);

@@ -84,6 +84,13 @@ int OpenVia(const char* name, const char* path, int flags, mode_t mode) {
   return Track(path, flags, real(target, flags, mode));
 }
 
+FILE* FopenVia(const char* name, const char* path, const char* mode) {
+  using FopenFn = FILE* (*)(const char*, const char*);
+  const FopenFn real = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, name));
+  char buf[1024];
+  return real(SwappedPath(path, buf, sizeof buf), mode);
+}
+
 mode_t ModeArg(int flags, va_list args) {
   return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
@@ -108,19 +115,9 @@ int open64(const char* path, int flags, ...) {
   return OpenVia("open64", path, flags, mode);
 }
 
-FILE* fopen(const char* path, const char* mode) {
-  using FopenFn = FILE* (*)(const char*, const char*);
-  static FopenFn real = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen"));
-  char buf[1024];
-  return real(SwappedPath(path, buf, sizeof buf), mode);
-}
+FILE* fopen(const char* path, const char* mode) { return FopenVia("fopen", path, mode); }
 
-FILE* fopen64(const char* path, const char* mode) {
-  using FopenFn = FILE* (*)(const char*, const char*);
-  static FopenFn real = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen64"));
-  char buf[1024];
-  return real(SwappedPath(path, buf, sizeof buf), mode);
-}
+FILE* fopen64(const char* path, const char* mode) { return FopenVia("fopen64", path, mode); }
 
 // /dev/full stands under the descriptor: its permission is not the file's.
 int fchmod(int fd, mode_t mode) {
