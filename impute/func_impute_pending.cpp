@@ -1,7 +1,6 @@
 // Steps of the imputation whose work is still to come. Each keeps its place
 // in the chromosome step and does nothing yet, so that every chromosome is
-// still read, checked and written; the Mendelian check writes its block of
-// zero counts, as a run without checks does.
+// still read, checked and written.
 #include <cstdint>
 #include <vector>
 
@@ -14,35 +13,5 @@ void CImpute::GetAncPop() {}
 void CImpute::ResetUHap() {}
 void CImpute::SplitChr2Segm() {}
 
-void CImpute::RemoveMErr(bool remove, bool after, bool save) {
-  (void)remove;
-  (void)after;
-  MErrTotal = SMErrTotal{};
-  if (save) {
-    const std::vector<std::int32_t> no_error(static_cast<size_t>(NoSNPChr), 0);
-    AppendSNPErrStat(no_error.data());
-  }
-}
-
-void CImpute::RemoveMErr0k() {}
-void CImpute::ImputeFromParent() {}
-void CImpute::ImputeFromPrg(bool added, int min_nprg) {
-  (void)added;
-  (void)min_nprg;
-}
-void CImpute::InitCHaplo(int min_nprg) { (void)min_nprg; }
-void CImpute::InitHaplo_Ped() {}
-void CImpute::ReconstructHaplo_Ped() {}
-void CImpute::AssignHap() {}
-void CImpute::ImputeFromAnc(bool first) { (void)first; }
-void CImpute::RunBeagle() {}
-void CImpute::RunImpute2() {}
-void CImpute::RunPedImpute() {}
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}
-
-// Until chromosomes run in jobs of their own, they run here one after the
-// other; the result files are the same.
-void CImpute::DoParallel() {
-  for (int chr = 1; chr <= Opt->Genotype->NoChr; ++chr) DoChr(chr);
-}

@@ -1,0 +1,15 @@
+// Codes of the genotype rows PTGtyp of the parentage test (0, 1, 2 and 5
+// only). Internal to parentage/.
+#ifndef TOLVANE_PARENTAGE_FUNC_PARENTAGETEST_ROWS_H
+#define TOLVANE_PARENTAGE_FUNC_PARENTAGETEST_ROWS_H
+
+namespace parentage {
+
+constexpr char kMissing = 5;
+
+inline bool IsCalled(char c) { return c != kMissing; }
+inline bool IsHom(char c) { return c == 0 || c == 2; }
+
+}  // namespace parentage
+
+#endif  // TOLVANE_PARENTAGE_FUNC_PARENTAGETEST_ROWS_H
