@@ -5,7 +5,8 @@
 // under a result file's name; what it leaves is a ".tmp" file, which the next
 // run with -o removes with the rest of the folder. Every result file of a run
 // (genotype and statistics files, the SNP file, org_vs_imp.txt,
-// hap_library.txt, the parentage files, the control-file copy) goes through
+// hap_library.txt, parentage_test.txt and pedigree.txt of the parentage test,
+// the control-file copy) goes through
 // it; the report, which grows while the run goes on, and the work and job
 // files between processes do not.
 //
