@@ -46,6 +46,10 @@ class CMO {
   int GetNoGtypAnim();
   void Run();
   void BackupCtrFile(const char* ctr_file_name);
+  // The input files the run will read with the options in force (lists that
+  // the option checks dropped are left out), for the check made before an
+  // output folder is emptied.
+  std::vector<std::string> InputFilesInForce() const;
   void FreeMem();
 
   CMyTime RunTimer;

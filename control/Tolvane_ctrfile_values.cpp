@@ -51,7 +51,7 @@ bool NamesWorkingDirOrAbove(const std::string& folder) {
 
 void CTokenValues::Stop(const SCom& tok, int code) const {
   lex_.PrintError(tok, true, true, code, "\n");
-  exit(1);  // PrintError ends the run itself when asked to stop
+  StopRun(1);  // PrintError ends the run itself when asked to stop
 }
 
 std::string CTokenValues::WorkText(const SCom& tok) {

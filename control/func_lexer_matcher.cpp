@@ -41,8 +41,10 @@ bool IsInSequence(int kind) { return kind % 2 == 1; }
 
 bool CLex::MyTokenCmp(const std::string& text, const std::string& leaf) {
   if (leaf == "string") {
-    // A lone double quote is an unclosed string, not an empty one.
-    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    // A lone double quote is an unclosed string, not an empty one. A NUL byte
+    // would cut the name short wherever it is used.
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
+           text.find('\0') == std::string::npos;
   }
   const bool numeric = leaf.find("nume_") != std::string::npos;
   if (!numeric && leaf.find("inte_") == std::string::npos) return text == leaf;

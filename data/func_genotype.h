@@ -96,6 +96,25 @@ class CLLGI {
   SGINode* Tail = nullptr;
 };
 
+// What the pre-scan counted in one genotype file, which the reading pass must
+// find again: lines per chip (excluded chips too) and the sum of their
+// call-string lengths (0 for excluded chips).
+struct SGenoFileShape {
+  int NoLine[kNoChipEntry] = {};
+  long long NoCall[kNoChipEntry] = {};
+
+  void AddLine(int chip, int no_call) {
+    ++NoLine[chip];
+    NoCall[chip] += no_call;
+  }
+  bool operator==(const SGenoFileShape& o) const {
+    for (int c = 0; c < kNoChipEntry; ++c)
+      if (NoLine[c] != o.NoLine[c] || NoCall[c] != o.NoCall[c]) return false;
+    return true;
+  }
+  bool operator!=(const SGenoFileShape& o) const { return !(*this == o); }
+};
+
 class CGenotype {
  public:
   // ---- SNP map, filters and chromosome table
@@ -137,6 +156,9 @@ class CGenotype {
   double MapScale = 0.0;  // map_scale (-1, its default: not given)
   CLLGI GIList;
   SGINode* FirstAdded = nullptr;
+  // One per genotype file, in control-file order: filled by the pre-scan,
+  // checked by ReadGenotype.
+  std::vector<SGenoFileShape> FileShape;
   int NoParent = 0;
   int NoSNPFile = 0;
   int NoSNP = 0;

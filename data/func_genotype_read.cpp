@@ -62,8 +62,8 @@ class CGenoReader {
 
  private:
   void CheckChipSlices() const;
-  void ReadFile(const std::string& file_name);
-  void ReadLine(CGenoLineCursor& cur, const char* file_name);
+  void ReadFile(int file_idx);
+  void ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape);
   SRecord& FindAnimal(const char* id) const;
   void AddLineSum(int chip, const unsigned char* row, int n);
   void WriteRecord(int code, int chip, const unsigned char* row);
@@ -85,7 +85,7 @@ void CGenoReader::Run() {
   Places.Build(G);
   CheckChipSlices();
   Work.Create(G);
-  for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(MO.GenotypeFiles[static_cast<size_t>(i)]);
+  for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(i);
   Info("No. records in genotype file(s)               :  %d\n", NoExcluded + G.GIList.Count);
   Info("No. records read in                           :  %d\n", G.GIList.Count);
   G.AddUnGtyp();
@@ -107,7 +107,8 @@ void CGenoReader::CheckChipSlices() const {
   }
 }
 
-void CGenoReader::ReadFile(const std::string& file_name) {
+void CGenoReader::ReadFile(int file_idx) {
+  const std::string& file_name = MO.GenotypeFiles[static_cast<size_t>(file_idx)];
   printf("Reading genotypes from \"%s\" ...\n", file_name.c_str());
   fflush(stdout);
   FILE* f = Myfopen(file_name.c_str(), "r");
@@ -116,19 +117,26 @@ void CGenoReader::ReadFile(const std::string& file_name) {
   // same lines and fields (a NUL byte is a separator in both); blank lines
   // are skipped.
   CGenoLineReader reader;
+  SGenoFileShape shape;
   while (reader.Next(f)) {
     CGenoLineCursor cur(reader.Begin(), reader.End());
     if (cur.IsBlank()) continue;
-    ReadLine(cur, file_name.c_str());
+    ReadLine(cur, file_name.c_str(), shape);
   }
   fclose(f);
+  // The pre-scan's decisions (chips in use, SNPs dropped, the number of
+  // animals) hold only for the file it read.
+  if (static_cast<size_t>(file_idx) >= G.FileShape.size() ||
+      shape != G.FileShape[static_cast<size_t>(file_idx)])
+    Abort("Genotype file \"%s\" has changed since it was first read.\n", file_name.c_str());
 }
 
-void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name) {
+void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape) {
   SRecord& rec = FindAnimal(cur.TakeID(file_name));
   const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {
     ++NoExcluded;
+    shape.AddLine(chip, 0);
     return;
   }
   if (rec.Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec.ID, file_name);
@@ -137,6 +145,7 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name) {
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
   const std::vector<int>& places = Places.For(chip, n, rec.ID);
+  shape.AddLine(chip, n);
   G.GIList.AddAtEnd()->Rec = &rec;
 
   const int no_snp = static_cast<int>(places.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -323,7 +324,8 @@ void CImpute::SaveGA(const SGAltered* totals) {
   if (p > 0) QSort_Idx(0, p - 1, rate.data(), order.data());
 
   const std::string name = opt.OutputFolder + "org_vs_imp.txt";
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(name);
+  FILE* f = out.Stream();
   fprintf(f, "A: Total no. of original genotypes altered\n");
   fprintf(f, "B: No. original genotypes updated to missing\n");
   fprintf(f, "C: No. original genotypes updated to another genotype\n");
@@ -338,7 +340,7 @@ void CImpute::SaveGA(const SGAltered* totals) {
             100.0 * Divide(t.NoToMissing, chip_snps), t.NoToOther,
             100.0 * Divide(t.NoToOther, chip_snps));
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
   if (max_rate > 0.005)
     Warn("Warning: Maximum change in original genotypes : %g%%\n\n", 100.0 * max_rate);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
@@ -89,8 +90,8 @@ void CImpute::WriteChrStat1() {
 
 void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
   const CMO& opt = *Opt;
-  const std::string name = opt.OutputFolder + (as_read ? "stat_anim.txt" : "stat_anim_imp.txt");
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(opt.OutputFolder + (as_read ? "stat_anim.txt" : "stat_anim_imp.txt"));
+  FILE* f = out.Stream();
   fprintf(f, "* missing loci ignored.\n");
   fprintf(f, "%-30s %6s  %-8s %-8s %-8s %-8s %-8s %-14s", "ID", "Chip", "Call0*", "Call1*",
           "Call2*", "Call5", "Homo*", "Missing_allele");
@@ -116,14 +117,14 @@ void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
             c.Call[1], c.Call[2], call5, homo, miss_allele);
     fprintf(f, "\n");
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }
 
 void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
   const CMO& opt = *Opt;
   const CGenotype& g = *opt.Genotype;
-  const std::string name = opt.OutputFolder + (as_read ? "stat_snp.txt" : "stat_snp_imp.txt");
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(opt.OutputFolder + (as_read ? "stat_snp.txt" : "stat_snp_imp.txt"));
+  FILE* f = out.Stream();
 
   const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
   int males = 0;
@@ -148,5 +149,5 @@ void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
             g.ChrNo[snp.Chr], snp.Pos, c.Call[0], c.Call[1], c.Call[2], call5, maf, miss_allele,
             s.NoMendelErr);
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }
