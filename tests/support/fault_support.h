@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace tolvane_test {
 

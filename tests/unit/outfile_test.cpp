@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "control/func_outfile.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -23,7 +23,6 @@ TEST(ParentagePseudo, TrioAndPairPhasesSetTheExpectedParents) {
   run.mo.Genotype->ChrX = 2;
   run.PreScanAndRead();
   run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
-  run.mo.ParentTest = new CParentTest();
   run.mo.ParentTest->ParentageTest(&run.mo);
   std::map<std::string, std::string> recorded;  // ID -> "sire dam"
   std::istringstream ped(tolvane_test::ReadFile(dir + "ped.txt"));
