@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ class CImpute {
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
   std::vector<int> ChrLaunchOrder() const;
+  // DoParallel with the given process calls (a test passes stubs).
+  void RunChrJobs(const SJobOps& ops);
 
   // ---- chromosome step
   void DoChr(int chr);
@@ -99,6 +102,17 @@ class CImpute {
   void FillInAlleleFrq(double share);
   // The population stage of the chromosome step (second stage, default way).
   void ImputePopChr();
+
+  // ---- pedigree phasing (func_impute_phase_*.cpp)
+  // Parents whose progeny are all leaves and fewer than MinNprgHap give the
+  // refinement no evidence: sets excluded[lgi_idx] for them. excluded holds
+  // N + 1 flags, all false on entry.
+  void RemoveAnimFewGPrg(bool* excluded) const;
+  // Phase switches of animal against the phased haplotypes of parent (both
+  // lgi_idx; side 0 sire, 1 dam) over consecutive SNPs whose origin is known;
+  // -1 and -1 without a parent, and for a male parent on the sex chromosome.
+  // Reads codes only, so scores may be in place.
+  void GetNoCO(int parent, int animal, int side, int& switches, int& pairs) const;
 
   // File names of chromosome index chr (number ChrNo[chr]) in the output folder.
   std::string WorkFileName(int chr) const;
@@ -275,6 +289,31 @@ class CImpute {
   // Blocks of the merge's report.
   void PrintErrorBlock(const SMErrTotal& t) const;
   void PrintReportBlock() const;
+
+  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute)
+  // lgi_idx of the study animals: targets or references off the HD chip, in
+  // list order.
+  std::vector<int> OutsideStudyAnimals() const;
+  // lgi_idx of the reference animals, RefList order.
+  std::vector<int> OutsideReferenceAnimals() const;
+  // False, after a line saying the program is not run, when study is empty.
+  bool OutsideHasStudy(const std::vector<int>& study, const char* program) const;
+  // Output folder + name_fmt with the chromosome number for its one %02d.
+  std::string OutsidePath(const char* name_fmt) const;
+  // True when one of the rows has a call (0..4) at SNP k of the chromosome.
+  bool OutsideAnyCalled(const std::vector<int>& rows, int k) const;
+  // Column of the named SNP in the chromosome's rows; a name that is not a
+  // SNP of the current chromosome stops the run ("not found").
+  int OutsideSNPColumn(std::string_view name_token) const;
+  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
+                            int& no_line) const;
+  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
+  void WriteImpute2Map() const;
+  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
+                        int& no_line) const;
+  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
+  void WritePedImputeInput(const std::vector<int>& rows) const;
+  void ReadPedImputeResult(const std::vector<int>& rows);
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

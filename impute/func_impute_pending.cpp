@@ -13,12 +13,5 @@ void CImpute::GetAncPop() {}
 void CImpute::ResetUHap() {}
 void CImpute::SplitChr2Segm() {}
 
-void CImpute::InitCHaplo(int min_nprg) { (void)min_nprg; }
-void CImpute::InitHaplo_Ped() {}
-void CImpute::ReconstructHaplo_Ped() {}
-void CImpute::AssignHap() {}
-void CImpute::RunBeagle() {}
-void CImpute::RunImpute2() {}
-void CImpute::RunPedImpute() {}
 void CImpute::FillInAlleleFrq(double share) { (void)share; }
 void CImpute::ImputePopChr() {}

@@ -247,7 +247,13 @@ void CParentTest::GetSubSetGtyp() {
   PTGtyp = PTGtypMat.Row;
   for (int i = 0; i <= NoLGI; ++i) memset(PTGtyp[i], kMissingCode, static_cast<size_t>(NoPTSNP));
   for (int k = 1; k <= Opt->Genotype->NoChr; ++k) LoadWorkFile(k);
-  Packed.Pack(PTGtyp, NoLGI + 1, NoPTSNP, XFirst, XLast);
+  // Packed in the pairing order, so that the pair scans read the partners'
+  // rows one after the other.
+  GetPairingOrder();
+  std::vector<char*> by_pos(static_cast<size_t>(NoLGI) + 1, PTGtyp[0]);
+  for (int p = 1; p <= NoLGI; ++p)
+    by_pos[static_cast<size_t>(p)] = PTGtyp[PairOrder[static_cast<size_t>(p)]];
+  Packed.Pack(by_pos.data(), NoLGI + 1, NoPTSNP, XFirst, XLast);
 }
 
 // Copies the chosen SNPs of chromosome index k from its work file into the
@@ -306,6 +312,7 @@ void CParentTest::FreeMem() {
   std::vector<unsigned char>().swap(MismatchFlag);
   std::vector<CLLGPrg>().swap(CandList);
   std::vector<int>().swap(PairOrder);
+  std::vector<int>().swap(PairPos);
   std::vector<int>().swap(RecOfRole);
   PTGtypMat.Free();
   PTGtyp = nullptr;

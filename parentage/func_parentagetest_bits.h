@@ -17,7 +17,13 @@ namespace parentage {
 
 using Word = std::uint64_t;
 
-inline int PopCount(Word w) { return __builtin_popcountll(w); }
+// Set bits of w, in plain arithmetic (no instruction of one CPU family).
+inline int PopCount(Word w) {
+  w -= (w >> 1) & 0x5555555555555555ULL;
+  w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
 
 // One packed row: word k of each plane.
 struct SPackedRow {
@@ -90,7 +96,7 @@ inline void CPackedRows::Pack(char* const* rows, int no_row, int n, int x_first,
 // The place (0..63) of the n-th set bit (n >= 1) of w, which has at least n.
 inline int NthSetBit(Word w, int n) {
   for (int i = 1; i < n; ++i) w &= w - 1;
-  return __builtin_ctzll(w);
+  return PopCount((w & (~w + 1)) - 1);
 }
 
 // Bits 0..p of a word.

@@ -51,12 +51,15 @@ void CParentTest::CheckParents() {
         if (!((r->Code == 0 && FindMatchMp) || (r->Code > 0 && FindMatchUgp))) continue;
       } else {
         const bool sex_rule = is_sire && p->Sex == 'm';
-        const parentage::SOppCount c = parentage::CountOpposite(
-            PTGtyp[p_idx], PTGtyp[r->LGIIdx], NoPTSNP, sex_rule ? XFirst : 0, sex_rule ? XLast : 0);
-        if (Divide(c.Opposite, c.Compared) <= ErtMm) continue;
+        const parentage::Word* mask = sex_rule ? Packed.OffX.data() : Packed.All.data();
+        const parentage::SPackedRow pp = PackedRow(p_idx);
+        const parentage::SPackedRow pr = PackedRow(r->LGIIdx);
+        const int opposite = parentage::OppositeScan(pp, pr, mask, Packed.NoWord, NoPTSNP);
+        const int compared = parentage::FullCount(pp, pr, mask, Packed.NoWord).Compared;
+        if (Divide(opposite, compared) <= ErtMm) continue;
         ++no_mismatch;
-        m.NoCompared = c.Compared;
-        m.NoOppHom = c.Opposite;
+        m.NoCompared = compared;
+        m.NoOppHom = opposite;
         m.NotTried = !FindMatchCnflt;
       }
       MismatchRec.push_back(m);

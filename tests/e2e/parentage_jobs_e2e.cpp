@@ -4,8 +4,11 @@
 // the same pseudo pedigree; no job file stays behind. Also the planted wrong
 // sires through the scorer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -40,7 +43,8 @@ struct PTOutcome {
   std::vector<std::string> files;           // left in the output folder
 };
 
-PTOutcome RunTest(const std::string& sim, int njob) {
+PTOutcome RunTest(const std::string& sim, int njob,
+                  std::function<void(const CParentTest&, int)> job_done = nullptr) {
   geno_test::GenoRun run;
   run.mo.SNPInfoFile = sim + "/snp_map.txt";
   run.mo.PedFiles = {sim + "/pedigree.txt"};
@@ -61,6 +65,8 @@ PTOutcome RunTest(const std::string& sim, int njob) {
   pt.ErtM = 0.05;  // grandparents and half-sibs pass as candidates: long lists
   pt.ErtI = 0.45;  // close relatives count as identical: a long section
   pt.ErtS = 1e-4;  // a single wrong call lists a male
+  pt.PollMicros = 1000;
+  if (job_done) pt.JobDone = [&pt, job_done](int job_no) { job_done(pt, job_no); };
   pt.ParentageTest(&run.mo);
 
   PTOutcome o;
@@ -84,12 +90,27 @@ PTOutcome RunTest(const std::string& sim, int njob) {
   return o;
 }
 
-TEST(ParentageJobs, OneTwoAndEightJobsAgree) {
-  TempDir sim;
-  ASSERT_EQ(RunProgram(kSimTool, {"--preset", "small", "--sex-chromosome", "--out", sim.path()},
-                       sim.path())
-                .exit_code,
-            0);
+// One simulated data set for the whole suite.
+class ParentageJobs : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim_ = new TempDir();
+    ASSERT_EQ(RunProgram(kSimTool, {"--preset", "small", "--sex-chromosome", "--out", sim_->path()},
+                         sim_->path())
+                  .exit_code,
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+  }
+  static TempDir* sim_;
+};
+
+TempDir* ParentageJobs::sim_ = nullptr;
+
+TEST_F(ParentageJobs, OneTwoAndEightJobsAgree) {
+  const TempDir& sim = *sim_;
   const PTOutcome one = RunTest(sim.path(), 1);
   ASSERT_GT(one.candidate_lines.size(), 50u);
   ASSERT_GT(one.no_identical, 10);
@@ -112,12 +133,8 @@ TEST(ParentageJobs, OneTwoAndEightJobsAgree) {
 
 // Every planted wrong sire that can be tested is found, its true sire is
 // among the candidates, and no correct link is flagged.
-TEST(ParentageJobs, PlantedWrongSiresAreFound) {
-  TempDir sim;
-  ASSERT_EQ(RunProgram(kSimTool, {"--preset", "small", "--sex-chromosome", "--out", sim.path()},
-                       sim.path())
-                .exit_code,
-            0);
+TEST_F(ParentageJobs, PlantedWrongSiresAreFound) {
+  const TempDir& sim = *sim_;
   tolvane_test::WriteFile(sim / "pt.ctr",
                           "ped_file = \"pedigree.txt\";\n"
                           "genotype_file = \"genotypes_chip1.txt\" \"genotypes_chip2.txt\";\n"
@@ -131,6 +148,101 @@ TEST(ParentageJobs, PlantedWrongSiresAreFound) {
   EXPECT_EQ(s.true_sire_found, s.true_sire_typed);
   EXPECT_GT(s.correct_links, 100);
   EXPECT_EQ(s.false_mismatches, 0);
+}
+
+// The pseudo pedigree the test sets has no animal that is a pseudo parent
+// of its own pseudo parent, and it sets some links on this data set.
+TEST_F(ParentageJobs, PseudoPedigreeHasNoTwoCycles) {
+  const std::string sim = sim_->path();
+  geno_test::GenoRun run;
+  run.mo.SNPInfoFile = sim + "/snp_map.txt";
+  run.mo.PedFiles = {sim + "/pedigree.txt"};
+  run.mo.NoPedFile = 1;
+  for (const char* g : {"/genotypes_chip1.txt", "/genotypes_chip2.txt"})
+    run.mo.GenotypeFiles.push_back(sim + g);
+  run.mo.NoGenotypeFile = 2;
+  run.mo.Genotype->ChrX = 30;
+  run.PreScanAndRead();
+  run.mo.Ped->Get_LGI_rPed(run.G().GIList.Count, run.mo.RemoveParentChip);
+  run.mo.ParentTest = new CParentTest();
+  run.mo.ParentTest->NJobParentage = 2;
+  run.mo.ParentTest->ParentageTest(&run.mo);
+
+  int links = 0;
+  for (int k = 1; k <= run.Ped().NoAnim; ++k) {
+    const SRecord& r = run.Ped().Rec[k];
+    for (const SRecord* p : {r.PseudoSire, r.PseudoDam}) {
+      if (p->Code == 0) continue;
+      links += p != r.Sire && p != r.Dam;
+      EXPECT_NE(p->PseudoSire, &r) << r.ID << " " << p->ID;
+      EXPECT_NE(p->PseudoDam, &r) << r.ID << " " << p->ID;
+    }
+  }
+  EXPECT_GT(links, 5);
+}
+
+// Cuts the last bytes of a file.
+void CutFile(const std::string& path, long bytes) {
+  FILE* f = fopen(path.c_str(), "r+");
+  ASSERT_NE(f, nullptr);
+  fseek(f, 0, SEEK_END);
+  const long size = ftell(f);
+  fclose(f);
+  ASSERT_EQ(truncate(path.c_str(), size - bytes), 0);
+}
+
+// Keeps a file up to (not including) the line text.
+void CutFileAt(const std::string& path, const std::string& text) {
+  const std::string all = ReadFile(path);
+  tolvane_test::WriteFile(path, all.substr(0, all.find(text)));
+}
+
+// A lost or damaged job stops the run, naming the job or its file; the run
+// never goes on as if it were complete.
+TEST_F(ParentageJobs, AFailedJobStopsTheRun) {
+  const std::string sim = sim_->path();
+  using Hook = std::function<void(const CParentTest&, int)>;
+  struct Case {
+    const char* name;
+    Hook hook;
+    const char* message;  // regular expression
+  };
+  const std::vector<Case> cases = {
+      {"job 2 ends with an error status",
+       [](const CParentTest&, int job) {
+         if (job == 2) _exit(3);
+       },
+       "Child process 2 finished abnormally \\(\".*pt_02.txt\"\\)"},
+      {"job 2 dies by a signal",
+       [](const CParentTest&, int job) {
+         if (job == 2) abort();
+       },
+       "Child process 2 finished abnormally"},
+      {"job 2 file cut inside its last line",
+       [](const CParentTest& pt, int job) {
+         if (job == 2) CutFile(pt.JobFileName(2), 3);
+       },
+       "Format of parentage file \".*pt_02.txt\" is invalid. \\(106\\)"},
+      {"job 2 file without its pseudo-parent section",
+       [](const CParentTest& pt, int job) {
+         if (job == 2) CutFileAt(pt.JobFileName(2), "SURROGATE\n");
+       },
+       "Format of parentage file \".*pt_02.txt\" is invalid. \\(103\\)"},
+      {"job 2 file without its sex section",
+       [](const CParentTest& pt, int job) {
+         if (job == 2) CutFileAt(pt.JobFileName(2), "SEX\n");
+       },
+       "Format of parentage file \".*pt_02.txt\" is invalid. \\(101\\)"},
+      {"job 1 file gone",
+       [](const CParentTest& pt, int job) {
+         if (job == 1) remove(pt.JobFileName(1).c_str());
+       },
+       "Failed to open .*pt_01.txt after 100 tries.\nChild process 1 finished abnormally."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(RunTest(sim, 2, c.hook), testing::ExitedWithCode(1), c.message);
+  }
 }
 
 }  // namespace

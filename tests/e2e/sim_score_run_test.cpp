@@ -6,6 +6,7 @@
 // the low-density and the added animals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -102,7 +103,14 @@ struct GroupCount {
   long animals = 0, written = 0, slots = 0, missing = 0, called = 0, agree = 0;
   double r2_sum = 0;
   long r2_snps = 0;
+  long phased = 0, phase_right = 0;  // over every SNP
 };
+
+// Paternal allele of a phased output call (3: 1, 4: 2) or of a truth code
+// (0 and 3: 1, 2 and 4: 2); 0 otherwise.
+int Paternal(char code) {
+  return code == '0' || code == '3' ? 1 : code == '2' || code == '4' ? 2 : 0;
+}
 
 struct SnpSums {
   double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -121,6 +129,12 @@ std::vector<GroupCount> Recount(const SimData& d,
     GroupCount& c = groups[static_cast<size_t>(g)];
     ++c.animals;
     c.written += out != written.end();
+    for (size_t s = 0; out != written.end() && s < d.snp.size(); ++s) {
+      const char call = out->second[s];
+      if (call != '3' && call != '4') continue;
+      ++c.phased;
+      c.phase_right += Paternal(call) == Paternal(d.truth.at(id)[s]);
+    }
     for (size_t s = 0; s < d.snp.size(); ++s) {
       if (g == 1 && d.place[static_cast<size_t>(chip)][s] > 0) continue;
       ++c.slots;
@@ -173,8 +187,8 @@ std::map<std::string, std::string> ScoreKeys(const std::string& out) {
   return keys;
 }
 
-// Fields of a group's table row, counted from the end: [0] SNPs_r2,
-// [4] Scored.
+// Fields of a group's table row, counted from the end: [0] Phase_acc,
+// [1] Phased, [2] SNPs_r2, [6] Scored.
 std::vector<std::string> RowFromEnd(const std::string& out, const std::string& title) {
   for (const std::string& line : NonEmptyLines(out)) {
     if (line.compare(0, title.size() + 1, title + " ") != 0) continue;
@@ -318,10 +332,14 @@ TEST_F(SimScoreRun, FiguresAreThoseOfThePlainRecountOfTheOutput) {
       EXPECT_NEAR(std::stod(keys.at(k + "_r2")), c.r2_sum / static_cast<double>(c.r2_snps), 2e-6)
           << k;
     }
+    EXPECT_EQ(keys.at(k + "_phased"), std::to_string(c.phased)) << k;
+    EXPECT_EQ(keys.at(k + "_phase_acc"), Share(c.phase_right, c.phased)) << k;
     const std::vector<std::string> row = RowFromEnd(r.score.out, title_of[g]);
-    ASSERT_EQ(row.size() >= 7, true) << r.score.out;
-    EXPECT_EQ(row[0], std::to_string(c.r2_snps)) << k;
-    EXPECT_EQ(row[4], std::to_string(c.slots)) << k;
+    ASSERT_EQ(row.size() >= 9, true) << r.score.out;
+    EXPECT_EQ(row[0], Share(c.phase_right, c.phased)) << k;
+    EXPECT_EQ(row[1], std::to_string(c.phased)) << k;
+    EXPECT_EQ(row[2], std::to_string(c.r2_snps)) << k;
+    EXPECT_EQ(row[6], std::to_string(c.slots)) << k;
   }
   EXPECT_EQ(expected[0].animals + expected[1].animals + expected[2].animals, 300);
   EXPECT_GT(expected[0].r2_snps, 4000);  // nearly every SNP varies among 130 animals

@@ -139,7 +139,9 @@ TEST(ImputeOutput, AddedAnimalsPassTheProgenyAndCallRateLimits) {
     ASSERT_EQ(run.G().GIList.NoAdded, 1);
     ReportCapture report;
     MergeAll(run);
-    const std::string genotyped = GenoLine("P3", 1, "00000") + GenoLine("G", 1, "11111") +
+    // G, a founder whose progeny S has a row, is anchored: its first
+    // heterozygote on each chromosome (a, c) is phased 3.
+    const std::string genotyped = GenoLine("P3", 1, "00000") + GenoLine("G", 1, "31311") +
                                   GenoLine("P1", 1, "22222") + GenoLine("P2", 1, "01201");
     const std::string added = GenoLine("S", 0, "55555");
     const bool apart = c.save_sep;

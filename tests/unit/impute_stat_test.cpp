@@ -432,7 +432,9 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
       {1, false, "Imputing... (No. jobs = 1)\n", "Chromosome  1 done.\nChromosome  2 done.\n",
        false},
       {4, true, "Imputing (by beagle)... (No. jobs = 2)\n",
-       "Chromosome  1 done. (beagle)\nChromosome  2 done. (beagle)\n", true},
+       "Chromosome  1: no study individuals; Beagle is not run.\nChromosome  1 done. (beagle)\n"
+       "Chromosome  2: no study individuals; Beagle is not run.\nChromosome  2 done. (beagle)\n",
+       true},
   };
   for (const Case& c : cases) {
     ImpRun run;
