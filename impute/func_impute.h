@@ -20,6 +20,7 @@
 
 #include "control/func_matrix.h"
 #include "control/func_random.h"
+#include "impute/func_segm.h"
 #include "impute/func_stat.h"
 
 class CMO;
@@ -70,6 +71,8 @@ class CImpute {
   void GetPopTargetList();
   void GetAncPop();
   void ResetUHap();
+  void GetRefFromFiles();
+  void GetRefByScore();
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();
@@ -160,6 +163,54 @@ class CImpute {
   int NoRef = 0;
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
+
+  // ---- population imputation: windows, libraries, search and fill
+  // Window lists of the current chromosome, per chip 1..10: the sw
+  // statement's windows, or the plan of SplitChr2Segm; never written back.
+  std::vector<SSegmInfo> ChrSw[kImpChipEntry];
+  // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
+  // in its range, of size below 1, or of 80,000 segments or more gets none.
+  void GetSegmData(SSegmInfo* window);
+  // Warns once per run about sw windows of chips without genotyped animals.
+  void WarnIdleSwChips() const;
+  // The part of segm a fill may write: [first, last] as span offsets, or as
+  // places in the chip list with chip_form. hap and calls are over the span.
+  void TrimSegm(int& first, int& last, const char* hap, const SSegmData& segm, double overlap,
+                double share, const unsigned char* calls, bool chip_form) const;
+  // Quality of a match of n alleles over len map units seen count times.
+  double MatchQuality(int n, double len, double count) const;
+  double SegmQuality(const SSegmData& segm) const {
+    return MatchQuality(segm.NoChipSNP, segm.Length, 800);
+  }
+  void GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff);
+  // Makes lib from the first n rows of cand (rows of len + 1 bytes); from
+  // gives each row's own count, shares each row's unknown share.
+  void GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len, int n,
+                    const double* shares, bool no_merge, double cutoff);
+  void MergeGroups(std::vector<char>& cand, int stride, int len, const std::vector<int>& grow,
+                   std::vector<int>& gcount, std::vector<int>& gu, std::vector<char>& present,
+                   double max_u);
+  static void QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len);
+  void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
+  void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
+  static void FreeHapData(SHapData& lib);
+  void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
+  // Mendelian conflict code of code as the call of list animal at SNP snp of
+  // the chromosome, against its parents' rows; check 0 both, 1 dam only,
+  // 2 sire only, 3 none.
+  int IsCompatible(int animal, int snp, int code, int check) const;
+  // Pieces of the population stage.
+  bool FamilyPhaseUntrusted(int i) const;
+  void DropFamilyPhase();
+  void SwapPseudoPedigree();
+  void SetFamilyConfidence();
+  void MakeChipTgtList(int c);
+  bool ThinPseudoChip(int c, const SSegmInfo& w, int& t);
+  void RunChipWindows(int c);
+  void ReadLibSection();
+  int WalkLibSection(FILE* f, const char* fname, unsigned char** rows);
+  double WorkSimilarity = 0.9995;  // similarity of the window in hand
+  std::vector<char> CandWork;      // candidate haplotypes of the library in hand
 
   // ---- imputation records
   std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)

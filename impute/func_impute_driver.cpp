@@ -159,6 +159,7 @@ void CImpute::Impute(CMO* cmo) {
   if (cmo->PopImpOn) {
     GetPopTargetList();
     GetAncPop();
+    WarnIdleSwChips();
   }
   PrintParam();
 

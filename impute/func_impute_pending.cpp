@@ -7,12 +7,8 @@
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
+#include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-
-void CImpute::GetPopTargetList() {}
-void CImpute::GetAncPop() {}
-void CImpute::ResetUHap() {}
-void CImpute::SplitChr2Segm() {}
 
 void CImpute::RemoveMErr(bool remove, bool after, bool save) {
   (void)remove;
@@ -38,8 +34,26 @@ void CImpute::ImputeFromAnc(bool first) { (void)first; }
 void CImpute::RunBeagle() {}
 void CImpute::RunImpute2() {}
 void CImpute::RunPedImpute() {}
-void CImpute::FillInAlleleFrq(double share) { (void)share; }
-void CImpute::ImputePopChr() {}
+
+// The one-SNP Mendelian test that the population fill asks; the family
+// steps' checks build on the same rule.
+int CImpute::IsCompatible(int animal, int snp, int code, int check) const {
+  if (code >= 5) return 0;
+  const SLGI& e = LGI[animal];
+  auto hom = [](int c) { return c == 3 || c == 4 ? 1 : c; };
+  const int c = hom(code);
+  const int s = check == 0 || check == 2 ? hom(Gtyp[e.SireLGI][snp]) : 5;
+  const int d = check == 0 || check == 1 ? hom(Gtyp[e.DamLGI][snp]) : 5;
+  if (IsChrX && e.Rec->Sex == 'm') {
+    if (c == 1) return 4;
+    if (check == 3 || check == 2 || d >= 5) return 0;
+    return (c == 0 && d == 2) || (c == 2 && d == 0) ? 2 : 0;
+  }
+  if (check == 3) return 0;
+  if (c == 1) return (s == 0 && d == 0) || (s == 2 && d == 2) ? 5 : 0;
+  const int other = c == 0 ? 2 : 0;
+  return (s == other ? 1 : 0) + (d == other ? 2 : 0);
+}
 
 // Until chromosomes run in jobs of their own, they run here one after the
 // other; the result files are the same.

@@ -227,7 +227,7 @@ struct RunAndScore {
 };
 
 // A copy of the simulator's control file with another add_ungen statement
-// and output folder.
+// and output folder, and population imputation turned off.
 void WriteVariant(const std::string& dir, const std::string& ctr, const std::string& add_ungen,
                   const std::string& folder) {
   std::string text = ReadFile(dir + "/run.ctr");
@@ -237,6 +237,7 @@ void WriteVariant(const std::string& dir, const std::string& ctr, const std::str
   ASSERT_NE(out, std::string::npos);
   text.replace(ungen, 10, add_ungen);
   text.replace(out, 12, "\"" + folder + "\"");
+  text += "turnoff_pop;\n";
   tolvane_test::WriteFile(dir + "/" + ctr, text);
 }
 
@@ -274,7 +275,9 @@ class SimScoreRun : public ::testing::Test {
     ASSERT_EQ(sim_.exit_code, 0) << sim_.err;
     for (const auto& [name, r] : runs_) {
       ASSERT_EQ(r.run.exit_code, 0) << name << "\n" << r.run.out << r.run.err;
-      ASSERT_EQ(r.run.err, "") << name;
+      // The only message: population imputation is off.
+      ASSERT_EQ(r.run.err, "Warning: Ne is ignored because population imputation is off.\n")
+          << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
   }
