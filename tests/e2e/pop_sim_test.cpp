@@ -20,6 +20,10 @@ using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
+// Fewer windows than the plan, for runs whose checks do not need them all.
+constexpr const char* kFewWindows =
+    "sw = 1 [100 0.5 0.9995] [20 0.5 0.9995];\nsw = 2 [20 0.5 0.9995];\n";
+
 const std::string kSimTool = std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim";
 
 struct ImpRow {
@@ -139,7 +143,7 @@ TEST_F(PopSim, RandomFillCompletesTargetsAtReferenceSNPsAndLeavesOthersAlone) {
 }
 
 TEST_F(PopSim, ConfidenceMaskOfOneHidesEveryCallThatWasNotObserved) {
-  const auto masked = Run("gp", "gp_thresh = 1.0;\n");
+  const auto masked = Run("gp", "gp_thresh = 1.0;\n" + std::string(kFewWindows));
   for (const auto& [id, row] : masked) {
     const ImpRow& obs = observed_.at(id);
     ASSERT_EQ(row.Calls.size(), obs.Calls.size());
@@ -153,6 +157,178 @@ TEST_F(PopSim, ConfidenceMaskOfOneHidesEveryCallThatWasNotObserved) {
       } else {
         ASSERT_TRUE(c == o || c == '5') << id << " SNP " << k;
       }
+    }
+  }
+}
+
+// Observed calls keep their genotype: 0 and 2 as they are, 1 as 1, 3 or 4.
+void ExpectObservedKept(const std::map<std::string, ImpRow>& out,
+                        const std::map<std::string, ImpRow>& observed) {
+  for (const auto& [id, row] : out) {
+    const ImpRow& obs = observed.at(id);
+    for (size_t k = 0; k < row.Calls.size(); ++k) {
+      const char o = obs.Calls[k];
+      const char c = row.Calls[k];
+      if (o == '0' || o == '2') {
+        ASSERT_EQ(c, o) << id << " SNP " << k;
+      }
+      if (o == '1') {
+        ASSERT_TRUE(c == '1' || c == '3' || c == '4') << id << " SNP " << k << " " << c;
+      }
+    }
+  }
+}
+
+TEST_F(PopSim, WholePipelineKeepsObservedCallsAndCompletesTargetsAtReferenceSNPs) {
+  const auto out = Run("both", "");
+  ExpectObservedKept(out, observed_);
+  const size_t n = observed_.begin()->second.Calls.size();
+  std::vector<bool> ref_called(n, false);
+  for (const auto& [id, row] : observed_)
+    if (row.Chip == 1)
+      for (size_t k = 0; k < n; ++k) ref_called[k] = ref_called[k] || row.Calls[k] != '5';
+  long phased = 0;
+  for (const auto& [id, row] : out) {
+    if (row.Chip == 0) continue;
+    for (size_t k = 0; k < n; ++k) {
+      if (ref_called[k]) {
+        ASSERT_NE(row.Calls[k], '5') << id << " SNP " << k;
+      }
+      phased += row.Calls[k] == '3' || row.Calls[k] == '4';
+    }
+  }
+  EXPECT_GT(phased, 0);
+}
+
+TEST_F(PopSim, NonTargetsAndSkippedChipsAreNotFilledByTheWindows) {
+  // gp_thresh hides the allele-frequency fill (confidence 0) and nothing else
+  // of the windows' fills (confidence 1 or more).
+  const auto out = Run("skip", "ref = 30;\ntarget = 2;\nskip_chip = 2;\ngp_thresh = 0.001;\n" +
+                                   std::string(kFewWindows));
+  std::map<std::string, bool> is_ref;
+  for (const std::string& line : Lines(ReadFile(Path("out_skip/ref_pop.txt"))))
+    is_ref[line.substr(0, line.find(' '))] = true;
+  for (const auto& [id, row] : out) {
+    if (row.Chip == 0 || is_ref.count(id)) continue;
+    EXPECT_EQ(row.Calls, observed_.at(id).Calls) << id << " on chip " << row.Chip;
+  }
+}
+
+TEST_F(PopSim, WindowsAboveFifteenHundredSNPsPhaseButFillNothing) {
+  RunResult r;
+  const auto out = Run("mode2",
+                       "sw = 1 [1600 0.5 0.9995];\nsw = 2 [1600 0.5 0.9995];\n"
+                       "save_hap_info_segm;\ngp_thresh = 0.001;\n",
+                       &r);
+  ExpectObservedKept(out, observed_);
+  long phased = 0;
+  for (const auto& [id, row] : out) {
+    const ImpRow& obs = observed_.at(id);
+    for (size_t k = 0; k < row.Calls.size(); ++k) {
+      if (obs.Calls[k] == '5') {
+        ASSERT_EQ(row.Calls[k], '5') << id << " SNP " << k;
+      }
+      phased += row.Calls[k] == '3' || row.Calls[k] == '4';
+    }
+  }
+  EXPECT_GT(phased, 0);
+  const std::vector<std::string> lines =
+      Lines(ReadFile(Path("out_mode2/segm_info_chip00_chr01.txt")));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "No. SNP in segment : 1500");
+  EXPECT_EQ(lines[7].find_first_not_of(" 0"), std::string::npos) << "NoCand: " << lines[7];
+  EXPECT_EQ(lines[8].find_first_not_of(" 0"), std::string::npos) << "NoHap: " << lines[8];
+}
+
+// The segment table of a window as the map predicts it: per segment the
+// span's length ("%6.2f") and SNP count.
+struct SNPLine {
+  int Chr = 0;
+  long Pos = 0;
+  std::vector<int> Rank;  // per chip
+};
+
+std::vector<std::string> PredictSegments(const std::vector<SNPLine>& map, int chr, int chip,
+                                         int size, double overlap) {
+  std::vector<const SNPLine*> snps;
+  for (const SNPLine& s : map)
+    if (s.Chr == chr) snps.push_back(&s);
+  std::vector<int> list;
+  for (size_t k = 0; k < snps.size(); ++k)
+    if (snps[k]->Rank[static_cast<size_t>(chip - 1)] > 0) list.push_back(static_cast<int>(k));
+  const int q = static_cast<int>(list.size());
+  list.front() = 0;
+  list.back() = static_cast<int>(snps.size()) - 1;
+  std::string lengths, counts;
+  const double step = size * (1.0 - overlap);
+  int prev = -1;
+  for (int k = 0;; ++k) {
+    int st = static_cast<int>(k * step + 0.5);
+    if (k > 0 && st <= prev) st = prev + 1;
+    int en = st + size - 1;
+    const bool last = en >= q - 1;
+    if (last) {
+      en = q - 1;
+      if (k > 0) st = q - size;
+    }
+    const int a = list[static_cast<size_t>(st)];
+    const int b = list[static_cast<size_t>(en)];
+    char buf[32];
+    snprintf(buf, sizeof buf, "  %6.2f",
+             (snps[static_cast<size_t>(b)]->Pos - snps[static_cast<size_t>(a)]->Pos) / 1e6);
+    lengths += buf;
+    snprintf(buf, sizeof buf, "  %6d", b - a + 1);
+    counts += buf;
+    prev = st;
+    if (last) break;
+  }
+  return {lengths, counts};
+}
+
+TEST_F(PopSim, SegmentSummaryFilesHoldTheTablesTheMapPredicts) {
+  Run("segm",
+      "save_hap_info_segm;\nsw = 1 [40 0.5 0.9995] [15 0.65 0.999];\nsw = 2 [10 0.5 0.9995];\n");
+  std::vector<SNPLine> map;
+  for (const std::string& line : Lines(ReadFile(Path("out_observed/snp_info.txt")))) {
+    std::istringstream f(line);
+    std::string name;
+    SNPLine s;
+    int r = 0;
+    if (!(f >> name >> s.Chr >> s.Pos)) continue;
+    while (f >> r) s.Rank.push_back(r);
+    if (s.Rank.size() == 2) map.push_back(s);
+  }
+  ASSERT_FALSE(map.empty());
+  struct Window {
+    int chip, size;
+    double overlap;
+    const char* similarity;
+  };
+  const std::vector<Window> windows = {{1, 40, 0.5, "0.9995 (No. SNP: 39)"},
+                                       {1, 15, 0.65, "0.999 (No. SNP: 14)"},
+                                       {2, 10, 0.5, "0.9995 (No. SNP: 9)"}};
+  for (int chr = 1; chr <= 2; ++chr) {
+    for (int chip = 1; chip <= 2; ++chip) {
+      char name[64];
+      snprintf(name, sizeof name, "out_segm/segm_info_chip%02d_chr%02d.txt", chip, chr);
+      const std::vector<std::string> lines = Lines(ReadFile(Path(name)));
+      size_t at = 0;
+      for (const Window& w : windows) {
+        if (w.chip != chip) continue;
+        const std::vector<std::string> want = PredictSegments(map, chr, chip, w.size, w.overlap);
+        ASSERT_LT(at + 8, lines.size()) << name;
+        EXPECT_EQ(lines[at], "No. SNP in segment : " + std::to_string(w.size)) << name;
+        EXPECT_EQ(lines[at + 2], std::string("Similarity thresh  : ") + w.similarity) << name;
+        EXPECT_EQ(lines[at + 5], want[0]) << name << " window " << w.size;
+        EXPECT_EQ(lines[at + 6], want[1]) << name << " window " << w.size;
+        // Distinct haplotypes never outnumber the candidates.
+        std::istringstream cand(lines[at + 7]);
+        std::istringstream hap(lines[at + 8]);
+        int c = 0, h = 0;
+        while (cand >> c && hap >> h) EXPECT_LE(h, c) << name;
+        at += 11;
+      }
+      EXPECT_EQ(at, lines.size()) << name;
     }
   }
 }
