@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -167,17 +169,21 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
     std::vector<char>().swap(CandWork);
     return;
   }
-  // Cutoff of the unknown share, from the sorted shares of the candidates.
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) order[static_cast<size_t>(k)] = k;
-  QSort_Idx(0, n - 1, share.data(), order.data());
+  // Cutoff of the unknown share: the share at the first place j above 50 of
+  // the ascending shares that exceeds the limit, or the largest share. Only
+  // that order statistic is needed, so the shares are not fully sorted.
   const bool hd_lib = !chip_lib && segm.SegmChip == HDChip;
   const double limit = chip_lib ? 0.15 : (hd_lib ? 0.3 : 0.1);
-  double x = share[static_cast<size_t>(order[static_cast<size_t>(n - 1)])];
-  for (int j = kMinScanForCutoff + 1; j < n; ++j) {
-    const double sj = share[static_cast<size_t>(order[static_cast<size_t>(j)])];
-    if (sj <= limit) continue;
-    x = sj;
+  std::vector<double> sorted(share.begin(), share.begin() + n);
+  const int within = static_cast<int>(
+      std::count_if(sorted.begin(), sorted.end(), [&](double v) { return v <= limit; }));
+  const int j = std::max(kMinScanForCutoff + 1, within);
+  double x = 0.0;
+  if (j >= n) {
+    x = *std::max_element(sorted.begin(), sorted.end());
+  } else {
+    std::nth_element(sorted.begin(), sorted.begin() + j, sorted.end());
+    x = sorted[static_cast<size_t>(j)];
     if (j > kMaxScanForCutoff) {
       const double r = Divide(j, considered);
       if (r > 0.95)
@@ -189,7 +195,6 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
       else if (r > 0.7)
         x = 0.06;
     }
-    break;
   }
   cutoff = PopMode == 2 ? kCutoffMode2 : std::min(kMaxCutoff, x);
   // Candidates within the cutoff, in the order found.
@@ -217,22 +222,23 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
     std::vector<char>().swap(cand);
     return;
   }
-  std::vector<int> idx(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) idx[static_cast<size_t>(k)] = k;
-  QSortHapIdx(0, n - 1, cand.data(), stride, idx.data(), len);
-  // Groups of identical rows: first row and summed count.
+  // Groups of identical rows (a first row and the summed count), found by
+  // hashing and then put in bytewise ascending order: the order the groups
+  // take after a bytewise sort of all rows, at the cost of sorting only the
+  // distinct ones.
+  std::unordered_map<std::string_view, int> seen;
+  seen.reserve(static_cast<size_t>(n) * 2);
   std::vector<int> rep;
-  std::vector<int> count;
+  std::vector<int> row_count(static_cast<size_t>(n), 0);
   for (int k = 0; k < n; ++k) {
-    const int r = idx[static_cast<size_t>(k)];
-    const int c = from != nullptr ? from->Count[static_cast<size_t>(r)] : 1;
-    if (k > 0 && memcmp(row(rep.back()), row(r), static_cast<size_t>(len)) == 0) {
-      count.back() += c;
-      continue;
-    }
-    rep.push_back(r);
-    count.push_back(c);
+    const int c = from != nullptr ? from->Count[static_cast<size_t>(k)] : 1;
+    const auto [it, added] = seen.emplace(std::string_view(row(k), static_cast<size_t>(len)), k);
+    if (added) rep.push_back(k);
+    row_count[static_cast<size_t>(it->second)] += c;
   }
+  QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand.data(), stride, rep.data(), len);
+  std::vector<int> count(rep.size());
+  for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[static_cast<size_t>(rep[g])];
   const int no_group = static_cast<int>(rep.size());
   std::vector<int> order(static_cast<size_t>(no_group));
   for (int g = 0; g < no_group; ++g) order[static_cast<size_t>(g)] = g;
@@ -325,16 +331,24 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
       if ((a1a[static_cast<size_t>(j)] & a2a[static_cast<size_t>(k)]) != 0) continue;
       if (two_words && (a1b[static_cast<size_t>(j)] & a2b[static_cast<size_t>(k)]) != 0) continue;
       const char* rk = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(k)]) * stride;
+      // Equal positions and clashes; the count stops as soon as the pair
+      // can no longer pass.
+      const double max_clash = kMergeClash * len;
+      const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
       int equal = 0;
       int clash = 0;
+      bool pass = true;
       for (int p = 0; p < len; ++p) {
         if (rj[p] == rk[p])
           ++equal;
-        else if (rj[p] != 0 && rk[p] != 0)
-          ++clash;
+        else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
+          pass = false;
+        if (!pass || equal + (len - 1 - p) < min_equal) {
+          pass = false;
+          break;
+        }
       }
-      if (clash > kMergeClash * len || equal < kMergeEqual * (len - gu[static_cast<size_t>(j)]))
-        continue;
+      if (!pass || equal < min_equal) continue;
       if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u) {
         for (int p = 0; p < len; ++p)
           if (rj[p] == 0 && rk[p] != 0) {
