@@ -11,6 +11,7 @@
 
 #include "control/Tolvane.h"
 #include "control/func_folder.h"
+#include "control/func_jobs.h"
 #include "control/func_lexer.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
@@ -108,6 +109,7 @@ void EndRun(CMO& mo) {
 
 int TolvaneMain(int argc, char** argv) {
   std::set_new_handler(MemoryAllocationFailed);
+  ResetChildSignal();
   rptfp = nullptr;
   PrintTextInBox(0, kBanner, stdout);
 

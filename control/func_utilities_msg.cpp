@@ -113,13 +113,15 @@ void Warn(const char* fmt, ...) {
 void Abort(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
+  // One piece per stream: standard error is unbuffered, and a job's message
+  // must not interleave with another job's.
+  const std::string text = "Error - " + VFormat(fmt, args) + "Aborted.\n";
+  va_end(args);
   for (FILE* f : {stderr, rptfp}) {
     if (f == nullptr) continue;
-    fputs("Error - ", f);
-    VPrintTo(f, fmt, args);
-    fputs("Aborted.\n", f);
+    fputs(text.c_str(), f);
+    fflush(f);
   }
-  va_end(args);
   if (rptfp != nullptr) {
     fclose(rptfp);
     rptfp = nullptr;

@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "control/func_jobs.h"
 #include "control/func_matrix.h"
 #include "control/func_random.h"
 #include "impute/func_segm.h"
@@ -44,8 +47,14 @@ class CImpute {
   void Impute(CMO* cmo);
   void Initialize(CMO* cmo);
   void PrintParam();
-  // Runs the chromosome steps in forked jobs (njob above 1).
+  // Runs the chromosome steps in forked jobs (njob above 1), largest
+  // chromosome first, at most NJob at once; returns when every job has ended,
+  // with ChrJobEnd telling how each ended.
   void DoParallel();
+  // Chromosome indices in launch order: by SNP count, largest first, with
+  // the program's own unstable sort (ties in its order); chromosomes without
+  // SNPs are left out.
+  std::vector<int> ChrLaunchOrder() const;
 
   // ---- chromosome step
   void DoChr(int chr);
@@ -61,7 +70,10 @@ class CImpute {
   void ReadChrStat();
   // Stops the run unless the result file of chromosome index chr opens
   // within `tries` attempts wait_us apart and ends with the completion marker.
+  // A chromosome whose job failed (ChrJobFailed) stops the run at once.
   void CheckChrResult(int chr, int tries, unsigned wait_us) const;
+  // The merge's stop for the job (or step) of chromosome index chr.
+  [[noreturn]] void AbortChildJob(int chr) const;
   void SaveGA(const SGAltered* totals);
   void SaveAnimStat(const SSNPStat* stat, bool as_read);
   void SaveSNPStat(const SSNPStat* stat, bool as_read);
@@ -91,6 +103,17 @@ class CImpute {
   void FillInAlleleFrq(double share);
   // The population stage of the chromosome step (second stage, default way).
   void ImputePopChr();
+
+  // ---- pedigree phasing (func_impute_phase_*.cpp)
+  // Parents whose progeny are all leaves and fewer than MinNprgHap give the
+  // refinement no evidence: sets excluded[lgi_idx] for them. excluded holds
+  // N + 1 flags, all false on entry.
+  void RemoveAnimFewGPrg(bool* excluded) const;
+  // Phase switches of animal against the phased haplotypes of parent (both
+  // lgi_idx; side 0 sire, 1 dam) over consecutive SNPs whose origin is known;
+  // -1 and -1 without a parent, and for a male parent on the sex chromosome.
+  // Reads codes only, so scores may be in place.
+  void GetNoCO(int parent, int animal, int side, int& switches, int& pairs) const;
 
   // File names of chromosome index chr (number ChrNo[chr]) in the output folder.
   std::string WorkFileName(int chr) const;
@@ -195,10 +218,6 @@ class CImpute {
   void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
   static void FreeHapData(SHapData& lib);
   void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
-  // Mendelian conflict code of code as the call of list animal at SNP snp of
-  // the chromosome, against its parents' rows; check 0 both, 1 dam only,
-  // 2 sire only, 3 none.
-  int IsCompatible(int animal, int snp, int code, int check) const;
   // Pieces of the population stage.
   bool FamilyPhaseUntrusted(int i) const;
   void DropFamilyPhase();
@@ -274,7 +293,87 @@ class CImpute {
   std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
   SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
 
+  // ---- chromosome jobs (njob above 1)
+  // How the job of chromosome index chr ended, at chr - 1; empty when the
+  // chromosomes ran in the main process.
+  std::vector<SJobEnd> ChrJobEnd;
+  // True when the job of chromosome index chr ended with a non-zero exit
+  // status or by a signal.
+  bool ChrJobFailed(int chr) const;
+  // ---- family imputation: Mendelian checks, fills from parents, progeny,
+  // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
+  // current chromosome)
+  // Mendelian conflict code (0-5) of `code` as the call of animal at snp
+  // against its parents' current rows; check 0 both parents, 1 dam only,
+  // 2 sire only, 3 neither.
+  int IsCompatible(int animal, int snp, int code, int check) const;
+  // The sex-chromosome rule for a male: 4 for a heterozygous code, else the
+  // dam comparison unless check is 2 or 3.
+  int IsCompatibleX(int animal, int snp, int code, int check) const;
+  // Conflict codes of the animal's stored row into out[0..NoSNPChr-1].
+  void IsCompatible1(int animal, char* out, int check) const;
+  // Fill-and-verify of one animal from allele rows first and second (0
+  // unknown, 1, 2): candidates tested against the parents and the animal's
+  // progeny; windows with too many rejections are undone.
+  void FillIn(int animal, bool male, char* first, char* second, bool keep_unphased,
+              bool half_calls);
+  // Adds the progeny's transmitted alleles to PrgAllele[0] and [1] over the
+  // SNPs of its chip; mode 0 male parent, 1 female parent, negative: the
+  // other parent has no genotypes (homozygous calls only). het, when not
+  // null, counts heterozygous calls per SNP.
+  void GetHapPrg(int progeny, int* het, int mode);
+  // Phases the animal's calls 1 from a homozygous call of parent (side 0
+  // sire, 1 dam); parent 0 does nothing.
+  void InitHaploOne(int animal, int parent, char side);
+  void TraceAnc(const SRecord* record, int animal, int side, int chip);
+  void GetHapAnc(int ancestor, int animal, int depth, int side);
+  void ImputeFromSib(int animal, int count, const int* order, int side);
+  void GetHapList(int half_sib, int animal, int side);
+
+  // Work of the family steps, sized once per chromosome (FitFamilyWork) and
+  // released with the chromosome's other work (FreeFamilyWork).
+  void FitFamilyWork();
+  void FreeFamilyWork();
+  SMatrix_char MErrMat;                    // conflict rows, lgi_idx 0..N (the checks)
+  std::vector<std::int32_t> SNPErr;        // per SNP: errors of one check
+  std::vector<int> PrgAllele[2];           // per SNP: progeny alleles 1, 2 (progeny fill)
+  std::vector<int> SNPCount[2];            // per SNP: counters of one step
+  std::vector<unsigned char> BackupRow;    // the row before a fill
+  std::vector<char> FlagRow;               // per SNP: fill flags
+  std::vector<char> ConflictRow;           // conflict codes of one animal
+  std::vector<char> AlleleRow[2];          // paternal (first), maternal (second)
+  std::vector<int> WorkList;               // progeny or half-sib selection
+  std::vector<std::pair<int, int>> Erase;  // (snp, progeny) calls to erase after a fill
+  // Ancestor and half-sib work (one ImputeFromAnc call).
+  std::vector<int> Quality[2];         // per side and SNP: support of the side's allele
+  std::vector<char> SourceRow;         // per SNP: 1 or 2 = ancestor haplotype, 0 unknown
+  std::vector<int> SupportRow;         // per SNP: informative SNPs of the accepted segment
+  std::vector<unsigned char> MarkRow;  // per SNP: 1 informative, 2 consistent, 255 inconsistent
+  std::vector<int> Vote[2];            // per SNP: half-sib votes for allele 1, 2
+  std::vector<double> SibScore;        // per candidate half-sib
+  std::vector<int> SibOrder;           // places of the candidates in score order
+  // Per lgi_idx: the trace (high 32 bits) and the depths (low bits) at which
+  // GetHapAnc already ran for it; one trace per animal, side and chip.
+  std::vector<std::uint64_t> AncDone;
+  std::uint32_t AncTrace = 0;
+  // A change of source between two informative SNPs (ancestor fill).
+  struct SCrossOver {
+    int Start;      // last informative SNP before the change
+    int End;        // first informative SNP after it
+    double Length;  // map distance between them
+    double Mid;     // map position halfway
+  };
+  std::vector<SCrossOver> CrossOver;  // of one GetHapAnc call; room for every SNP
+  bool FirstPass = false;             // first or final ancestor pass
+  int AncDepth = 0;                   // current depth of TraceAnc
+  double SegmMinLen = 0.0;            // current minimum segment length (map units)
+  int SegmMinInf = 0;                 // current minimum informative SNPs
+
  private:
+  // The chromosome jobs: the body of a forked job (never returns), and a
+  // chromosome run in the main process when its job could not be started.
+  [[noreturn]] void RunChrJob(int chr, int launch_no);
+  void RunChrHere(int chr);
   // Pieces of the chromosome step.
   void SetMinSegmLenChr();
   void AllocChrWork();
@@ -291,6 +390,31 @@ class CImpute {
   // Blocks of the merge's report.
   void PrintErrorBlock(const SMErrTotal& t) const;
   void PrintReportBlock() const;
+
+  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute)
+  // lgi_idx of the study animals: targets or references off the HD chip, in
+  // list order.
+  std::vector<int> OutsideStudyAnimals() const;
+  // lgi_idx of the reference animals, RefList order.
+  std::vector<int> OutsideReferenceAnimals() const;
+  // False, after a line saying the program is not run, when study is empty.
+  bool OutsideHasStudy(const std::vector<int>& study, const char* program) const;
+  // Output folder + name_fmt with the chromosome number for its one %02d.
+  std::string OutsidePath(const char* name_fmt) const;
+  // True when one of the rows has a call (0..4) at SNP k of the chromosome.
+  bool OutsideAnyCalled(const std::vector<int>& rows, int k) const;
+  // Column of the named SNP in the chromosome's rows; a name that is not a
+  // SNP of the current chromosome stops the run ("not found").
+  int OutsideSNPColumn(std::string_view name_token) const;
+  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
+                            int& no_line) const;
+  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
+  void WriteImpute2Map() const;
+  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
+                        int& no_line) const;
+  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
+  void WritePedImputeInput(const std::vector<int>& rows) const;
+  void ReadPedImputeResult(const std::vector<int>& rows);
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

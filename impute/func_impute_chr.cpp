@@ -114,6 +114,7 @@ void CImpute::FreeChrWork() {
   std::vector<SEHIStat>().swap(EHI);
   std::vector<SSNPStat>().swap(SNPStats);
   std::vector<std::vector<unsigned char>>().swap(ChipSNP);
+  FreeFamilyWork();
 }
 
 // Reads the N records of the work file into the genotype rows. Records come

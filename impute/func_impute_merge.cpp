@@ -107,6 +107,9 @@ void FinishEHISum(int no_snp, SEHIStat& e, SEHIStat& total) {
 }  // namespace
 
 void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
+  // A job that failed is reported even when its file looks complete; its
+  // end is known, so there is nothing to wait for either.
+  if (ChrJobFailed(chr)) AbortChildJob(chr);
   const std::string name = ResultFileName(chr);
   FILE* f = nullptr;
   for (int t = 0; t < tries && f == nullptr; ++t) {
@@ -119,9 +122,11 @@ void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
         name.c_str());
   const bool complete = EndsWithFinishMarker(f);
   fclose(f);
-  if (!complete)
-    Abort("At least one child job finished abnormally. (Chromosome %d)\n",
-          Opt->Genotype->ChrNo[chr]);
+  if (!complete) AbortChildJob(chr);
+}
+
+void CImpute::AbortChildJob(int chr) const {
+  Abort("At least one child job finished abnormally. (Chromosome %d)\n", Opt->Genotype->ChrNo[chr]);
 }
 
 namespace {

@@ -1,3 +1,313 @@
+// Parentage test driver and data loading: the choice of test SNPs, the
+// target list, the genotypes of the chosen SNPs read from the chromosome
+// work files, the head and the time rule of the "Parentage" block.
 #include "parentage/func_parentagetest.h"
 
-void CParentTest::ParentageTest(CMO* cmo) { (void)cmo; }
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_mytime.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+
+namespace {
+
+constexpr int kPreferredNoSNP = 50000;  // the default chip is the one nearest this
+constexpr int kMatrixBlockCells = 50000000;
+constexpr char kMissingCode = 5;
+
+// The name of chromosome work file of chromosome number chr_no.
+std::string WorkFilePath(const CMO& opt, int chr_no) {
+  char name[16];
+  snprintf(name, sizeof name, "tg%02d.bin", chr_no);
+  return opt.OutputFolder + name;
+}
+
+// Folds a code of a work file into the test's codes 0, 1, 2, 5: phased
+// heterozygotes count as 1, partial and missing calls as 5.
+char FoldCode(unsigned char code) {
+  if (code == 3 || code == 4) return 1;
+  if (code > 4) return kMissingCode;
+  return static_cast<char>(code);
+}
+
+}  // namespace
+
+CParentTest::CParentTest() = default;
+CParentTest::~CParentTest() = default;
+
+std::string CParentTest::JobFileName(int job_no) const {
+  char name[16];
+  snprintf(name, sizeof name, "pt_%02d.txt", job_no);
+  return Opt->OutputFolder + name;
+}
+
+void CParentTest::ParentageTest(CMO* cmo) {
+  CMyTime timer;
+  timer.Start();
+  Opt = cmo;
+  Ped = cmo->Ped;
+  Rec = Ped->Rec;
+  LGI = Ped->LGI;
+  NoLGI = cmo->Genotype->GIList.Count;
+  SNPList = &cmo->Genotype->SNPList;
+
+  GetSNPIdx();
+  PrintHead();
+  GetPTestTargetList();
+  GetSubSetGtyp();
+  PTest();
+  if (Opt->PseudoPedOn) CreatePseudoPed();
+
+  timer.End();
+  PrintLineTime(70, '-', stdout, rptfp, timer.GetText());
+  Info("\n");
+  FreeMem();
+}
+
+// Chooses the test SNPs (PTSNP, in map order), counts them per chromosome
+// and builds PTChipMap. Stops the run when none is chosen.
+void CParentTest::GetSNPIdx() {
+  const CGenotype& g = *Opt->Genotype;
+  if (PTChip == 0) {
+    ChooseSNPFromFile();
+  } else {
+    if (PTChip < 0) {
+      int best = 1;
+      for (int c = 2; c <= SNPList->NoChip; ++c) {
+        if (std::abs(SNPList->NoSNPChip[c] - kPreferredNoSNP) <
+            std::abs(SNPList->NoSNPChip[best] - kPreferredNoSNP))
+          best = c;
+      }
+      PTChip = best;
+    }
+    if (PTChip > SNPList->NoChip)
+      Abort("Chip number is out of range. Check \"parentage_test\" command.\n");
+    ChooseSNPFromChip(PTChip);
+  }
+  NoPTSNP = static_cast<int>(PTSNP.size());
+  if (NoPTSNP == 0)
+    Abort("No SNP available for the parentage test. Check \"parentage_test\" command.\n");
+
+  NoPTSNPChr.assign(static_cast<size_t>(g.NoChr) + 1, 0);
+  for (const SSNPInfo* s : PTSNP) ++NoPTSNPChr[static_cast<size_t>(s->Chr)];
+  XFirst = XLast = 0;
+  int col = 0;
+  for (int k = 1; k <= g.NoChr; ++k) {
+    if (k == g.ChrX) {
+      XFirst = col;
+      XLast = col + NoPTSNPChr[static_cast<size_t>(k)];
+    }
+    col += NoPTSNPChr[static_cast<size_t>(k)];
+  }
+  BuildChipMap();
+}
+
+// Names from the SNP list file, one per line; names the map lacks are
+// dropped with a remark.
+void CParentTest::ChooseSNPFromFile() {
+  FILE* f = Myfopen(PTSNPListFile.c_str(), "r");
+  std::vector<std::string> names;
+  std::string line;
+  int no_line = 0;
+  while (Myfgets(line, f)) {
+    ++no_line;
+    const size_t end = line.find_first_of(" \t");
+    std::string name = line.substr(0, end);
+    if (name.size() > static_cast<size_t>(kMaxSNPNameLen))
+      Abort("SNP name \"%s\" in \"%s\" is longer than %d characters.\n", name.c_str(),
+            PTSNPListFile.c_str(), kMaxSNPNameLen);
+    names.push_back(std::move(name));
+  }
+  fclose(f);
+
+  std::vector<char*> table(names.size());
+  for (size_t i = 0; i < names.size(); ++i) table[i] = names[i].data();
+  const int n = static_cast<int>(table.size());
+  if (n > 1) QSortID(table.data(), 0, n - 1);
+  const CGenotype& g = *Opt->Genotype;
+  for (int i = 0; i < g.NoSNP; ++i) {
+    SSNPInfo* s = g.SNPMap[static_cast<size_t>(i)];
+    if (IDBinarySearch(table.data(), n, s->Name) >= 0) PTSNP.push_back(s);
+  }
+  if (static_cast<int>(PTSNP.size()) < no_line)
+    Warn("Remark: Parentage test will be based on %d SNP.\n", static_cast<int>(PTSNP.size()));
+}
+
+void CParentTest::ChooseSNPFromChip(int chip) {
+  const CGenotype& g = *Opt->Genotype;
+  for (int i = 0; i < g.NoSNP; ++i) {
+    SSNPInfo* s = g.SNPMap[static_cast<size_t>(i)];
+    if (s->ChipOrder[chip] > 0) PTSNP.push_back(s);
+  }
+  const int expected = SNPList->NoSNPChip[chip];
+  if (static_cast<int>(PTSNP.size()) != expected)
+    Abort("Error code: 2637 - PTest %d %d\n", static_cast<int>(PTSNP.size()), expected);
+}
+
+// PTChipMap[k][c][j]: place of chosen SNP j of chromosome k among chip c's
+// SNPs of chromosome k in map order (the order of the work file's blocks).
+void CParentTest::BuildChipMap() {
+  const CGenotype& g = *Opt->Genotype;
+  const int no_chip = SNPList->NoChip;
+  PTChipMap.assign(static_cast<size_t>(g.NoChr) + 1, {});
+  for (int k = 1; k <= g.NoChr; ++k) {
+    PTChipMap[static_cast<size_t>(k)].assign(
+        static_cast<size_t>(no_chip) + 1,
+        std::vector<int>(static_cast<size_t>(NoPTSNPChr[static_cast<size_t>(k)]), -1));
+  }
+  for (int c = 1; c <= no_chip; ++c) {
+    size_t next = 0;  // next chosen SNP
+    int chr = 0;
+    int place = 0;  // chip-c SNPs of chromosome chr so far
+    int j = 0;      // index of the next chosen SNP within its chromosome
+    for (int i = 0; i < g.NoSNP; ++i) {
+      const SSNPInfo* s = g.SNPMap[static_cast<size_t>(i)];
+      if (s->Chr != chr) {
+        chr = s->Chr;
+        place = 0;
+        j = 0;
+      }
+      const bool chosen = next < PTSNP.size() && PTSNP[next] == s;
+      if (chosen) {
+        if (s->ChipOrder[c] > 0)
+          PTChipMap[static_cast<size_t>(chr)][static_cast<size_t>(c)][static_cast<size_t>(j)] =
+              place;
+        ++next;
+        ++j;
+      }
+      if (s->ChipOrder[c] > 0) ++place;
+    }
+  }
+}
+
+void CParentTest::PrintHead() const {
+  PrintLineText(70, '-', stdout, rptfp, "Parentage");
+  if (PTChip > 0) Info("%-46s: chip%d\n", "Chip", PTChip);
+  Info("%-46s: %d\n", "No. SNP", NoPTSNP);
+  Info("%-46s: %d\n", "No. genotyped individuals", NoLGI - Opt->Genotype->GIList.NoAdded);
+}
+
+// Targets: the animals on a chip in list order, or those of the /target
+// files (file order; a repeated animal counts once), or those of the
+// /target chips (chips ascending, list order within a chip).
+void CParentTest::GetPTestTargetList() {
+  PTTargetList.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  NoPTTarget = 0;
+  if (PTTargetOn && Opt->NoPTTargetFile > 0) {
+    ReadTargetFiles();
+  } else if (PTTargetOn) {
+    for (int c = 0; c <= kMaxChip; ++c) {
+      if (!Opt->PTTargetChip[c]) continue;
+      for (int i = 1; i <= NoLGI; ++i)
+        if (LGI[i].Rec->Chip == c) PTTargetList[static_cast<size_t>(++NoPTTarget)] = i;
+    }
+  } else {
+    for (int i = 1; i <= NoLGI; ++i)
+      if (LGI[i].Rec->Chip >= 1) PTTargetList[static_cast<size_t>(++NoPTTarget)] = i;
+  }
+  Info("%-46s: %d\n", "No. target individuals", NoPTTarget);
+}
+
+void CParentTest::ReadTargetFiles() {
+  std::vector<char> taken(static_cast<size_t>(NoLGI) + 1, 0);
+  std::string line;
+  for (int k = 0; k < Opt->NoPTTargetFile; ++k) {
+    const char* file = Opt->PTTargetFiles[static_cast<size_t>(k)].c_str();
+    FILE* f = Myfopen(file, "r");
+    int no_line = 0;
+    while (Myfgets(line, f)) {
+      ++no_line;
+      const std::string id = line.substr(0, line.find_first_of(" \t"));
+      if (id.size() > static_cast<size_t>(kMaxIDLen))
+        Abort("ID \"%s\" in \"%s\" is longer than %d characters.\n", id.c_str(), file, kMaxIDLen);
+      const int code = Ped->BinarySearchID(id.c_str());
+      if (code < 1)
+        Abort("\"%s\" does not appear in genotyype or pedigree file.\nCheck ID list in \"%s\".\n",
+              id.c_str(), file);
+      const SRecord& r = Rec[code];
+      if (r.LGIIdx < 1 || r.Chip < 1)
+        Abort("%s in %s is an ungenotyped individuals.\n", id.c_str(), file);
+      if (taken[static_cast<size_t>(r.LGIIdx)]) continue;
+      taken[static_cast<size_t>(r.LGIIdx)] = 1;
+      PTTargetList[static_cast<size_t>(++NoPTTarget)] = r.LGIIdx;
+    }
+    fclose(f);
+    if (no_line == 0) Abort("\"%s\" is empty.\n", file);
+  }
+}
+
+void CParentTest::GetSubSetGtyp() {
+  PTGtypMat.Allocate(NoLGI + 1, NoPTSNP, MyMax(1, kMatrixBlockCells / NoPTSNP));
+  PTGtyp = PTGtypMat.Row;
+  for (int i = 0; i <= NoLGI; ++i) memset(PTGtyp[i], kMissingCode, static_cast<size_t>(NoPTSNP));
+  for (int k = 1; k <= Opt->Genotype->NoChr; ++k) LoadWorkFile(k);
+  Packed.Pack(PTGtyp, NoLGI + 1, NoPTSNP, XFirst, XLast);
+}
+
+// Copies the chosen SNPs of chromosome index k from its work file into the
+// rows of PTGtyp. The file stays on disk.
+void CParentTest::LoadWorkFile(int k) {
+  const CGenotype& g = *Opt->Genotype;
+  const SChrInfo& chr = g.Chr[k];
+  const std::string path = WorkFilePath(*Opt, g.ChrNo[k]);
+  const char* fname = path.c_str();
+  FILE* f = Myfopen(fname, "rb");
+  char magic[8] = {};
+  if (fread(magic, 1, 7, f) != 7 || magic[6] != '1')
+    Abort("Format of \"%s\" is invalid. (104)\n", fname);
+
+  int first_col = 0;
+  for (int c = 1; c < k; ++c) first_col += NoPTSNPChr[static_cast<size_t>(c)];
+  const int no_chosen = NoPTSNPChr[static_cast<size_t>(k)];
+  std::vector<unsigned char> buf(static_cast<size_t>(chr.NoSNP) + 1);
+  for (int i = 0; i < NoLGI; ++i) {
+    std::int32_t code = 0;
+    if (fread(&code, sizeof code, 1, f) != 1) Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (code <= 0) continue;
+    if (code > Ped->NoAnim) Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    const SRecord& r = Rec[code];
+    const int chip = r.Chip;
+    if (chip < 1 || chip > SNPList->NoChip || r.LGIIdx < 1)
+      Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    const SGBlockRead got = Opt->Phased
+                                ? Opt->GCompress.ReadCompressedG_6_3(buf.data(), chr.NoSNP, f)
+                                : Opt->GCompress.ReadCompressedG_3_5(buf.data(), chr.NoSNP, f);
+    if (!got.IsRow() || got.NoCode != chr.NoSNPChip[chip])
+      Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    const std::vector<int>& map = PTChipMap[static_cast<size_t>(k)][static_cast<size_t>(chip)];
+    char* row = PTGtyp[r.LGIIdx] + first_col;
+    for (int j = 0; j < no_chosen; ++j) {
+      const int p = map[static_cast<size_t>(j)];
+      if (p >= 0) row[j] = FoldCode(buf[static_cast<size_t>(p)]);
+    }
+  }
+  fclose(f);
+}
+
+void CParentTest::RemoveWorkFiles() const {
+  const CGenotype& g = *Opt->Genotype;
+  for (int k = 1; k <= g.NoChr; ++k) remove(WorkFilePath(*Opt, g.ChrNo[k]).c_str());
+}
+
+void CParentTest::FreeMem() {
+  std::vector<SSNPInfo*>().swap(PTSNP);
+  std::vector<std::vector<std::vector<int>>>().swap(PTChipMap);
+  std::vector<int>().swap(NoPTSNPChr);
+  std::vector<int>().swap(PTTargetList);
+  std::vector<int>().swap(NoMissAuto);
+  std::vector<int>().swap(NoMissX);
+  std::vector<SPTMismatch>().swap(MismatchRec);
+  std::vector<unsigned char>().swap(MismatchFlag);
+  std::vector<CLLGPrg>().swap(CandList);
+  std::vector<int>().swap(PairOrder);
+  std::vector<int>().swap(RecOfRole);
+  PTGtypMat.Free();
+  PTGtyp = nullptr;
+  Packed.Free();
+}

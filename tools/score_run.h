@@ -86,8 +86,7 @@ inline void FeedImputedGenotypes(const std::string& path, const TruthPedigree& p
 }
 
 // Scores the program's output folder against the simulator's folder.
-inline std::vector<GroupScore> ScoreRun(const std::string& output_dir,
-                                        const std::string& truth_dir) {
+inline RunScores ScoreRun(const std::string& output_dir, const std::string& truth_dir) {
   const TruthMap map = ReadTruthMap(sim::JoinPath(truth_dir, sim::kSnpMapFile));
   const TruthPedigree ped = ReadTruthPedigree(sim::JoinPath(truth_dir, sim::kTruthPedigreeFile));
   TruthHaplotypes truth(sim::JoinPath(truth_dir, sim::kTruthHaplotypesFile));

@@ -4,8 +4,11 @@
 // - ungen: animals not genotyped, every SNP.
 // For each group: genotype concordance among imputed calls, the share of
 // scored SNP slots left missing (an animal absent from the program's output
-// counts as missing throughout) and the mean over SNPs of the squared
-// correlation between imputed and true allele dosage.
+// counts as missing throughout), the mean over SNPs of the squared
+// correlation between imputed and true allele dosage, and the phase
+// accuracy: the share of phased calls (3 and 4, at every SNP) whose paternal
+// allele is the true paternal allele. The phase accuracy is also given for
+// the animals whose recorded sire and dam are both genotyped.
 #ifndef TOLVANE_TOOLS_SCORE_STATS_H
 #define TOLVANE_TOOLS_SCORE_STATS_H
 
@@ -32,6 +35,33 @@ inline const char* GroupTitle(int group) {
   static const char* const kTitles[kGroupCt] = {"high-density", "low-density", "not genotyped"};
   return kTitles[group];
 }
+
+// Paternal allele of an imputed phased call: 1 for 3, 2 for 4, 0 otherwise.
+inline int ImputedPaternal(char code) { return code == '3' ? 1 : code == '4' ? 2 : 0; }
+
+// Paternal allele of a truth code: 1 for 0 and 3, 2 for 2 and 4, 0 for a
+// male's single sex-chromosome allele (8, 9) and anything else.
+inline int TruthPaternal(char code) {
+  switch (code) {
+    case '0':
+    case '3':
+      return 1;
+    case '2':
+    case '4':
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Phased calls and those whose paternal allele is the true one.
+struct PhaseTally {
+  uint64_t phased_ct = 0;
+  uint64_t right_ct = 0;
+  double Accuracy() const {
+    return phased_ct == 0 ? NAN : static_cast<double>(right_ct) / static_cast<double>(phased_ct);
+  }
+};
 
 // Allele-2 dosage of an imputed call: 0, 1 (also phased 3 and 4) or 2; -1 for
 // a call left missing (5, or a half-known 6 to 9); -2 for any other character.
@@ -67,6 +97,14 @@ struct GroupScore {
   double missing_share = NAN;  // NaN when nothing was scored
   double mean_r2 = NAN;        // NaN when no SNP had an r2
   uint64_t r2_snp_ct = 0;      // SNPs whose true dosage varied among called animals
+  PhaseTally phase;            // over every SNP of the output
+};
+
+// The scores of the groups, and the phase accuracy of the animals whose
+// recorded parents are both genotyped.
+struct RunScores {
+  std::vector<GroupScore> groups;  // kGroupCt entries
+  PhaseTally both_parents_typed;
 };
 
 // Dosage pairs counted per SNP: pair_ct[x * 3 + y] animals were imputed with
@@ -108,7 +146,11 @@ class Scorer {
       : ped_(ped),
         hd_chip_(map.DensestChip()),
         output_to_truth_(std::move(output_to_truth)),
-        seen_(ped.animals.size(), 0) {
+        seen_(ped.animals.size(), 0),
+        both_parents_typed_(ped.animals.size(), 0) {
+    for (size_t i = 0; i < ped.animals.size(); ++i)
+      both_parents_typed_[i] =
+          IsTyped(ped.animals[i].recorded_sire) && IsTyped(ped.animals[i].recorded_dam);
     scored_.assign(static_cast<size_t>(map.ChipCount()) + 1,
                    std::vector<char>(output_to_truth_.size(), 1));
     for (int chip = 1; chip <= map.ChipCount(); ++chip) {
@@ -159,15 +201,32 @@ class Scorer {
     }
     t.slot_ct += slots;
     t.missing_ct += missing;
+    PhaseTally phase;
+    for (size_t col = 0; col < imputed.size(); ++col) {
+      const int pat = ImputedPaternal(imputed[col]);
+      if (pat == 0) continue;
+      ++phase.phased_ct;
+      phase.right_ct += pat == TruthPaternal(truth_codes[to_truth[col]]);
+    }
+    for (PhaseTally* sum :
+         {&t.phase, both_parents_typed_[animal_idx] ? &parents_phase_ : nullptr}) {
+      if (sum == nullptr) continue;
+      sum->phased_ct += phase.phased_ct;
+      sum->right_ct += phase.right_ct;
+    }
   }
 
   // Scores per group; animals of the truth never fed count as missing at
   // every SNP their group scores.
-  std::vector<GroupScore> Finish() const {
-    std::vector<GroupScore> out(kGroupCt);
+  RunScores Finish() const {
+    RunScores run;
+    run.both_parents_typed = parents_phase_;
+    std::vector<GroupScore>& out = run.groups;
+    out.assign(kGroupCt, GroupScore());
     for (int g = 0; g < kGroupCt; ++g) {
       const Tally& t = tallies_[g];
       GroupScore& s = out[static_cast<size_t>(g)];
+      s.phase = t.phase;
       s.imputed_animal_ct = t.imputed_animal_ct;
       s.slot_ct = t.slot_ct;
       s.missing_ct = t.missing_ct;
@@ -200,14 +259,21 @@ class Scorer {
       if (s.slot_ct > 0)
         s.missing_share = static_cast<double>(s.missing_ct) / static_cast<double>(s.slot_ct);
     }
-    return out;
+    return run;
   }
 
  private:
   struct Tally {
     uint64_t imputed_animal_ct = 0, slot_ct = 0, missing_ct = 0;
     std::vector<DosagePairs> snp;  // per output column
+    PhaseTally phase;
   };
+
+  // A recorded parent that is an animal of the truth with genotypes.
+  bool IsTyped(const std::string& id) const {
+    const auto it = ped_.index.find(id);
+    return it != ped_.index.end() && ped_.animals[it->second].chip > 0;
+  }
 
   // Row of scored_: the animal's chip, or the densest chip (every SNP) for an
   // animal without genotypes or typed on a chip the map lacks.
@@ -222,6 +288,8 @@ class Scorer {
   std::vector<size_t> output_to_truth_;
   std::vector<std::vector<char>> scored_;  // [chip][col]: column scored for animals of the chip
   std::vector<char> seen_;                 // per truth animal
+  std::vector<char> both_parents_typed_;   // per truth animal
+  PhaseTally parents_phase_;               // animals with both recorded parents typed
   Tally tallies_[kGroupCt];
   signed char truth_lut_[256];
   signed char imputed_lut_[256];
@@ -235,28 +303,39 @@ inline std::string FormatValue(double v) {
 }
 
 // The table for people, then one line of key=value pairs for scripts.
-inline std::string FormatScores(const std::vector<GroupScore>& scores) {
+inline std::string FormatScores(const RunScores& run) {
   std::string text;
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s\n", "Group", "Animals",
-                "Imputed", "Scored", "Concordance", "Missing", "Mean_r2", "SNPs_r2");
+  std::snprintf(buf, sizeof buf, "%-14s %8s %8s %12s %12s %10s %10s %9s %12s %10s\n", "Group",
+                "Animals", "Imputed", "Scored", "Concordance", "Missing", "Mean_r2", "SNPs_r2",
+                "Phased", "Phase_acc");
   text += buf;
   std::string keys;
   for (int g = 0; g < kGroupCt; ++g) {
-    const GroupScore& s = scores[static_cast<size_t>(g)];
-    std::snprintf(buf, sizeof buf, "%-14s %8llu %8llu %12llu %12s %10s %10s %9llu\n", GroupTitle(g),
-                  static_cast<unsigned long long>(s.truth_animal_ct),
+    const GroupScore& s = run.groups[static_cast<size_t>(g)];
+    std::snprintf(buf, sizeof buf, "%-14s %8llu %8llu %12llu %12s %10s %10s %9llu %12llu %10s\n",
+                  GroupTitle(g), static_cast<unsigned long long>(s.truth_animal_ct),
                   static_cast<unsigned long long>(s.imputed_animal_ct),
                   static_cast<unsigned long long>(s.slot_ct), FormatValue(s.concordance).c_str(),
                   FormatValue(s.missing_share).c_str(), FormatValue(s.mean_r2).c_str(),
-                  static_cast<unsigned long long>(s.r2_snp_ct));
+                  static_cast<unsigned long long>(s.r2_snp_ct),
+                  static_cast<unsigned long long>(s.phase.phased_ct),
+                  FormatValue(s.phase.Accuracy()).c_str());
     text += buf;
     const std::string k = GroupKey(g);
     keys += (g ? " " : "") + k + "_animals=" + std::to_string(s.truth_animal_ct) + " " + k +
             "_imputed=" + std::to_string(s.imputed_animal_ct) + " " + k +
             "_concordance=" + FormatValue(s.concordance) + " " + k +
-            "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2);
+            "_missing=" + FormatValue(s.missing_share) + " " + k + "_r2=" + FormatValue(s.mean_r2) +
+            " " + k + "_phased=" + std::to_string(s.phase.phased_ct) + " " + k +
+            "_phase_acc=" + FormatValue(s.phase.Accuracy());
   }
+  const PhaseTally& p = run.both_parents_typed;
+  std::snprintf(buf, sizeof buf, "%-40s %12llu %10s\n", "Animals with both parents genotyped",
+                static_cast<unsigned long long>(p.phased_ct), FormatValue(p.Accuracy()).c_str());
+  text += buf;
+  keys += " parents_typed_phased=" + std::to_string(p.phased_ct) +
+          " parents_typed_phase_acc=" + FormatValue(p.Accuracy());
   return text + keys + "\n";
 }
 

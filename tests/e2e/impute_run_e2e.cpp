@@ -260,10 +260,13 @@ class ImputeRunE2E : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir();
-    const auto sim =
-        RunProgram(std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
-                   {"--out", dir_->path(), "--preset", "small", "--seed", "3", "--sex-chromosome"},
-                   dir_->path());
+    const auto sim = RunProgram(std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
+                                // Without genotyping errors and wrong sires the Mendelian check,
+                                // which the sex chromosome gets even without family
+                                // imputation, finds nothing to remove.
+                                {"--out", dir_->path(), "--preset", "small", "--seed", "3",
+                                 "--sex-chromosome", "--errors", "0", "--wrong-sires", "0"},
+                                dir_->path());
     ASSERT_EQ(sim.exit_code, 0) << sim.err;
     std::string ctr = ReadFile(*dir_ / "run.ctr");
     ctr += "turnoff_fam;\nturnoff_pop;\n";

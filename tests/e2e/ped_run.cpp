@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/abort_text.h"
+#include "tests/support/parentage_warning.h"
 #include "tests/support/run_binary.h"
 #include "tests/unit/geno_support.h"
 
@@ -77,7 +78,7 @@ TEST(PedRun, BlockOnScreenAndInReportForEachLayout) {
     const auto r = RunPedigree(dir, f);
     EXPECT_EQ(PedigreeBlock(r.out), expected);
     EXPECT_EQ(PedigreeBlock(ReadFile(dir / "out/report.txt")), expected);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tolvane_test::WithoutMismatchWarning(r.err), "");
   }
 }
 

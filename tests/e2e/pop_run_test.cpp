@@ -33,7 +33,7 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
             "ped_file = \"ped_three_generations.txt\";\n"
             "snp_info_file = \"snp_two_chips.txt\";\n"
             "genotype_file = \"geno_two_chips.txt\";\n"
-            "output_folder = \"out\";\n" +
+            "output_folder = \"out\";\nparentage_test /off;\n" +
                 statements);
   return RunTolvane({"run.ctr", "-o"}, dir.path());
 }

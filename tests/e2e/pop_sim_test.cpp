@@ -54,6 +54,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// Calls without their phase: 3 and 4 read as 1.
+std::string Unphased(std::string calls) {
+  for (char& c : calls)
+    if (c == '3' || c == '4') c = '1';
+  return calls;
+}
+
 class PopSim : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -61,6 +68,7 @@ class PopSim : public ::testing::Test {
     sim_ = RunProgram(kSimTool, {"--preset", "small", "--seed", "3", "--out", "."}, dir_->path());
     if (sim_.exit_code != 0) return;
     observed_ = Run("observed", "turnoff_fam;\nturnoff_pop;\n");
+    family_ = Run("family", "turnoff_pop;\n");
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
@@ -83,11 +91,13 @@ class PopSim : public ::testing::Test {
   static std::unique_ptr<TempDir> dir_;
   static RunResult sim_;
   static std::map<std::string, ImpRow> observed_;
+  static std::map<std::string, ImpRow> family_;  // family imputation only
 };
 
 std::unique_ptr<TempDir> PopSim::dir_;
 RunResult PopSim::sim_;
 std::map<std::string, ImpRow> PopSim::observed_;
+std::map<std::string, ImpRow> PopSim::family_;
 
 TEST_F(PopSim, RandomFillCompletesTargetsAtReferenceSNPsAndLeavesOthersAlone) {
   RunResult r;
@@ -103,6 +113,7 @@ TEST_F(PopSim, RandomFillCompletesTargetsAtReferenceSNPsAndLeavesOthersAlone) {
   }
   is_ref.erase("ID");
   ASSERT_EQ(is_ref.size(), 30u);
+  // random_fill drops the pedigree: the fill starts from the observed calls.
   const size_t n = observed_.begin()->second.Calls.size();
   // SNPs where a reference animal has a call, and those where every
   // reference call is homozygous for allele 1.
@@ -161,14 +172,20 @@ TEST_F(PopSim, ConfidenceMaskOfOneHidesEveryCallThatWasNotObserved) {
   }
 }
 
-// Observed calls keep their genotype: 0 and 2 as they are, 1 as 1, 3 or 4.
+// Observed calls keep their genotype: 0 and 2 as they are, 1 as 1, 3 or 4;
+// calls that the Mendelian checks set missing are those the family-only run
+// does not show.
 void ExpectObservedKept(const std::map<std::string, ImpRow>& out,
-                        const std::map<std::string, ImpRow>& observed) {
+                        const std::map<std::string, ImpRow>& observed,
+                        const std::map<std::string, ImpRow>& family) {
   for (const auto& [id, row] : out) {
-    const ImpRow& obs = observed.at(id);
+    if (observed.count(id) == 0) continue;  // added ungenotyped
+    const std::string obs = observed.at(id).Calls;
+    const std::string fam = Unphased(family.at(id).Calls);
     for (size_t k = 0; k < row.Calls.size(); ++k) {
-      const char o = obs.Calls[k];
+      const char o = obs[k];
       const char c = row.Calls[k];
+      if (o == '5' || fam[k] != o) continue;
       if (o == '0' || o == '2') {
         ASSERT_EQ(c, o) << id << " SNP " << k;
       }
@@ -181,10 +198,10 @@ void ExpectObservedKept(const std::map<std::string, ImpRow>& out,
 
 TEST_F(PopSim, WholePipelineKeepsObservedCallsAndCompletesTargetsAtReferenceSNPs) {
   const auto out = Run("both", "");
-  ExpectObservedKept(out, observed_);
-  const size_t n = observed_.begin()->second.Calls.size();
+  ExpectObservedKept(out, observed_, family_);
+  const size_t n = family_.begin()->second.Calls.size();
   std::vector<bool> ref_called(n, false);
-  for (const auto& [id, row] : observed_)
+  for (const auto& [id, row] : family_)
     if (row.Chip == 1)
       for (size_t k = 0; k < n; ++k) ref_called[k] = ref_called[k] || row.Calls[k] != '5';
   long phased = 0;
@@ -210,7 +227,8 @@ TEST_F(PopSim, NonTargetsAndSkippedChipsAreNotFilledByTheWindows) {
     is_ref[line.substr(0, line.find(' '))] = true;
   for (const auto& [id, row] : out) {
     if (row.Chip == 0 || is_ref.count(id)) continue;
-    EXPECT_EQ(row.Calls, observed_.at(id).Calls) << id << " on chip " << row.Chip;
+    // Targets of chip 2 may lose their family phase, nothing else.
+    EXPECT_EQ(Unphased(row.Calls), Unphased(family_.at(id).Calls)) << id << " on chip " << row.Chip;
   }
 }
 
@@ -220,18 +238,14 @@ TEST_F(PopSim, WindowsAboveFifteenHundredSNPsPhaseButFillNothing) {
                        "sw = 1 [1600 0.5 0.9995];\nsw = 2 [1600 0.5 0.9995];\n"
                        "save_hap_info_segm;\ngp_thresh = 0.001;\n",
                        &r);
-  ExpectObservedKept(out, observed_);
   long phased = 0;
   for (const auto& [id, row] : out) {
-    const ImpRow& obs = observed_.at(id);
-    for (size_t k = 0; k < row.Calls.size(); ++k) {
-      if (obs.Calls[k] == '5') {
-        ASSERT_EQ(row.Calls[k], '5') << id << " SNP " << k;
-      }
-      phased += row.Calls[k] == '3' || row.Calls[k] == '4';
-    }
+    const std::string fam = family_.at(id).Calls;
+    ASSERT_EQ(Unphased(row.Calls), Unphased(fam)) << id;
+    for (size_t k = 0; k < row.Calls.size(); ++k)
+      phased += fam[k] == '1' && (row.Calls[k] == '3' || row.Calls[k] == '4');
   }
-  EXPECT_GT(phased, 0);
+  EXPECT_GT(phased, 0) << "heterozygotes the family steps left unphased";
   const std::vector<std::string> lines =
       Lines(ReadFile(Path("out_mode2/segm_info_chip00_chr01.txt")));
   ASSERT_GE(lines.size(), 9u);

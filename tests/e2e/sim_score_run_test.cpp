@@ -1,12 +1,12 @@
 // The simulator's small preset (with a sex chromosome) run through the
 // program, and the run scored. The scorer's figures are checked against a
 // plain recount from the program's real output files, written here from the
-// figures' definitions; and, while the imputation steps still leave every
-// call as read, against what the simulated files alone predict: the observed
-// calls come back unchanged, so the high-density animals are concordant up to
-// the simulated genotyping errors and everything else is missing.
+// figures' definitions; and against what the simulated files alone predict:
+// observed calls come back or go missing, and the family steps fill calls of
+// the low-density and the added animals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/parentage_warning.h"
 #include "tests/support/run_binary.h"
 #include "tools/score_truth.h"
 
@@ -102,7 +103,14 @@ struct GroupCount {
   long animals = 0, written = 0, slots = 0, missing = 0, called = 0, agree = 0;
   double r2_sum = 0;
   long r2_snps = 0;
+  long phased = 0, phase_right = 0;  // over every SNP
 };
+
+// Paternal allele of a phased output call (3: 1, 4: 2) or of a truth code
+// (0 and 3: 1, 2 and 4: 2); 0 otherwise.
+int Paternal(char code) {
+  return code == '0' || code == '3' ? 1 : code == '2' || code == '4' ? 2 : 0;
+}
 
 struct SnpSums {
   double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -121,6 +129,12 @@ std::vector<GroupCount> Recount(const SimData& d,
     GroupCount& c = groups[static_cast<size_t>(g)];
     ++c.animals;
     c.written += out != written.end();
+    for (size_t s = 0; out != written.end() && s < d.snp.size(); ++s) {
+      const char call = out->second[s];
+      if (call != '3' && call != '4') continue;
+      ++c.phased;
+      c.phase_right += Paternal(call) == Paternal(d.truth.at(id)[s]);
+    }
     for (size_t s = 0; s < d.snp.size(); ++s) {
       if (g == 1 && d.place[static_cast<size_t>(chip)][s] > 0) continue;
       ++c.slots;
@@ -173,8 +187,8 @@ std::map<std::string, std::string> ScoreKeys(const std::string& out) {
   return keys;
 }
 
-// Fields of a group's table row, counted from the end: [0] SNPs_r2,
-// [4] Scored.
+// Fields of a group's table row, counted from the end: [0] Phase_acc,
+// [1] Phased, [2] SNPs_r2, [6] Scored.
 std::vector<std::string> RowFromEnd(const std::string& out, const std::string& title) {
   for (const std::string& line : NonEmptyLines(out)) {
     if (line.compare(0, title.size() + 1, title + " ") != 0) continue;
@@ -227,7 +241,9 @@ struct RunAndScore {
 };
 
 // A copy of the simulator's control file with another add_ungen statement
-// and output folder, and population imputation turned off.
+// and output folder, family imputation only: the figures below are those of
+// the family steps, and the population stage's allele-frequency fill draws
+// from a clock-seeded generator.
 void WriteVariant(const std::string& dir, const std::string& ctr, const std::string& add_ungen,
                   const std::string& folder) {
   std::string text = ReadFile(dir + "/run.ctr");
@@ -275,8 +291,10 @@ class SimScoreRun : public ::testing::Test {
     ASSERT_EQ(sim_.exit_code, 0) << sim_.err;
     for (const auto& [name, r] : runs_) {
       ASSERT_EQ(r.run.exit_code, 0) << name << "\n" << r.run.out << r.run.err;
-      // The only message: population imputation is off.
-      ASSERT_EQ(r.run.err, "Warning: Ne is ignored because population imputation is off.\n")
+      const std::string ne = "Warning: Ne is ignored because population imputation is off.\n";
+      std::string err = r.run.err;
+      if (err.compare(0, ne.size(), ne) == 0) err.erase(0, ne.size());
+      ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(err)), "")
           << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
@@ -319,62 +337,71 @@ TEST_F(SimScoreRun, FiguresAreThoseOfThePlainRecountOfTheOutput) {
       EXPECT_NEAR(std::stod(keys.at(k + "_r2")), c.r2_sum / static_cast<double>(c.r2_snps), 2e-6)
           << k;
     }
+    EXPECT_EQ(keys.at(k + "_phased"), std::to_string(c.phased)) << k;
+    EXPECT_EQ(keys.at(k + "_phase_acc"), Share(c.phase_right, c.phased)) << k;
     const std::vector<std::string> row = RowFromEnd(r.score.out, title_of[g]);
-    ASSERT_EQ(row.size() >= 7, true) << r.score.out;
-    EXPECT_EQ(row[0], std::to_string(c.r2_snps)) << k;
-    EXPECT_EQ(row[4], std::to_string(c.slots)) << k;
+    ASSERT_EQ(row.size() >= 9, true) << r.score.out;
+    EXPECT_EQ(row[0], Share(c.phase_right, c.phased)) << k;
+    EXPECT_EQ(row[1], std::to_string(c.phased)) << k;
+    EXPECT_EQ(row[2], std::to_string(c.r2_snps)) << k;
+    EXPECT_EQ(row[6], std::to_string(c.slots)) << k;
   }
   EXPECT_EQ(expected[0].animals + expected[1].animals + expected[2].animals, 300);
   EXPECT_GT(expected[0].r2_snps, 4000);  // nearly every SNP varies among 130 animals
 }
 
-// Holds while the imputation steps leave every call as read. Once they fill
-// calls, the first check becomes "every observed call is kept or set
-// missing" and the figures below move away from the observed ones.
-TEST_F(SimScoreRun, ObservedCallsComeBackUnchangedWhileNothingIsImputed) {
+// The family steps keep every observed call, or set it missing when the
+// checks find it in conflict (a refill may then differ from it; a phased
+// heterozygote is the same call), and fill missing calls of the low-density
+// and the added animals. The high-density animals' observed calls still
+// show the simulated genotyping-error rate against the truth.
+TEST_F(SimScoreRun, ObservedCallsAreKeptOrSetMissing) {
   const RunAndScore& r = Run("all");
   const int added = AddedAnimals(r.run.out);
   ASSERT_GT(added, 0) << "the data set should have ungenotyped parents to add";
   long written_added = 0;
+  long changed = 0;
   for (const auto& [id, calls] : r.written) {
     const auto obs = D().observed.find(id);
     if (obs == D().observed.end()) {
       ++written_added;
-      EXPECT_EQ(calls, std::string(D().snp.size(), '5')) << id;
-    } else {
-      EXPECT_EQ(calls, obs->second) << id;
+      continue;
+    }
+    ASSERT_EQ(calls.size(), obs->second.size()) << id;
+    for (size_t s = 0; s < calls.size(); ++s) {
+      const char o = obs->second[s];
+      const char v = calls[s] == '3' || calls[s] == '4' ? '1' : calls[s];
+      changed += o != '5' && v != '5' && v != o;
     }
   }
+  const std::string removed = "Genotypes updated to missing        : ";
+  const size_t at = r.run.out.find(removed);
+  ASSERT_NE(at, std::string::npos);
+  const size_t open = r.run.out.find('(', at);
+  EXPECT_LE(changed, std::stol(r.run.out.substr(open + 1)));
   EXPECT_EQ(written_added, added);
   EXPECT_EQ(r.written.size(), D().observed.size() + static_cast<size_t>(added));
 
   const std::map<std::string, std::string> keys = ScoreKeys(r.score.out);
   EXPECT_EQ(keys.at("ungen_imputed"), std::to_string(added));
   for (const char* k : {"ld", "ungen"}) {
-    EXPECT_EQ(keys.at(std::string(k) + "_missing"), "1.000000") << k;
-    EXPECT_EQ(keys.at(std::string(k) + "_concordance"), "na") << k;
-    EXPECT_EQ(keys.at(std::string(k) + "_r2"), "na") << k;
+    EXPECT_LT(std::stod(keys.at(std::string(k) + "_missing")), 1.0) << k;
+    EXPECT_NE(keys.at(std::string(k) + "_concordance"), "na") << k;
   }
-  // High-density animals: their observed calls against the truth, whose
-  // only departures are the simulated genotyping errors.
-  long called = 0, wrong = 0, missing = 0, slots = 0;
+  long called = 0, wrong = 0;
   for (const auto& [id, calls] : D().observed) {
     if (D().chip.at(id) != 1) continue;
     for (size_t s = 0; s < calls.size(); ++s) {
-      ++slots;
-      if (calls[s] == '5') {
-        ++missing;
-        continue;
-      }
+      if (calls[s] == '5') continue;
       ++called;
       wrong += calls[s] - '0' != TrueDosage(D().truth.at(id)[s]);
     }
   }
-  EXPECT_EQ(keys.at("hd_concordance"), Share(called - wrong, called));
-  EXPECT_EQ(keys.at("hd_missing"), Share(missing, slots));
   const double error_share = static_cast<double>(wrong) / static_cast<double>(called);
   EXPECT_GT(error_share, kErrorRate / 2);
   EXPECT_LT(error_share, kErrorRate * 2);
+  // The checks remove more wrong calls than right ones.
+  EXPECT_GT(std::stod(keys.at("hd_concordance")), 1.0 - error_share);
 }
 
 // The added animals count the same whether the run writes them among the
@@ -397,7 +424,8 @@ TEST(SimExampleRun, BundledExampleRunsAndScores) {
   }
   const RunResult run = tolvane_test::RunTolvane({"demo.ctr", "-o"}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
+            "");
   EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
   const RunResult score = RunProgram(kScoreTool, {"demo_output", "."}, dir.path());
   ASSERT_EQ(score.exit_code, 0) << score.err;

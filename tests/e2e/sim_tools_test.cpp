@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/parentage_warning.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -59,7 +60,9 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
     ASSERT_EQ(sim.exit_code, 0) << what << "\n" << sim.err;
     const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
-    EXPECT_EQ(run.err, "") << what;
+    EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
+              "")
+        << what;
     EXPECT_NE(run.out.find("Completed.\n"), std::string::npos) << what;
     EXPECT_NE(run.out.find("No. chip(s)                                   : " +
                            std::to_string(extra.empty() ? 2 : 3) + "\n"),

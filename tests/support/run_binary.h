@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -75,8 +76,11 @@ struct RunResult {
 
 // Runs `program` with `args` in `cwd`, feeding `input` on standard input
 // (closed afterwards, so a prompt sees end of input once it is used up).
+// in_child, when given, runs in the new process just before the program
+// starts (resource limits, signal dispositions).
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& cwd, const std::string& input = "") {
+                            const std::string& cwd, const std::string& input = "",
+                            const std::function<void()>& in_child = {}) {
   TempDir io;
   const std::string in_path = io / "stdin";
   const std::string out_path = io / "stdout";
@@ -91,6 +95,7 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (in_child) in_child();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -105,6 +110,16 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   r.out = ReadFile(out_path);
   r.err = ReadFile(err_path);
   return r;
+}
+
+// Standard error of a run on simulated data, less the one warning its
+// wrongly recorded sires bring: the Mendelian checks set many calls of such
+// progeny missing, and the run says so.
+inline std::string ErrBesideChangeWarning(const std::string& err) {
+  const std::string warning = "Warning: Maximum change in original genotypes : ";
+  if (err.rfind(warning, 0) != 0) return err;
+  const size_t end = err.find("%\n\n");
+  return end == std::string::npos ? err : err.substr(end + 3);
 }
 
 #ifdef TOLVANE_BIN

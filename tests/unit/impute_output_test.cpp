@@ -139,7 +139,9 @@ TEST(ImputeOutput, AddedAnimalsPassTheProgenyAndCallRateLimits) {
     ASSERT_EQ(run.G().GIList.NoAdded, 1);
     ReportCapture report;
     MergeAll(run);
-    const std::string genotyped = GenoLine("P3", 1, "00000") + GenoLine("G", 1, "11111") +
+    // G, a founder whose progeny S has a row, is anchored: its first
+    // heterozygote on each chromosome (a, c) is phased 3.
+    const std::string genotyped = GenoLine("P3", 1, "00000") + GenoLine("G", 1, "31311") +
                                   GenoLine("P1", 1, "22222") + GenoLine("P2", 1, "01201");
     const std::string added = GenoLine("S", 0, "55555");
     const bool apart = c.save_sep;
@@ -171,14 +173,14 @@ TEST(ImputeOutput, HaplotypeLibraryOfReferenceAnimals) {
     std::string lines;
   };
   const Case cases[] = {
-      {false, "12555\n21121\n"},
-      {true, "34898\n"},
+      {false, "12555\n21122\n"},
+      {true, "34899\n"},
   };
   for (const Case& c : cases) {
     ImpRun run;
     run.SNPInfo(kFiveSNP);
     run.Pedigree("ID Sire Dam Sex\nR1 0 0 M\nR2 0 0 F\nT 0 0 F\n");
-    run.Genotypes("g.txt", "ID Chip Calls\nR1 1 34024\nR2 1 11155\nT 1 00000\n");
+    run.Genotypes("g.txt", "ID Chip Calls\nR1 1 34022\nR2 1 11155\nT 1 00000\n");
     run.G().ChrX = 2;
     run.mo.Phased = true;
     run.mo.SaveHapLib = true;

@@ -50,14 +50,16 @@ std::string AnimLine(const char* id, int chip, double c0, double c1, double c2, 
 }
 
 std::string SNPLine(const char* name, int chr, int pos, double c0, double c1, double c2, double c5,
-                    double maf, double miss) {
+                    double maf, double miss, int errors = 0) {
   char line[200];
   snprintf(line, sizeof line, "%-50s %-3d %-10d %8.6f %8.6f %8.6f %8.6f %8.6f %8.6f %d\n", name,
-           chr, pos, c0, c1, c2, c5, maf, miss, 0);
+           chr, pos, c0, c1, c2, c5, maf, miss, errors);
   return line;
 }
 
 // Chromosome 2 (c, d, e) is the sex chromosome; Z is a male, Y a female.
+// Z's heterozygous call at e is an error the first check removes: the files
+// of the calls as read count it, the imputed ones show it missing.
 TEST(ImputeStat, AnimalAndSNPStatisticsWithASexChromosome) {
   ImpRun run;
   run.SNPInfo(kFiveSNP);
@@ -71,21 +73,22 @@ TEST(ImputeStat, AnimalAndSNPStatisticsWithASexChromosome) {
       "* missing loci ignored.\n"
       "ID                               Chip  Call0*   Call1*   Call2*   Call5    Homo*    "
       "Missing_allele\n";
-  const std::string anim = anim_head + AnimLine("Z", 1, 0.25, 0.5, 0.25, 0.2, 0.5, 1.0 / 7) +
-                           AnimLine("Y", 1, 0.4, 0.2, 0.4, 0, 0.8, 0);
-  EXPECT_EQ(run.Out("stat_anim.txt"), anim);
-  EXPECT_EQ(run.Out("stat_anim_imp.txt"), anim);
+  const std::string y_line = AnimLine("Y", 1, 0.4, 0.2, 0.4, 0, 0.8, 0);
+  EXPECT_EQ(run.Out("stat_anim.txt"),
+            anim_head + AnimLine("Z", 1, 0.25, 0.5, 0.25, 0.2, 0.5, 1.0 / 7) + y_line);
+  EXPECT_EQ(
+      run.Out("stat_anim_imp.txt"),
+      anim_head + AnimLine("Z", 1, 1.0 / 3, 1.0 / 3, 1.0 / 3, 0.4, 2.0 / 3, 2.0 / 7) + y_line);
   char head[300];
   snprintf(head, sizeof head, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr",
            "Pos", "Call0*", "Call1*", "Call2*", "Call5", "MAF*", "MissAlle", "MendelianErr");
-  const std::string snp =
+  const std::string first =
       std::string("Stats are calculated on 2 individuals. * missing loci ignored.\n") + head +
       SNPLine("a", 1, 100, 0.5, 0, 0.5, 0, 0.5, 0) + SNPLine("b", 1, 200, 0, 0.5, 0.5, 0, 0.25, 0) +
       SNPLine("c", 2, 100, 0, 0.5, 0.5, 0, 1.0 / 3, 0) +
-      SNPLine("d", 2, 200, 1, 0, 0, 0.5, 0, 1.0 / 3) +
-      SNPLine("e", 2, 300, 0.5, 0.5, 0, 0, 0.5 / 3, 0);
-  EXPECT_EQ(run.Out("stat_snp.txt"), snp);
-  EXPECT_EQ(run.Out("stat_snp_imp.txt"), snp);
+      SNPLine("d", 2, 200, 1, 0, 0, 0.5, 0, 1.0 / 3);
+  EXPECT_EQ(run.Out("stat_snp.txt"), first + SNPLine("e", 2, 300, 0.5, 0.5, 0, 0, 0.5 / 3, 0, 1));
+  EXPECT_EQ(run.Out("stat_snp_imp.txt"), first + SNPLine("e", 2, 300, 1, 0, 0, 0.5, 0, 1.0 / 3));
 }
 
 // The "Parameters" block over the Method rows, the family lines, and the
@@ -429,7 +432,9 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
       {1, false, "Imputing... (No. jobs = 1)\n", "Chromosome  1 done.\nChromosome  2 done.\n",
        false},
       {4, true, "Imputing (by beagle)... (No. jobs = 2)\n",
-       "Chromosome  1 done. (beagle)\nChromosome  2 done. (beagle)\n", true},
+       "Chromosome  1: no study individuals; Beagle is not run.\nChromosome  1 done. (beagle)\n"
+       "Chromosome  2: no study individuals; Beagle is not run.\nChromosome  2 done. (beagle)\n",
+       true},
   };
   for (const Case& c : cases) {
     ImpRun run;
@@ -438,6 +443,8 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     run.mo.NJob = c.njob;
     run.mo.RunBeagleOn = c.beagle;
     run.mo.PopImpOn = c.beagle;
+    // A target statement that lists nobody: no study individuals for Beagle.
+    run.Imp().TargetOn = true;
     run.PreScanAndRead();
     run.Ped().Get_LGI_rPed(2, run.mo.RemoveParentChip);
     run.G().GetNoPrg();
@@ -449,7 +456,14 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     run.Imp().Impute(&run.mo);
     const std::string text = report.Text();
     EXPECT_NE(text.find(c.imputing), std::string::npos) << text;
-    EXPECT_NE(text.find(c.done), std::string::npos) << text;
+    // Jobs report in the order they end; with one job at a time in index order.
+    if (c.njob == 1) {
+      EXPECT_NE(text.find(c.done), std::string::npos) << text;
+    } else {
+      for (const std::string& line :
+           {c.done.substr(0, c.done.size() / 2), c.done.substr(c.done.size() / 2)})
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
     EXPECT_EQ(text.find("All child jobs finished normally.\n") != std::string::npos,
               c.all_jobs_line);
     EXPECT_EQ(run.mo.NJob, std::min(c.njob, 2));

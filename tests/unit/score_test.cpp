@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,16 @@ std::vector<std::pair<std::string, std::string>> PerfectCalls() {
   return {{"H1", "2110"}, {"H2", "1012"}, {"L1", "1201"}, {"U1", "1120"}};
 }
 
+// The perfect calls with one animal's line replaced.
+std::vector<std::pair<std::string, std::string>> PerfectCallsBut(const std::string& animal,
+                                                                 const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> calls = PerfectCalls();
+  for (auto& [id, calls_of_id] : calls) {
+    if (id == animal) calls_of_id = line;
+  }
+  return calls;
+}
+
 TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
   struct Case {
     const char* what;
@@ -92,12 +103,9 @@ TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
   };
   for (const Case& c : cases) {
     Folders f;
-    std::vector<std::pair<std::string, std::string>> calls = PerfectCalls();
-    for (auto& [id, line] : calls) {
-      if (id == c.animal) line = c.line;
-    }
-    WriteCase(f, calls);
-    const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path());
+    WriteCase(f, PerfectCallsBut(c.animal, c.line));
+    const std::vector<score::GroupScore> s =
+        score::ScoreRun(f.output.path(), f.truth.path()).groups;
     const score::GroupScore& g = s[static_cast<size_t>(c.group)];
     EXPECT_DOUBLE_EQ(g.concordance, c.concordance) << c.what;
     EXPECT_DOUBLE_EQ(g.missing_share, c.missing) << c.what;
@@ -107,7 +115,7 @@ TEST(ScoreGroups, KnownCallsGiveKnownFigures) {
 TEST(ScoreGroups, PerfectImputationScoresOne) {
   Folders f;
   WriteCase(f, PerfectCalls());
-  const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path());
+  const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path()).groups;
   EXPECT_EQ(s[score::kGroupHd].truth_animal_ct, 2u);
   EXPECT_EQ(s[score::kGroupHd].slot_ct, 8u);
   EXPECT_DOUBLE_EQ(s[score::kGroupHd].mean_r2, 1.0);
@@ -120,6 +128,37 @@ TEST(ScoreGroups, PerfectImputationScoresOne) {
   EXPECT_EQ(s[score::kGroupUngenotyped].missing_ct, 4u);
 }
 
+// Phase accuracy: the share of output 3/4 calls whose paternal allele is the
+// true one, per group, and for the animals whose recorded parents are both
+// genotyped (L1 and U1 here, not H1 or H2).
+TEST(ScoreGroups, PhaseAccuracyComparesPaternalAlleles) {
+  struct Case {
+    const char* what;
+    const char* animal;
+    const char* line;
+    int group;
+    uint64_t phased;
+    double accuracy;
+    uint64_t parents_typed_phased;
+  };
+  const Case cases[] = {
+      {"both phased hets right", "H1", "2431", score::kGroupHd, 2, 1.0, 0},
+      {"both phased hets swapped", "H1", "2341", score::kGroupHd, 2, 0.0, 0},
+      {"one of two right, parents typed", "L1", "4204", score::kGroupLd, 2, 0.5, 2},
+      {"a phased call on a het of the other phase", "H2", "3012", score::kGroupHd, 1, 0.0, 0},
+      {"phased where the truth is homozygous", "U1", "1123", score::kGroupUngenotyped, 1, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    Folders f;
+    WriteCase(f, PerfectCallsBut(c.animal, c.line));
+    const score::RunScores s = score::ScoreRun(f.output.path(), f.truth.path());
+    const score::PhaseTally& g = s.groups[static_cast<size_t>(c.group)].phase;
+    EXPECT_EQ(g.phased_ct, c.phased) << c.what;
+    EXPECT_DOUBLE_EQ(g.Accuracy(), c.accuracy) << c.what;
+    EXPECT_EQ(s.both_parents_typed.phased_ct, c.parents_typed_phased) << c.what;
+  }
+}
+
 // With add_ungen /save_sep the program writes the added animals to a file of
 // their own (same layout); they are scored like the others, and an animal in
 // both files is refused.
@@ -130,7 +169,7 @@ TEST(ScoreGroups, AddedAnimalsOfTheirOwnFileAreScored) {
   WriteFile(added_file,
             "ID                              Chip Calls...\n"
             "U2                                 0 0512\n");  // truly 0 1 2 2 in output order
-  const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path());
+  const std::vector<score::GroupScore> s = score::ScoreRun(f.output.path(), f.truth.path()).groups;
   const score::GroupScore& u = s[score::kGroupUngenotyped];
   EXPECT_EQ(u.imputed_animal_ct, 2u);
   EXPECT_EQ(u.slot_ct, 8u);
@@ -163,7 +202,8 @@ TEST(ScoreGroups, DosageR2HasItsKnownValue) {
     WriteFile(f.output / "genotypes_imp.txt", std::string("ID Chip Calls...\nA 1 ") + c.imputed[0] +
                                                   "\nB 1 " + c.imputed[1] + "\nC 1 " +
                                                   c.imputed[2] + "\n");
-    const score::GroupScore g = score::ScoreRun(f.output.path(), f.truth.path())[score::kGroupHd];
+    const score::GroupScore g =
+        score::ScoreRun(f.output.path(), f.truth.path()).groups[score::kGroupHd];
     EXPECT_DOUBLE_EQ(g.mean_r2, c.r2) << c.imputed;
     EXPECT_DOUBLE_EQ(g.concordance, c.concordance) << c.imputed;
   }
@@ -204,9 +244,12 @@ TEST(ScoreTool, LastLineIsKeyValue) {
   const size_t cut = r.out.rfind('\n', r.out.size() - 2);
   EXPECT_EQ(r.out.substr(cut + 1),
             "hd_animals=2 hd_imputed=2 hd_concordance=1.000000 hd_missing=0.000000 hd_r2=1.000000 "
+            "hd_phased=0 hd_phase_acc=na "
             "ld_animals=1 ld_imputed=1 ld_concordance=1.000000 ld_missing=0.000000 ld_r2=na "
+            "ld_phased=0 ld_phase_acc=na "
             "ungen_animals=2 ungen_imputed=1 ungen_concordance=1.000000 ungen_missing=0.500000 "
-            "ungen_r2=na\n");
+            "ungen_r2=na ungen_phased=0 ungen_phase_acc=na "
+            "parents_typed_phased=0 parents_typed_phase_acc=na\n");
   EXPECT_EQ(tolvane_test::RunProgram(tool, {f.output.path()}, f.truth.path()).exit_code, 1);
   const tolvane_test::RunResult missing =
       tolvane_test::RunProgram(tool, {f.output.path(), "/nonexistent"}, "/");

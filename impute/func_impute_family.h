@@ -1,0 +1,71 @@
+// Small helpers shared by the family steps of the imputation engine (the
+// Mendelian checks, the fills from parents, progeny, ancestors and half-sibs):
+// genotype-code facts, the progeny list of a list animal, and the share of
+// missing calls of a row.
+#ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
+#define TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
+
+#include "control/func_utilities.h"
+#include "data/func_genotype_prg.h"
+#include "data/func_pedigree.h"
+#include "impute/func_codes_swar.h"
+#include "impute/func_impute.h"
+
+namespace family {
+
+constexpr unsigned char kMissing = 5;  // codes 5..9 hold no full call
+constexpr double kMinMissFill = 0.01;  // animals below this missing rate are left alone
+
+inline bool IsCall(int code) { return code < kMissing; }
+inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
+inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
+
+// Progeny list of a record; null for a record without a progeny record.
+inline const CLLGPrg* PrgListOf(const SRecord& rec) {
+  return rec.PrgInfo != nullptr ? &rec.PrgInfo->PrgList : nullptr;
+}
+
+// Progeny of the record on chip c (0 when it has no progeny record).
+inline int NoPrgOnChip(const SRecord& rec, int c) {
+  if (rec.PrgInfo == nullptr || c < 0 || c >= static_cast<int>(rec.PrgInfo->NoPrgChip.size()))
+    return 0;
+  return rec.PrgInfo->NoPrgChip[static_cast<size_t>(c)];
+}
+
+// Share of codes 5 or more in a row of n codes.
+inline double MissShare(const unsigned char* row, int n) {
+  return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
+}
+
+// Calls f(lgi_idx) for every progeny in the list, in list order; a null list
+// has none.
+template <typename F>
+void ForEachPrg(const CLLGPrg* list, F f) {
+  if (list == nullptr) return;
+  for (const SPrgNode* node = list->Head; node != nullptr; node = node->Next) f(node->Idx);
+}
+
+// Segments of the source row between inconsistent marks, in the current
+// GetHapAnc or GetHapList: segments with fewer than min_inf positively
+// marked SNPs or shorter than min_len lose their source and marks; the
+// others are trimmed at their inner ends and give their SNPs their count as
+// support (SupportRow).
+void AcceptSegments(CImpute& imp, int min_inf, double min_len);
+
+// Marks of the animal's allele on `side` against the haplotypes of source
+// animal `src` (ancestor or half-sib) into MarkRow, and the origin of each
+// informative SNP into SourceRow (1 or 2; 0 elsewhere). hemi: src is a male
+// on the sex chromosome. Returns the number of informative SNPs.
+int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
+
+// The half-sib step of one side of animal, after its ancestors: half-sibs
+// through the side's parent vote on the side row.
+void SibStep(CImpute& imp, int animal, int side);
+
+constexpr unsigned char kInformative = 1;
+constexpr unsigned char kConsistent = 2;
+constexpr unsigned char kInconsistent = 255;
+
+}  // namespace family
+
+#endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H

@@ -1,0 +1,142 @@
+// The IMPUTE2 exchange of a chromosome: a map and two genotype-probability
+// files (reference animals, study animals), "./impute2" run in the output
+// folder, then the most probable genotypes and the phase of heterozygotes
+// read back into the study animals' rows. Only genotype codes change; every
+// exchange file stays in the output folder.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "impute/func_impute.h"
+#include "impute/func_outside.h"
+
+namespace {
+
+constexpr const char* kMapFile = "chr%02d.map";
+constexpr const char* kRefFile = "chr%02d_ref.gens";
+constexpr const char* kStudyFile = "chr%02d_study.gens";
+constexpr const char* kGenoResult = "chr%02d_study.imp";
+constexpr const char* kPhaseResult = "chr%02d_study.imp_haps";
+constexpr size_t kLeadTokens = 5;  // SNP name and four columns not used
+
+}  // namespace
+
+namespace outside {
+
+const char* Impute2Triple(unsigned char code) {
+  static constexpr const char* kTriple[kNoCode] = {" 1 0 0", " 0 1 0", " 0 0 1", " 0 1 0",
+                                                   " 0 1 0", " 0 0 0", " 0 0 0", " 0 0 0",
+                                                   " 0 0 0", " 0 0 0"};
+  return TextOfCode(kTriple, code);
+}
+
+unsigned char Impute2Code(float p0, float p1, float p2) {
+  if (p0 > p1 && p0 > p2) return 0;
+  if (p1 > p0 && p1 > p2) return 1;
+  if (p2 > p0 && p2 > p1) return 2;
+  return 5;
+}
+
+unsigned char Impute2PhaseCode(unsigned char code, int h1, int h2) {
+  if (code != 1) return code;
+  if (h1 == 0 && h2 == 1) return 3;
+  if (h1 == 1 && h2 == 0) return 4;
+  return code;
+}
+
+}  // namespace outside
+
+// Header, then per SNP its position, the distance to the next SNP and its
+// position, both in Mb (0 for the last SNP's distance).
+void CImpute::WriteImpute2Map() const {
+  outside::CExchangeFile out(OutsidePath(kMapFile));
+  out.Put("Position COMBINED_rate(cM/Mb) Genetic_Map(cM)\n");
+  const int first = Chr[CurChr].FirstSNP;
+  for (int k = 0; k < NoSNPChr; ++k) {
+    const int pos = SNPMap[first + k]->Pos;
+    const double to_next = k + 1 < NoSNPChr
+                               ? (static_cast<double>(SNPMap[first + k + 1]->Pos) - pos) / 1000000.0
+                               : 0.0;
+    out.Put(outside::Format("%-9d %14.10f %14.10f\n", pos, to_next, pos / 1000000.0));
+  }
+  out.Close();
+}
+
+// One line per SNP: name, "rs" and the map index + 1, position, alleles and
+// the triples of rows; called_only leaves out SNPs at which no animal of rows
+// is called. no_line: lines written.
+void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
+                               bool called_only, int& no_line) const {
+  outside::CExchangeFile out(path);
+  no_line = 0;
+  const int first = Chr[CurChr].FirstSNP;
+  std::string line;
+  for (int k = 0; k < NoSNPChr; ++k) {
+    if (called_only && !OutsideAnyCalled(rows, k)) continue;
+    const SSNPInfo& snp = *SNPMap[first + k];
+    line = outside::Format("%s rs%d %d C T", snp.Name, first + k + 1, snp.Pos);
+    for (int a : rows) line += outside::Impute2Triple(Gtyp[a][k]);
+    out.Put(line + "\n");
+    ++no_line;
+  }
+  out.Close();
+}
+
+// One IMPUTE2 result: at most NoSNPChr lines of five tokens, then per study
+// animal three probabilities (".imp") or two haplotype alleles 0/1
+// (".imp_haps", phase true). Each line is matched by the SNP it names, for
+// every study animal: the call there becomes the strictly most probable
+// genotype, else missing, or an unphased heterozygote takes the phase.
+void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line) {
+  outside::CResultFile in(OutsidePath(phase ? kPhaseResult : kGenoResult));
+  const size_t width = phase ? 2 : 3;
+  int got = 0;
+  while (got < NoSNPChr && in.NextLine()) {
+    in.RequireTokens(kLeadTokens + width * study.size());
+    const std::vector<std::string_view>& t = in.Tokens();
+    const int k = OutsideSNPColumn(t[0]);
+    for (size_t i = 0; i < study.size(); ++i) {
+      const std::string_view* v = &t[kLeadTokens + width * i];
+      unsigned char& code = Gtyp[study[i]][k];
+      if (phase) {
+        int h[2];
+        if (!outside::ParseInt(v[0], h[0]) || !outside::ParseInt(v[1], h[1])) in.FormatError();
+        code = outside::Impute2PhaseCode(code, h[0], h[1]);
+      } else {
+        float p[3];
+        for (size_t j = 0; j < 3; ++j)
+          if (!outside::ParseFloat(v[j], p[j])) in.FormatError();
+        code = outside::Impute2Code(p[0], p[1], p[2]);
+      }
+    }
+    ++got;
+  }
+  in.RequireComplete(got, no_line, "SNP lines");
+}
+
+void CImpute::RunImpute2() {
+  const std::vector<int> study = OutsideStudyAnimals();
+  if (!OutsideHasStudy(study, "IMPUTE2")) return;
+  const std::vector<int> refs = OutsideReferenceAnimals();
+  WriteImpute2Map();
+  int ref_lines = 0;
+  int study_lines = 0;
+  WriteImpute2Gens(OutsidePath(kRefFile), refs, false, ref_lines);
+  WriteImpute2Gens(OutsidePath(kStudyFile), study, true, study_lines);
+
+  const SChrInfo& chr = Chr[CurChr];
+  const int nn = Opt->Genotype->ChrNo[CurChr];
+  outside::RunInFolder(
+      Opt->OutputFolder,
+      {outside::Format("./impute2 -m chr%02d.map -g chr%02d_study.gens -g_ref chr%02d_ref.gens "
+                       "-o chr%02d_study.imp -int %d %d -allow_large_regions %s > "
+                       "report_chr%02d.txt",
+                       nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
+                       Opt->ToolOptions.c_str(), nn)});
+
+  ReadImpute2Result(false, study, study_lines);
+  ReadImpute2Result(true, study, study_lines);
+}

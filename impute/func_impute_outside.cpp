@@ -1,0 +1,189 @@
+// What the exchanges with the outside imputation programs share: checked
+// exchange files, the shell commands run in the output folder, the result
+// files read line by line with checked token counts, the study animals and
+// the SNP lookup of result lines.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+#include "impute/func_outside.h"
+
+namespace outside {
+
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list again;
+  va_copy(again, args);
+  const int len = vsnprintf(nullptr, 0, fmt, args);
+  va_end(args);
+  std::string text(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
+  vsnprintf(&text[0], text.size(), fmt, again);
+  va_end(again);
+  text.pop_back();
+  return text;
+}
+
+CExchangeFile::CExchangeFile(const std::string& path) : f_(Myfopen(path.c_str(), "w")) {}
+
+CExchangeFile::~CExchangeFile() {
+  if (f_ != nullptr) fclose(f_);
+}
+
+void CExchangeFile::Put(const std::string& text) { Myfwrite(text.data(), 1, text.size(), f_); }
+
+void CExchangeFile::Close() {
+  const bool failed = ferror(f_) != 0;
+  const int closed = fclose(f_);
+  f_ = nullptr;
+  if (failed || closed != 0) Abort("fwrite: Error writing to file.\n");
+}
+
+namespace {
+
+// The current working directory, or a stop naming the reason.
+std::string WorkingDirectory() {
+  std::vector<char> buf(256);
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) return buf.data();
+    if (errno != ERANGE) Abort("Could not get the working directory; %s\n", strerror(errno));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+void ChangeDirectory(const std::string& dir) {
+  if (chdir(dir.c_str()) != 0)
+    Abort("Could not change the working directory to [%s]; %s\n", dir.c_str(), strerror(errno));
+}
+
+}  // namespace
+
+void RunInFolder(const std::string& folder, const std::vector<std::string>& commands) {
+  const std::string start = WorkingDirectory();
+  ChangeDirectory(folder);
+  // The commands share the inherited screen streams: nothing buffered may be
+  // written twice or out of order.
+  MyFlush();
+  fflush(stderr);
+  for (const std::string& command : commands) {
+    const int status = system(command.c_str());
+    (void)status;
+  }
+  ChangeDirectory(start);
+}
+
+CResultFile::CResultFile(const std::string& path) : path_(path), f_(Myfopen(path.c_str(), "r")) {}
+
+CResultFile::~CResultFile() {
+  if (f_ != nullptr) fclose(f_);
+}
+
+bool CResultFile::NextLine() {
+  tokens_.clear();
+  if (!Myfgets(line_, f_)) return false;
+  size_t at = 0;
+  const size_t n = line_.size();
+  while (at < n) {
+    while (at < n && (line_[at] == ' ' || line_[at] == '\t' || line_[at] == '\r')) ++at;
+    const size_t begin = at;
+    while (at < n && line_[at] != ' ' && line_[at] != '\t' && line_[at] != '\r') ++at;
+    if (at > begin) tokens_.emplace_back(line_.data() + begin, at - begin);
+  }
+  return true;
+}
+
+void CResultFile::RequireTokens(size_t n) const {
+  if (tokens_.size() != n) FormatError();
+}
+
+void CResultFile::FormatError() const { Abort("Incorrect format: \"%s\"\n", path_.c_str()); }
+
+void CResultFile::RequireComplete(int got, int sent, const char* what) const {
+  if (got < sent)
+    Abort("Incomplete result: \"%s\" holds %d of the %d %s sent.\n", path_.c_str(), got, sent,
+          what);
+}
+
+void CResultFile::Remove() {
+  fclose(f_);
+  f_ = nullptr;
+  remove(path_.c_str());
+}
+
+const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code) {
+  if (code >= kNoCode) Abort("Unknown call %d\n", code);
+  return table[code];
+}
+
+bool ParseInt(std::string_view token, int& value) {
+  const char* end = token.data() + token.size();
+  const auto got = std::from_chars(token.data(), end, value);
+  return !token.empty() && got.ec == std::errc() && got.ptr == end;
+}
+
+bool ParseFloat(std::string_view token, float& value) {
+  const char* end = token.data() + token.size();
+  float v = 0.0f;
+  const auto got = std::from_chars(token.data(), end, v);
+  if (token.empty() || got.ec != std::errc() || got.ptr != end || std::isnan(v)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace outside
+
+std::vector<int> CImpute::OutsideStudyAnimals() const {
+  std::vector<int> study;
+  for (int a = 1; a <= NoLGI; ++a)
+    if (LGI[a].Rec->Chip != HDChip && (LGI[a].PopRole == 2 || LGI[a].PopRole == 3))
+      study.push_back(a);
+  return study;
+}
+
+std::vector<int> CImpute::OutsideReferenceAnimals() const {
+  const size_t n = std::min(RefList.size(), static_cast<size_t>(std::max(NoRef, 0)));
+  return std::vector<int>(RefList.begin(), RefList.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+bool CImpute::OutsideHasStudy(const std::vector<int>& study, const char* program) const {
+  if (!study.empty()) return true;
+  Info("Chromosome %2d: no study individuals; %s is not run.\n", Opt->Genotype->ChrNo[CurChr],
+       program);
+  return false;
+}
+
+std::string CImpute::OutsidePath(const char* name_fmt) const {
+  return Opt->OutputFolder + outside::Format(name_fmt, Opt->Genotype->ChrNo[CurChr]);
+}
+
+bool CImpute::OutsideAnyCalled(const std::vector<int>& rows, int k) const {
+  for (int a : rows)
+    if (Gtyp[a][k] < 5) return true;
+  return false;
+}
+
+int CImpute::OutsideSNPColumn(std::string_view name_token) const {
+  const std::string name(name_token);
+  const SChrInfo& chr = Chr[CurChr];
+  const int snp_idx = Opt->Genotype->BinarySearchSNPID_Idx(name.c_str());
+  // A SNP of another chromosome has no column in these rows.
+  if (snp_idx < chr.FirstSNP || snp_idx > chr.LastSNP)
+    Abort("SNP \"%s\" not found!\n", name.c_str());
+  return snp_idx - chr.FirstSNP;
+}

@@ -1,0 +1,98 @@
+// What the three exchanges with the outside imputation programs share: the
+// exchange files are written with checked streams, the program runs through
+// the shell in the output folder, and every result file is read back line by
+// line, each line split into blank-separated tokens whose count is checked.
+// Used by CImpute::RunBeagle, RunImpute2 and RunPedImpute only.
+#ifndef TOLVANE_IMPUTE_FUNC_OUTSIDE_H
+#define TOLVANE_IMPUTE_FUNC_OUTSIDE_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace outside {
+
+// printf into a string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// An exchange file opened for writing (Myfopen "w"); Close checks that every
+// byte reached the file and aborts otherwise.
+class CExchangeFile {
+ public:
+  explicit CExchangeFile(const std::string& path);
+  ~CExchangeFile();
+  CExchangeFile(const CExchangeFile&) = delete;
+  CExchangeFile& operator=(const CExchangeFile&) = delete;
+  FILE* F() const { return f_; }
+  void Put(const std::string& text);
+  void Close();
+
+ private:
+  FILE* f_ = nullptr;
+};
+
+// Runs each command through the shell with `folder` as working directory and
+// returns to the directory it was started from, whatever the commands do.
+// A working directory that cannot be found, entered or re-entered stops the
+// run with a message naming it. The commands' exit statuses are not used:
+// only their result files count.
+void RunInFolder(const std::string& folder, const std::vector<std::string>& commands);
+
+// A result file of an outside program, read line by line (blank lines are
+// skipped); the current line is split into tokens. Opening requires the file
+// to exist and to end with a line feed (Myfopen "r").
+class CResultFile {
+ public:
+  explicit CResultFile(const std::string& path);
+  ~CResultFile();
+  CResultFile(const CResultFile&) = delete;
+  CResultFile& operator=(const CResultFile&) = delete;
+
+  // Next non-blank line into Tokens(), which point into the line and hold
+  // until the next call; false at end of file.
+  bool NextLine();
+  const std::vector<std::string_view>& Tokens() const { return tokens_; }
+  const std::string& Path() const { return path_; }
+  // Aborts with "Incorrect format" unless the current line holds n tokens.
+  void RequireTokens(size_t n) const;
+  [[noreturn]] void FormatError() const;
+  // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
+  // `what`) came back.
+  void RequireComplete(int got, int sent, const char* what) const;
+  // Removes the file (after it is read); the stream is closed first.
+  void Remove();
+
+ private:
+  std::string path_;
+  FILE* f_ = nullptr;
+  std::string line_;
+  std::vector<std::string_view> tokens_;
+};
+
+// Genotype codes as each program gets them and gives them back. Phase is
+// never handed over; half-known codes (6..9, from phased input) go as
+// missing; a code above 9 stops the run ("Unknown call").
+constexpr int kNoCode = 10;  // genotype codes 0..9
+// table[code]; a code above 9 stops the run ("Unknown call").
+const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code);
+const char* BeagleAlleles(unsigned char code);
+// 1 1 -> 0, 1 2 -> 3, 2 1 -> 4, 2 2 -> 2, any other pair -> 5.
+unsigned char BeagleCode(std::string_view first, std::string_view second);
+const char* Impute2Triple(unsigned char code);
+// The strictly most probable genotype, 5 when none is.
+unsigned char Impute2Code(float p0, float p1, float p2);
+// An unphased heterozygote takes the phase of haplotype alleles 0 1 (3) or
+// 1 0 (4); every other code stays.
+unsigned char Impute2PhaseCode(unsigned char code, int h1, int h2);
+char PedImputeChar(unsigned char code);
+// '0'/'7' -> 0, '1'/'8' -> 1, '2'/'9' -> 2, anything else -> 5.
+unsigned char PedImputeCode(char c);
+
+// Whole-token conversions: false unless the entire token is the number.
+bool ParseInt(std::string_view token, int& value);
+bool ParseFloat(std::string_view token, float& value);
+
+}  // namespace outside
+
+#endif  // TOLVANE_IMPUTE_FUNC_OUTSIDE_H

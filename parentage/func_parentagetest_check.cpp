@@ -1,0 +1,118 @@
+// Parent check of the parentage test: missing counts, the parent-check
+// records of every target's recorded sire and dam, and the cut of
+// conflicting parents with the corrected pedigree file.
+#include <cstdio>
+#include <string>
+
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_pedigree.h"
+#include "parentage/func_parentagetest.h"
+#include "parentage/func_parentagetest_rows.h"
+
+void CParentTest::CountMissing() {
+  NoMissAuto.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  NoMissX.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  for (int i = 1; i <= NoLGI; ++i) {
+    const char* row = PTGtyp[i];
+    int miss_x = 0;
+    int miss = 0;
+    for (int j = 0; j < NoPTSNP; ++j) {
+      if (row[j] != parentage::kMissing) continue;
+      if (j >= XFirst && j < XLast) {
+        ++miss_x;
+      } else {
+        ++miss;
+      }
+    }
+    NoMissAuto[static_cast<size_t>(i)] = miss;
+    NoMissX[static_cast<size_t>(i)] = miss_x;
+  }
+}
+
+// One record per target and recorded parent that is a mismatch, or (with
+// /find_match_mp, /find_match_ugp) that is unknown or has no genotypes;
+// target order, sire before dam. A male's sire is judged off the sex
+// chromosome.
+void CParentTest::CheckParents() {
+  MismatchRec.clear();
+  MismatchFlag.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  int no_mismatch = 0;
+  for (int t = 1; t <= NoPTTarget; ++t) {
+    const int p_idx = PTTargetList[static_cast<size_t>(t)];
+    SRecord* p = LGI[p_idx].Rec;
+    for (const bool is_sire : {true, false}) {
+      const SRecord* r = is_sire ? p->Sire : p->Dam;
+      SPTMismatch m;
+      m.Rec = p;
+      m.IsSire = is_sire;
+      if (r->Chip < 1) {
+        if (!((r->Code == 0 && FindMatchMp) || (r->Code > 0 && FindMatchUgp))) continue;
+      } else {
+        const bool sex_rule = is_sire && p->Sex == 'm';
+        const parentage::SOppCount c = parentage::CountOpposite(
+            PTGtyp[p_idx], PTGtyp[r->LGIIdx], NoPTSNP, sex_rule ? XFirst : 0, sex_rule ? XLast : 0);
+        if (Divide(c.Opposite, c.Compared) <= ErtMm) continue;
+        ++no_mismatch;
+        m.NoCompared = c.Compared;
+        m.NoOppHom = c.Opposite;
+        m.NotTried = !FindMatchCnflt;
+      }
+      MismatchRec.push_back(m);
+      MismatchFlag[static_cast<size_t>(p_idx)] |= is_sire ? 1 : 2;
+    }
+  }
+  NoMismatchRec = static_cast<int>(MismatchRec.size());
+  RecOfRole.assign(static_cast<size_t>(NoLGI + 1) * 2, -1);
+  for (int k = 0; k < NoMismatchRec; ++k) {
+    const SPTMismatch& m = MismatchRec[static_cast<size_t>(k)];
+    RecOfRole[static_cast<size_t>(m.Rec->LGIIdx * 2 + (m.IsSire ? 1 : 0))] = k;
+  }
+  if (no_mismatch > 0) {
+    Warn("%-46s: %d\n", "Warning: No. progeny-parent mismatches", no_mismatch);
+  } else {
+    Info("%-46s: %d\n", "No. progeny-parent mismatches", 0);
+  }
+  MyFlush();
+}
+
+// Every mismatch link is cut: the current and the pseudo parent become the
+// unknown parent, the list link 0. Writes pedigree.txt when any was cut.
+void CParentTest::CutConflicts() {
+  NoRemoved = 0;
+  for (const SPTMismatch& m : MismatchRec) {
+    if (m.NoOppHom <= 0) continue;
+    ++NoRemoved;
+    SRecord* p = m.Rec;
+    if (m.IsSire) {
+      p->Sire = p->PseudoSire = &Rec[0];
+      LGI[p->LGIIdx].SireLGI = 0;
+    } else {
+      p->Dam = p->PseudoDam = &Rec[0];
+      LGI[p->LGIIdx].DamLGI = 0;
+    }
+  }
+  if (NoRemoved == 0) return;
+  Info("%-46s: %d\n", "No. progeny-parent mismatches removed", NoRemoved);
+  WritePedigree();
+}
+
+// pedigree.txt: every record 1..NoAnim in code order with its current
+// parents, in the layout of the run's data_format, readable as ped_file.
+void CParentTest::WritePedigree() const {
+  const std::string path = Opt->OutputFolder + "pedigree.txt";
+  FILE* f = Myfopen(path.c_str(), "w");
+  const bool aipl = Opt->DataFormat == aipl_format;
+  if (!aipl) fprintf(f, "%-30s %-30s %-30s %s\n", "ID", "Sire", "Dam", "Sex");
+  for (int k = 1; k <= Ped->NoAnim; ++k) {
+    const SRecord& r = Rec[k];
+    if (aipl) {
+      fprintf(f, "%c %-30s %-30s %s\n", r.Sex, r.ID, r.Sire->ID, r.Dam->ID);
+    } else {
+      fprintf(f, "%-30s %-30s %-30s %c\n", r.ID, r.Sire->ID, r.Dam->ID, r.Sex);
+    }
+  }
+  const bool written = fflush(f) == 0 && ferror(f) == 0;
+  if (fclose(f) != 0 || !written) Abort("fwrite: Error writing to file.\n");
+}

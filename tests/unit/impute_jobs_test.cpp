@@ -1,0 +1,97 @@
+// Chromosome jobs of the imputation: the launch order and the merge's
+// judgement of jobs by their exit status as well as by their result files.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "tests/unit/impute_support.h"
+
+namespace {
+
+using impute_test::AbortText;
+using impute_test::ImpRun;
+using impute_test::ReportCapture;
+
+// A map of four chromosomes with 1, 3, 2 and 4 SNPs, on one chip.
+constexpr const char* kFourChr =
+    "SNPID Chr Pos Chip1\n"
+    "a 1 100 1\n"
+    "b 2 100 2\nc 2 200 3\nd 2 300 4\n"
+    "e 3 100 5\nf 3 200 6\n"
+    "g 4 100 7\nh 4 200 8\ni 4 300 9\nj 4 400 10\n";
+
+TEST(ImputeJobs, LaunchOrderIsLargestChromosomeFirst) {
+  ImpRun run;
+  run.SNPInfo(kFourChr);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\n");
+  run.Prepare();
+  EXPECT_EQ(run.Imp().ChrLaunchOrder(), (std::vector<int>{4, 2, 3, 1}));
+}
+
+// Three chromosome steps run in this process, then the merge's check with
+// job ends as the scheduler would leave them.
+class ImputeJobsMergeDeathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    run.SNPInfo(geno_test::kFiveSNPInOrder);
+    run.Genotypes("g.txt", "ID Chip Calls\nZ 1 01210\nB 2 512\nA 2 012\n");
+    run.Prepare();
+    run.RunChromosomes();
+    run.Imp().ChrJobEnd.assign(2, SJobEnd{});
+    for (SJobEnd& e : run.Imp().ChrJobEnd) {
+      e.Started = e.Ended = e.StatusKnown = true;
+      e.ExitCode = 0;
+    }
+  }
+  ImpRun run;
+};
+
+// Complete result files do not hide a job that failed.
+TEST_F(ImputeJobsMergeDeathTest, FailedJobIsReportedEvenWithACompleteFile) {
+  struct Case {
+    int exit_code;
+    int signal;
+  };
+  for (const Case c : {Case{1, 0}, Case{-1, SIGKILL}, Case{2, 0}}) {
+    SJobEnd& e = run.Imp().ChrJobEnd[1];
+    e.ExitCode = c.exit_code;
+    e.Signal = c.signal;
+    EXPECT_EXIT(run.Imp().ReadChrStat(), testing::ExitedWithCode(1),
+                AbortText("At least one child job finished abnormally. (Chromosome 2)\n"));
+  }
+  EXPECT_FALSE(tolvane_test::FileExists(run.OutPath("stat_anim.txt")));
+}
+
+// A job found gone (its status unknown) is judged by its file alone.
+TEST_F(ImputeJobsMergeDeathTest, JobFoundGoneIsJudgedByItsFile) {
+  SJobEnd& e = run.Imp().ChrJobEnd[0];
+  e.StatusKnown = false;
+  e.ExitCode = -1;
+  run.Imp().NJob = 2;
+  ReportCapture report;
+  run.Imp().ReadChrStat();
+  EXPECT_NE(report.Text().find("All child jobs finished normally.\n"), std::string::npos);
+}
+
+// Forked jobs in the test process: every job's end is kept and normal.
+TEST(ImputeJobs, ParallelRunKeepsEveryJobEnd) {
+  ImpRun run;
+  run.SNPInfo(kFourChr);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\nY 1 2100121012\n");
+  run.mo.NJob = 3;
+  run.Prepare();
+  ReportCapture report;
+  run.Imp().DoParallel();
+  ASSERT_EQ(run.Imp().ChrJobEnd.size(), 4u);
+  for (const SJobEnd& e : run.Imp().ChrJobEnd) {
+    EXPECT_TRUE(e.Started && e.Ended && e.StatusKnown);
+    EXPECT_EQ(e.ExitCode, 0);
+  }
+  for (int chr = 1; chr <= 4; ++chr) {
+    EXPECT_FALSE(run.Imp().ChrJobFailed(chr));
+    EXPECT_EQ(run.Out("tig0" + std::to_string(chr) + ".bin").substr(0, 8), "ANIMSTAT");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The Beagle exchange with the stand-in tests/data/outside/beagle.jar, run
+// through "sh": the three files handed over byte for byte, the phased codes
+// read back, the results removed, and every faulty result refused with its
+// message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/unit/outside_support.h"
+
+namespace {
+
+using outside_test::Chr2Codes;
+using outside_test::EndsWithAbort;
+using outside_test::Exchange;
+using outside_test::Fmt;
+using outside_test::WithPath;
+
+std::string MarkerLine(const char* name, int pos) { return Fmt("%-50s %10d 1 2\n", name, pos); }
+std::string SNPLine(const char* name, const char* pairs) {
+  return Fmt("%-5s %-50s%s\n", "M", name, pairs);
+}
+
+std::string WorkingDirectory() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
+// Chromosome 2: the reference file holds every SNP, the study file only d and
+// e (no study animal is called at c); phased heterozygotes go as "1 2",
+// the half-known 6 as "5 5"; the HD animal that is no reference (H) is in
+// neither file.
+TEST(BeagleExchange, WritesTheThreeFilesAndReadsThePhaseBack) {
+  Exchange ex;
+  ex.Load(2, Chr2Codes());
+  ex.PlaceProgram("beagle.jar");
+  const std::string start = WorkingDirectory();
+  ex.Imp().RunBeagle();
+
+  EXPECT_EQ(ex.Out("marker_chr02.txt"),
+            MarkerLine("c", 100) + MarkerLine("d", 200) + MarkerLine("e", 300));
+  EXPECT_EQ(ex.Out("genotypes_ref_chr02.txt"),
+            "I     id       D1 D1 S1 S1\n" + SNPLine("c", " 1 2 1 1") + SNPLine("d", " 5 5 1 2") +
+                SNPLine("e", " 1 2 2 2"));
+  EXPECT_EQ(ex.Out("genotypes_ld_chr02.txt"),
+            "I     id       K1 K1 K2 K2\n" + SNPLine("d", " 1 2 5 5") + SNPLine("e", " 5 5 1 1"));
+  // Heterozygotes come back phased 1|2; c stays as it was for the study animals.
+  EXPECT_EQ(ex.Rows(),
+            (std::map<std::string, std::string>{
+                {"S1", "032"}, {"D1", "353"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
+  EXPECT_FALSE(ex.Exists("Tolvane.genotypes_ref_chr02.txt.phased"));
+  EXPECT_FALSE(ex.Exists("Tolvane.genotypes_ld_chr02.txt.phased"));
+  EXPECT_TRUE(ex.Exists("Tolvane.genotypes_ref_chr02.txt.phased.gz"));
+  EXPECT_TRUE(ex.Exists("Tolvane.genotypes_ld_chr02.txt.phased.gz"));
+  EXPECT_TRUE(ex.Exists("report_chr02.txt"));
+  EXPECT_EQ(WorkingDirectory(), start);
+}
+
+// What the program returns decides the codes: filled calls and the other
+// phase.
+TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
+  struct Case {
+    const char* options;
+    const char* k1;
+    const char* k2;
+  };
+  const Case cases[] = {
+      {"fault=fill", "530", "500"},
+      {"fault=swap", "545", "550"},
+  };
+  for (const Case& c : cases) {
+    Exchange ex("beagle.jar", c.options);
+    ex.Imp().RunBeagle();
+    EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
+    EXPECT_EQ(ex.Row("K2"), c.k2) << c.options;
+  }
+}
+
+// Every faulty study result stops the run with its message; none hangs.
+TEST(BeagleExchange, FaultyResultsStopTheRun) {
+  struct Case {
+    const char* options;
+    const char* message;  // %1: the study result's path
+  };
+  const Case cases[] = {
+      {"fault=id_pair", "Incorrect format: \"%1\"\n"},
+      {"fault=long_id", "Incorrect format: \"%1\"\n"},
+      {"fault=id_order", "Incorrect ID order: \"%1\"\n"},
+      {"fault=foreign=a", "SNP \"a\" not found!\n"},
+      {"fault=foreign=zz", "SNP \"zz\" not found!\n"},
+      {"fault=no_result", "Could not open [%1]; No such file or directory\n"},
+      {"fault=no_newline", "Last line of file \"%1\" ends without a newline.\n"},
+      {"fault=truncate", "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
+      {"fault=corrupt", "Result file \"%1\" is empty.\n"},
+  };
+  for (const Case& c : cases) {
+    Exchange ex("beagle.jar", c.options);
+    const std::string message =
+        WithPath(c.message, ex.run.OutPath("Tolvane.genotypes_ld_chr02.txt.phased"));
+    EXPECT_EXIT(ex.Imp().RunBeagle(), testing::ExitedWithCode(1), EndsWithAbort(message))
+        << c.options;
+  }
+}
+
+// Without a study animal nothing is handed over; a line says so.
+TEST(BeagleExchange, ChromosomeWithoutStudyAnimalsIsSkipped) {
+  Exchange ex;
+  ex.SetRole("K1", 0);
+  ex.SetRole("K2", 0);
+  ex.Load(2, Chr2Codes());
+  impute_test::ReportCapture report;
+  ex.Imp().RunBeagle();
+  EXPECT_EQ(report.Text(), "Chromosome  2: no study individuals; Beagle is not run.\n");
+  EXPECT_FALSE(ex.Exists("marker_chr02.txt"));
+  EXPECT_EQ(ex.Row("K1"), "516");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The IMPUTE2 exchange with the stand-in tests/data/outside/impute2, run as
+// "./impute2" in the output folder: the map and the two genotype files byte
+// for byte, the most probable genotypes and the phase read back into the
+// study animals, and every faulty result refused with its message.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/unit/outside_support.h"
+
+namespace {
+
+using outside_test::Chr2Codes;
+using outside_test::EndsWithAbort;
+using outside_test::Exchange;
+using outside_test::WithPath;
+
+// Chromosome 2: the map's last line has 0 in its middle column; the study
+// file leaves out c, where no study animal is called; the half-known 6 goes
+// as "0 0 0". Missing study calls stay 5 (no strict maximum), the
+// heterozygote takes the phase 0 1 (code 3), and the reference animals are
+// not read back.
+TEST(Impute2Exchange, WritesTheThreeFilesAndReadsTheCallsBack) {
+  Exchange ex;
+  ex.Load(2, Chr2Codes());
+  ex.PlaceProgram("impute2");
+  ex.Imp().RunImpute2();
+
+  EXPECT_EQ(ex.Out("chr02.map"),
+            "Position COMBINED_rate(cM/Mb) Genetic_Map(cM)\n"
+            "100         0.0001000000   0.0001000000\n"
+            "200         0.0001000000   0.0002000000\n"
+            "300         0.0000000000   0.0003000000\n");
+  EXPECT_EQ(ex.Out("chr02_ref.gens"),
+            "c rs3 100 C T 0 1 0 1 0 0\n"
+            "d rs4 200 C T 0 0 0 0 1 0\n"
+            "e rs5 300 C T 0 1 0 0 0 1\n");
+  EXPECT_EQ(ex.Out("chr02_study.gens"),
+            "d rs4 200 C T 0 1 0 0 0 0\n"
+            "e rs5 300 C T 0 0 0 1 0 0\n");
+  EXPECT_EQ(ex.Rows(),
+            (std::map<std::string, std::string>{
+                {"S1", "032"}, {"D1", "154"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
+  EXPECT_TRUE(ex.Exists("chr02_study.imp"));
+  EXPECT_TRUE(ex.Exists("chr02_study.imp_haps"));
+  EXPECT_TRUE(ex.Exists("report_chr02.txt"));
+}
+
+// Probabilities 0.5 0.5 0 give no call; haplotypes 1 0 give code 4.
+TEST(Impute2Exchange, ReadsBackWhatTheProgramReturns) {
+  struct Case {
+    const char* options;
+    const char* k1;
+  };
+  const Case cases[] = {{"fault=half", "555"}, {"fault=swap", "545"}};
+  for (const Case& c : cases) {
+    Exchange ex("impute2", c.options);
+    ex.Imp().RunImpute2();
+    EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
+    EXPECT_EQ(ex.Row("K2"), "550") << c.options;
+  }
+}
+
+// The phase goes to every study animal at the SNP its line names, whatever
+// the chip of the study animals: a is not on chip 2, yet K1's heterozygote
+// there (filled before the exchange) is phased as the one at b is.
+TEST(Impute2Exchange, PhaseFollowsTheSNPOfTheLineForEveryStudyAnimal) {
+  Exchange ex;
+  ex.Load(1, {{"S1", "01"}, {"D1", "21"}, {"K1", "11"}, {"K2", "50"}});
+  ex.PlaceProgram("impute2");
+  ex.Imp().RunImpute2();
+  EXPECT_EQ(ex.Row("K1"), "33");
+  EXPECT_EQ(ex.Row("K2"), "50");
+}
+
+TEST(Impute2Exchange, FaultyResultsStopTheRun) {
+  struct Case {
+    const char* options;
+    const char* file;
+    const char* message;  // %1: the path of file
+  };
+  const Case cases[] = {
+      {"fault=foreign=a", "", "SNP \"a\" not found!\n"},
+      {"fault=foreign=zz", "", "SNP \"zz\" not found!\n"},
+      {"fault=short", "chr02_study.imp", "Incorrect format: \"%1\"\n"},
+      {"fault=no_haps", "chr02_study.imp_haps", "Could not open [%1]; No such file or directory\n"},
+      {"fault=no_newline", "chr02_study.imp", "Last line of file \"%1\" ends without a newline.\n"},
+      {"fault=truncate", "chr02_study.imp",
+       "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
+  };
+  for (const Case& c : cases) {
+    Exchange ex("impute2", c.options);
+    const std::string message = WithPath(c.message, ex.run.OutPath(c.file));
+    EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message))
+        << c.options;
+  }
+}
+
+// Without the copied program the shell finds nothing to run (a program of
+// that name elsewhere on the search path is never used), and the missing
+// result stops the run.
+TEST(Impute2Exchange, RunsOnlyTheCopyInTheOutputFolder) {
+  Exchange ex;
+  ex.Load(2, Chr2Codes());
+  const std::string message =
+      "Could not open [" + ex.run.OutPath("chr02_study.imp") + "]; No such file or directory\n";
+  EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message));
+}
+
+}  // namespace

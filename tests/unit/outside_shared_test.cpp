@@ -1,0 +1,161 @@
+// What the three exchanges share: the codes handed over and read back, the
+// result reader's tokens and counts, and the run in the output folder with
+// its checked change of working directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "impute/func_outside.h"
+#include "tests/support/abort_text.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+using tolvane_test::AbortRegex;
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+// Every code 0..9 as each program gets it: phase is dropped, half-known codes
+// go as missing.
+TEST(OutsideCodes, HandedOverPerCode) {
+  struct Case {
+    unsigned char code;
+    const char* beagle;
+    const char* impute2;
+    char pedimpute;
+  };
+  const Case cases[] = {
+      {0, " 1 1", " 1 0 0", '0'}, {1, " 1 2", " 0 1 0", '1'}, {2, " 2 2", " 0 0 1", '2'},
+      {3, " 1 2", " 0 1 0", '1'}, {4, " 1 2", " 0 1 0", '1'}, {5, " 5 5", " 0 0 0", '5'},
+      {6, " 5 5", " 0 0 0", '5'}, {7, " 5 5", " 0 0 0", '5'}, {8, " 5 5", " 0 0 0", '5'},
+      {9, " 5 5", " 0 0 0", '5'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(outside::BeagleAlleles(c.code), c.beagle) << int(c.code);
+    EXPECT_STREQ(outside::Impute2Triple(c.code), c.impute2) << int(c.code);
+    EXPECT_EQ(outside::PedImputeChar(c.code), c.pedimpute) << int(c.code);
+  }
+  EXPECT_EXIT(outside::BeagleAlleles(10), testing::ExitedWithCode(1),
+              AbortRegex("Unknown call 10\n"));
+  EXPECT_EXIT(outside::Impute2Triple(10), testing::ExitedWithCode(1),
+              AbortRegex("Unknown call 10\n"));
+}
+
+TEST(OutsideCodes, ReadBack) {
+  struct Pair {
+    const char* first;
+    const char* second;
+    unsigned char code;
+  };
+  const Pair pairs[] = {{"1", "1", 0}, {"1", "2", 3}, {"2", "1", 4}, {"2", "2", 2},
+                        {"5", "5", 5}, {"1", "5", 5}, {"0", "1", 5}, {"12", "1", 5}};
+  for (const Pair& p : pairs)
+    EXPECT_EQ(outside::BeagleCode(p.first, p.second), p.code) << p.first << " " << p.second;
+
+  struct Probs {
+    float p0, p1, p2;
+    unsigned char code;
+  };
+  const Probs probs[] = {{0.9f, 0.1f, 0.0f, 0}, {0.1f, 0.8f, 0.1f, 1}, {0.0f, 0.4f, 0.6f, 2},
+                         {0.5f, 0.5f, 0.0f, 5}, {0.0f, 0.5f, 0.5f, 5}, {0.0f, 0.0f, 0.0f, 5},
+                         {0.4f, 0.2f, 0.4f, 5}};
+  for (const Probs& p : probs)
+    EXPECT_EQ(outside::Impute2Code(p.p0, p.p1, p.p2), p.code) << p.p0 << " " << p.p1 << " " << p.p2;
+
+  // Only an unphased heterozygote takes a phase.
+  EXPECT_EQ(outside::Impute2PhaseCode(1, 0, 1), 3);
+  EXPECT_EQ(outside::Impute2PhaseCode(1, 1, 0), 4);
+  EXPECT_EQ(outside::Impute2PhaseCode(1, 1, 1), 1);
+  EXPECT_EQ(outside::Impute2PhaseCode(0, 0, 1), 0);
+  EXPECT_EQ(outside::Impute2PhaseCode(2, 1, 0), 2);
+  EXPECT_EQ(outside::Impute2PhaseCode(3, 1, 0), 3);
+
+  const std::string chars = "0123456789x-";
+  const std::string codes = "012555501255";
+  for (size_t i = 0; i < chars.size(); ++i)
+    EXPECT_EQ(outside::PedImputeCode(chars[i]), codes[i] - '0') << chars[i];
+}
+
+// Lines split on blanks, tabs and carriage returns; blank lines skipped.
+TEST(OutsideResultFile, SplitsLinesIntoTokens) {
+  TempDir dir;
+  WriteFile(dir / "r.txt", "  a\tb  c\r\n\n   \nd\n");
+  outside::CResultFile in(dir / "r.txt");
+  ASSERT_TRUE(in.NextLine());
+  EXPECT_EQ(in.Tokens(), (std::vector<std::string_view>{"a", "b", "c"}));
+  ASSERT_TRUE(in.NextLine());
+  EXPECT_EQ(in.Tokens(), (std::vector<std::string_view>{"d"}));
+  EXPECT_FALSE(in.NextLine());
+  EXPECT_TRUE(in.Tokens().empty());
+}
+
+TEST(OutsideResultFile, CountsAreChecked) {
+  TempDir dir;
+  const std::string path = dir / "r.txt";
+  WriteFile(path, "a b c\n");
+  outside::CResultFile in(path);
+  ASSERT_TRUE(in.NextLine());
+  in.RequireTokens(3);
+  EXPECT_EXIT(in.RequireTokens(4), testing::ExitedWithCode(1),
+              AbortRegex("Incorrect format: \"" + path + "\"\n"));
+  in.RequireComplete(2, 2, "animals");
+  EXPECT_EXIT(in.RequireComplete(0, 1, "animals"), testing::ExitedWithCode(1),
+              AbortRegex("Incomplete result: \"" + path + "\" holds 0 of the 1 animals sent.\n"));
+}
+
+TEST(OutsideNumbers, WholeTokensOnly) {
+  int i = 0;
+  EXPECT_TRUE(outside::ParseInt("-12", i));
+  EXPECT_EQ(i, -12);
+  for (const char* bad : {"", "1x", "x", "1.0", "99999999999"})
+    EXPECT_FALSE(outside::ParseInt(bad, i)) << bad;
+  float f = 0.0f;
+  EXPECT_TRUE(outside::ParseFloat("0.25", f));
+  EXPECT_EQ(f, 0.25f);
+  EXPECT_TRUE(outside::ParseFloat("1e-3", f));
+  for (const char* bad : {"", "0.5x", "abc", "nan"})
+    EXPECT_FALSE(outside::ParseFloat(bad, f)) << bad;
+}
+
+std::string WorkingDirectory() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
+// The commands run in the folder; the start directory comes back even when
+// a command changes directory itself.
+TEST(OutsideRun, RunsInTheFolderAndComesBack) {
+  TempDir dir;
+  const std::string start = WorkingDirectory();
+  outside::RunInFolder(dir.path() + "/", {"cd /", "pwd > here.txt"});
+  EXPECT_EQ(WorkingDirectory(), start);
+  EXPECT_EQ(tolvane_test::ReadFile(dir / "here.txt"), dir.path() + "\n");
+}
+
+TEST(OutsideRun, AFolderThatCannotBeEnteredStopsTheRun) {
+  TempDir dir;
+  const std::string missing = dir / "missing/";
+  EXPECT_EXIT(outside::RunInFolder(missing, {"touch never"}), testing::ExitedWithCode(1),
+              AbortRegex("Could not change the working directory to [" + missing +
+                         "]; No such file or directory\n"));
+}
+
+// A start directory removed meanwhile cannot be found again.
+TEST(OutsideRun, AStartDirectoryThatIsGoneStopsTheRun) {
+  TempDir dir;
+  const std::string gone = dir / "gone";
+  EXPECT_EXIT(
+      {
+        mkdir(gone.c_str(), 0700);
+        if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(3);
+        outside::RunInFolder(dir.path() + "/", {});
+      },
+      testing::ExitedWithCode(1),
+      AbortRegex("Could not get the working directory; No such file or directory\n"));
+}
+
+}  // namespace
