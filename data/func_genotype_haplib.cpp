@@ -80,8 +80,6 @@ void ReadHapLine(SLibChr& c, const std::string& line, const char* name, const CG
 // One diplotype line: codes '0'..'9', '1' read as missing on both sides. A
 // line with one side too incomplete gives its other side as one haplotype.
 void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CGCompress& codec) {
-  static constexpr char kFirst[10] = {1, 0, 2, 1, 2, 0, 1, 2, 0, 0};
-  static constexpr char kSecond[10] = {1, 0, 2, 2, 1, 0, 0, 0, 1, 2};
   const size_t k = c.Column.size();
   c.Codes.resize(k);
   int miss1 = 0;
@@ -95,8 +93,8 @@ void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CG
           ch, name);
     const unsigned char code = ch == '1' ? 5 : static_cast<unsigned char>(ch - '0');
     c.Codes[j] = code;
-    miss1 += kFirst[code] == 0;
-    miss2 += kSecond[code] == 0;
+    miss1 += kFirstAllele[code] == 0;
+    miss2 += kSecondAllele[code] == 0;
   }
   const bool keep1 = miss1 < c.Threshold;
   const bool keep2 = miss2 < c.Threshold;
@@ -108,7 +106,8 @@ void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CG
   if (!keep1 && !keep2) return;
   c.Hap.resize(k);
   for (size_t j = 0; j < k; ++j)
-    c.Hap[j] = static_cast<unsigned char>(keep1 ? kFirst[c.Codes[j]] : kSecond[c.Codes[j]]);
+    c.Hap[j] =
+        static_cast<unsigned char>(keep1 ? kFirstAllele[c.Codes[j]] : kSecondAllele[c.Codes[j]]);
   AddHaplotype(c, codec);
 }
 

@@ -23,4 +23,9 @@ constexpr std::int32_t kHapLibEndMark = -1;
 // (missing), 1 or 2.
 constexpr unsigned char kDiplotypeCode[3][3] = {{5, 8, 9}, {6, 0, 3}, {7, 4, 2}};
 
+// First (paternal) and second (maternal) allele, 0 unknown, 1 or 2, of the
+// genotype codes 0..9.
+constexpr char kFirstAllele[10] = {1, 0, 2, 1, 2, 0, 1, 2, 0, 0};
+constexpr char kSecondAllele[10] = {1, 0, 2, 2, 1, 0, 0, 0, 1, 2};
+
 #endif  // TOLVANE_DATA_FUNC_HAPLIB_SECTION_H

@@ -13,6 +13,7 @@
 #include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
@@ -28,10 +29,6 @@ constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 constexpr int kMaskBits = 64;
-
-// First and second allele (0 unknown, 1, 2) of a genotype code.
-constexpr char kFirstAllele[10] = {1, 0, 2, 1, 2, 0, 1, 2, 0, 0};
-constexpr char kSecondAllele[10] = {1, 0, 2, 2, 1, 0, 0, 0, 1, 2};
 
 // Splits codes[0..n-1] into the two haplotypes; a row without phased but
 // with unphased heterozygotes gets its first one as 1|2. Returns the

@@ -15,6 +15,7 @@
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
@@ -29,9 +30,6 @@ constexpr int kMinSpanMode1 = 10;
 constexpr int kMinChipSNPOwnLib = 12;
 constexpr int kFewChipSNP = 10;
 constexpr double kTrimShare = 0.05;
-
-constexpr char kFirstAllele[10] = {1, 0, 2, 1, 2, 0, 1, 2, 0, 0};
-constexpr char kSecondAllele[10] = {1, 0, 2, 2, 1, 0, 0, 0, 1, 2};
 
 // Alleles of one code into the two haplotypes, with the heterozygote counts.
 void ReadCode(unsigned char c, char& first, char& second, int& phased, int& unphased,
@@ -412,8 +410,7 @@ void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInf
           first_fill = m1;
           const int score = HitScoreB[static_cast<size_t>(m2)];
           const int c = sub.HapLib.Count[static_cast<size_t>(m2)];
-          const int lim = std::min(4, static_cast<int>((std::pow(3.0, 1.0 / score) - 1.0) * 100.0));
-          if (c < lim && c < 2.0 / sub.Density) WritePhased = false;
+          if (c < SupportCount(score) && c < 2.0 / sub.Density) WritePhased = false;
           const double q = MatchQuality(score, sub.Length, c);
           PopFillIn(i, ca, cb, sub, run.Overlap, FillBuf.data(), work + d, swap, q * q);
           WritePhased = true;

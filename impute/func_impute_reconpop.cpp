@@ -20,15 +20,9 @@ constexpr double kTrimShare = 0.1;
 
 }  // namespace
 
-namespace {
-
-// Least count of a sub-segment match of `score` compared alleles: 4 up to
-// 28, 3 up to 37, 2 up to 55, then any.
 int SupportCount(int score) {
   return std::min(4, static_cast<int>((std::pow(3.0, 1.0 / score) - 1.0) * 100.0));
 }
-
-}  // namespace
 
 void CImpute::WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
                                  const char* row, bool second, bool chip_lib, const char* marks,

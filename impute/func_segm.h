@@ -54,4 +54,8 @@ struct SSegmInfo {
   std::vector<SSegmData> SegmData;  // NoSegm entries once cut
 };
 
+// Least library count of a sub-segment match of `score` compared alleles
+// that counts as support: 4 up to 28, 3 up to 37, 2 up to 55, then any.
+int SupportCount(int score);
+
 #endif  // TOLVANE_IMPUTE_FUNC_SEGM_H
