@@ -328,8 +328,16 @@ class CImpute {
   // Phases the animal's calls 1 from a homozygous call of parent (side 0
   // sire, 1 dam); parent 0 does nothing.
   void InitHaploOne(int animal, int parent, char side);
+  // Climbs from record (a parent of animal on side 0 sire, 1 dam) to the
+  // nearest usable ancestors genotyped on chip, up to PedDepth + 1
+  // generations, running GetHapAnc for each; AncDepth is the depth so far.
   void TraceAnc(const SRecord* record, int animal, int side, int chip);
+  // Copies into AlleleRow[side] the alleles of ancestor (depth 1: a parent)
+  // along the haplotype of it that animal carries; Quality[side] says how
+  // well supported each copied allele is.
   void GetHapAnc(int ancestor, int animal, int depth, int side);
+  // Matches the half-sibs WorkList[order[0..count-1]] against animal's side;
+  // their votes go to Vote[0] (allele 1) and Vote[1] (allele 2).
   void ImputeFromSib(int animal, int count, const int* order, int side);
   void GetHapList(int half_sib, int animal, int side);
 
