@@ -24,6 +24,7 @@
 #include "control/func_jobs.h"
 #include "control/func_matrix.h"
 #include "control/func_random.h"
+#include "control/func_segm.h"
 #include "impute/func_stat.h"
 
 class CMO;
@@ -39,11 +40,18 @@ struct SLGI;
 // outside program shows up when its results are read.
 void CopyFileKeepMode(const std::string& src, const std::string& dst);
 
+// Least library count of a sub-segment match of `score` compared alleles
+// that counts as support: 4 up to 28, 3 up to 37, 2 up to 55, then any.
+int SupportCount(int score);
+
 class CImpute {
  public:
   // ---- driver
   void Impute(CMO* cmo);
   void Initialize(CMO* cmo);
+  // The settings no statement changes (minimum sources, trim limit); part of
+  // Initialize, and all an engine wired by hand needs beside the defaults.
+  void SetFixedSettings();
   void PrintParam();
   // Runs the chromosome steps in forked jobs (njob above 1), largest
   // chromosome first, at most NJob at once; returns when every job has ended,
@@ -83,6 +91,8 @@ class CImpute {
   void GetPopTargetList();
   void GetAncPop();
   void ResetUHap();
+  void GetRefFromFiles();
+  void GetRefByScore();
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();
@@ -186,6 +196,107 @@ class CImpute {
   int NoRef = 0;
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
+
+  // ---- population imputation: windows, libraries, search and fill
+  // Window lists of the current chromosome, per chip 1..10: the sw
+  // statement's windows, or the plan of SplitChr2Segm; never written back.
+  std::vector<SSegmInfo> ChrSw[kNoChipEntry];
+  // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
+  // in its range, of size below 1, or of 80,000 segments or more gets none.
+  void GetSegmData(SSegmInfo* window);
+  // Warns once per run about sw windows of chips without genotyped animals.
+  void WarnIdleSwChips() const;
+  // The part of segm a fill may write: [first, last] as span offsets, or as
+  // places in the chip list with chip_form. hap and calls are over the span.
+  void TrimSegm(int& first, int& last, const char* hap, const SSegmData& segm, double overlap,
+                double share, const unsigned char* calls, bool chip_form) const;
+  // Quality of a match of n alleles over len map units seen count times.
+  double MatchQuality(int n, double len, double count) const;
+  double SegmQuality(const SSegmData& segm) const {
+    return MatchQuality(segm.NoChipSNP, segm.Length, 800);
+  }
+  void GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff);
+  // Makes lib from the first n rows of cand (rows of len + 1 bytes); from
+  // gives each row's own count, shares each row's unknown share.
+  void GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len, int n,
+                    const double* shares, bool no_merge, double cutoff);
+  void MergeGroups(std::vector<char>& cand, int stride, int len, const std::vector<int>& grow,
+                   std::vector<int>& gcount, std::vector<int>& gu, std::vector<char>& present,
+                   double max_u);
+  static void QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len);
+  void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
+  void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
+  static void FreeHapData(SHapData& lib);
+  void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
+  // Pieces of the population stage.
+  bool FamilyPhaseUntrusted(int i) const;
+  void DropFamilyPhase();
+  void SwapPseudoPedigree();
+  void SetFamilyConfidence();
+  void MakeChipTgtList(int c);
+  bool ThinPseudoChip(int c, const SSegmInfo& w, int& t);
+  void RunChipWindows(int c);
+  void ReadLibSection();
+  int WalkLibSection(FILE* f, const char* fname, unsigned char** rows);
+  // Haplotype search: hits of hap (over segm's span) in its HapLibChip
+  // (chip_lib) or HapLib; out the library row to use or -1. scores is
+  // indexed by library row.
+  void SearchHap(const char* hap, int* hits, int* scores, int& out, const SSegmData* segm,
+                 int& no_hits, int max_hits, bool few, bool chip_lib, bool skip_own);
+  // A pair of library rows, one from list1 (HapLib of segm1) and one from
+  // list2 (HapLib of segm2), that explains an unphased animal's codes over
+  // segm2's span; out2 -1 and out1 unchanged when there is none.
+  void SearchHapUnPh(const unsigned char* codes, int offset, int n1, int n2, const SSegmData* segm1,
+                     const SSegmData* segm2, const int* list1, const int* list2, int& out1,
+                     int& out2, bool few);
+  // Fills list animal `animal` over segm's trimmed span from hap_a and hap_b
+  // (paternal and maternal, or the other way with swap 1), with one
+  // confidence from quality and the conflicts; never overwrites a call of
+  // equal or higher confidence. work is the animal's work copy of the span.
+  void PopFillIn(int animal, const char* hap_a, const char* hap_b, const SSegmData& segm,
+                 double overlap, unsigned char* buf, unsigned char* work, char swap,
+                 double quality);
+  // Phases unphased heterozygotes of the animal in segment segm of run from
+  // the segment's library; only codes 1 change, in work and Gtyp.
+  void ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, bool subsegm, char** haps,
+                            int phased, bool few, int animal, unsigned char* work, char* buf);
+  // The two haplotypes of codes over size span positions (only the chip_idx
+  // positions when n > 0); known counts and heterozygote counts.
+  static void Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
+                      char* second, int size, int& known_first, int& known_second, int& phased,
+                      int& unphased);
+  // As Get2Hap, one haplotype (which 1 the first, 2 the second) from every
+  // position and the other, with the heterozygote counts, only on the chip.
+  static void Get2Hap_HD_LD(int which, const unsigned char* on_chip, const unsigned char* codes,
+                            char* first, char* second, int size, int& known_first,
+                            int& known_second, int& phased, int& unphased);
+  // Pieces of the window step.
+  void MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all, double cut_chip,
+                     SSegmInfo* levels);
+  void ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, int seg, int mode,
+                          bool subsegm, bool chip_pos, SSegmInfo* levels);
+  void MakeAnimalHaps(int i, const SSegmData& s, double k1, double k2, int& phased, int& unphased);
+  void SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInfo* levels, int e, int n_a,
+                      char* hap_a, char* hap_b, char swap, bool few, double g);
+  // Sizes the work rows of the window step for the chromosome in hand.
+  void EnsurePopWork();
+  void WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
+                          const char* row, bool second, bool chip_lib, const char* marks,
+                          int animal, unsigned char* work, int c1, int c2);
+  double WorkSimilarity = 0.9995;  // similarity of the window in hand
+  std::vector<int> QueryPos;       // positions of the query in hand
+  std::vector<char> QueryAllele;   // alleles expected there
+  std::vector<int> HitListA, HitListB, HitScoreA, HitScoreB;
+  int NoSubLevel = 0;
+  bool UnphasedOnly = false;
+  bool WritePhased = true;
+  bool ChipPosOnly = false;
+  // Work rows of the window step over a segment's span (+1): the work copy
+  // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
+  // confidences, a scratch row and the expected alleles of the pair search.
+  std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
+  std::vector<char> HapFirst, HapSecond, Scratch, Expected;
+  std::vector<char> CandWork;  // candidate haplotypes of the library in hand
 
   // ---- imputation records
   std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)

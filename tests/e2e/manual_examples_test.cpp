@@ -56,19 +56,20 @@ TEST_P(ManualExamples, QuotedInTheManualAndRunAsDescribed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Docs, ManualExamples,
-    ::testing::Values(
-        ManualExample{"first_run.ctr",
-                      "first_run_output",
-                      0600,
-                      {"first_run.ctr", "genotypes_imp.txt", "org_vs_imp.txt", "parentage_test.txt",
-                       "report.txt", "snp_info.txt", "stat_anim.txt", "stat_anim_imp.txt",
-                       "stat_snp.txt", "stat_snp_imp.txt"}},
-        ManualExample{"shared_results.ctr",
-                      "shared_output",
-                      0640,
-                      {"excluded_snp_list.txt", "genotypes_imp.txt", "org_vs_imp.txt",
-                       "parentage_test.txt", "report.txt", "shared_results.ctr", "snp_info.txt",
-                       "stat_anim.txt", "stat_anim_imp.txt", "stat_snp.txt", "stat_snp_imp.txt"}}),
+    ::testing::Values(ManualExample{"first_run.ctr",
+                                    "first_run_output",
+                                    0600,
+                                    {"first_run.ctr", "genotypes_imp.txt", "org_vs_imp.txt",
+                                     "parentage_test.txt", "ref_pop.txt", "report.txt",
+                                     "snp_info.txt", "stat_anim.txt", "stat_anim_imp.txt",
+                                     "stat_snp.txt", "stat_snp_imp.txt"}},
+                      ManualExample{"shared_results.ctr",
+                                    "shared_output",
+                                    0640,
+                                    {"excluded_snp_list.txt", "genotypes_imp.txt", "org_vs_imp.txt",
+                                     "parentage_test.txt", "ref_pop.txt", "report.txt",
+                                     "shared_results.ctr", "snp_info.txt", "stat_anim.txt",
+                                     "stat_anim_imp.txt", "stat_snp.txt", "stat_snp_imp.txt"}}),
     [](const ::testing::TestParamInfo<ManualExample>& p) {
       std::string name = p.param.control_file;
       return name.substr(0, name.find('.'));
