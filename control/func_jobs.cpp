@@ -68,7 +68,7 @@ int CJobSet::Sweep(int stop_below) {
 void CJobSet::Idle(int& idle_sweeps) {
   Ops.Pause();
   ++idle_sweeps;
-  if (idle_sweeps % kWaitLineSweeps == 0 && Ops.Waiting) Ops.Waiting(NoJob() - NoEnded);
+  if (idle_sweeps == kWaitLineSweeps && Ops.Waiting) Ops.Waiting(NoJob() - NoEnded);
 }
 
 void CJobSet::WaitBelow(int limit) {

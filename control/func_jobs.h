@@ -36,9 +36,9 @@ struct SJobOps {
   std::function<EJobPoll(int pid, int& status)> Poll;
   // The pause after a sweep that reaped nothing.
   std::function<void()> Pause;
-  // Called at every kWaitLineSweeps-th idle sweep of one wait with the
-  // number of jobs that have not ended (not yet started ones included).
-  // May be empty.
+  // Called once a wait has gone kWaitLineSweeps idle sweeps in a row (once
+  // per such stretch) with the number of jobs that have not ended (not yet
+  // started ones included). May be empty.
   std::function<void(int not_ended)> Waiting;
 };
 

@@ -20,10 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "control/func_chip.h"
 #include "control/func_jobs.h"
 #include "control/func_matrix.h"
 #include "control/func_random.h"
-#include "impute/func_segm.h"
+#include "control/func_segm.h"
 #include "impute/func_stat.h"
 
 class CMO;
@@ -33,13 +34,15 @@ struct SChrInfo;
 struct SRecord;
 struct SLGI;
 
-constexpr int kImpChipEntry = 11;  // per-chip arrays, chips 0..10
-
 // Copies src to dst byte for byte, giving dst the permission bits of src
 // whatever the umask. Done in-process, so no file or folder name ever
 // reaches a shell. A source that cannot be read copies nothing: a missing
 // outside program shows up when its results are read.
 void CopyFileKeepMode(const std::string& src, const std::string& dst);
+
+// Least library count of a sub-segment match of `score` compared alleles
+// that counts as support: 4 up to 28, 3 up to 37, 2 up to 55, then any.
+int SupportCount(int score);
 
 class CImpute {
  public:
@@ -55,6 +58,8 @@ class CImpute {
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
   std::vector<int> ChrLaunchOrder() const;
+  // DoParallel with the given process calls (a test passes stubs).
+  void RunChrJobs(const SJobOps& ops);
 
   // ---- chromosome step
   void DoChr(int chr);
@@ -158,25 +163,27 @@ class CImpute {
   unsigned char** GP = nullptr;       // rows of GPMat; null while no confidences exist
   // Minimum segment length of the family steps per chip 0..10 on the current
   // chromosome; derived from the control file's values, never written back.
-  double MinSegmLenChr[kImpChipEntry] = {};
+  double MinSegmLenChr[kNoChipEntry] = {};
 
   // ---- options written by the control-file reader, and fixed settings
-  int Ne = 100;
-  double MaxMissSource = 0.99;  // largest missing rate of an ancestor or half-sib source
-  int PedDepth = 10;
-  int MinNprgImp = 4;
-  int MinNprgHap = 2;
-  int MinNsibImp = 1;
-  int PhaseIter = 7;
-  double TrimSegmFam = 0.05;
-  double TrimSegmPop = -1.0;
-  int MaxTrimSNP = 5;              // most informative SNPs trimmed from a segment end
-  double MinHapAccAnc = 0.5;       // least haplotyping accuracy of a useful ancestor
-  double MinHapAccSib = 0.85;      // least accuracy of a useful half-sib
-  double PrgConflictShare = 0.04;  // progeny conflict share of the progeny fill
-  double GPThresh = 0.0;           // gp_thresh x 255
-  bool SkipChip[11] = {};
-  int Subsegm[11] = {};
+  // (start empty: the options' defaults are set with the run's other
+  // defaults, the fixed settings by Initialize)
+  int Ne = 0;
+  double MaxMissSource = 0.0;  // largest missing rate of an ancestor or half-sib source
+  int PedDepth = 0;
+  int MinNprgImp = 0;
+  int MinNprgHap = 0;
+  int MinNsibImp = 0;
+  int PhaseIter = 0;
+  double TrimSegmFam = 0.0;
+  double TrimSegmPop = 0.0;
+  int MaxTrimSNP = 0;             // most informative SNPs trimmed from a segment end
+  double MinHapAccAnc = 0.0;      // least haplotyping accuracy of a useful ancestor
+  double MinHapAccSib = 0.0;      // least accuracy of a useful half-sib
+  double PrgConflictShare = 0.0;  // progeny conflict share of the progeny fill
+  double GPThresh = 0.0;          // gp_thresh x 255
+  bool SkipChip[kNoChipEntry] = {};
+  int Subsegm[kNoChipEntry] = {};
   int NoSubsegm = 0;
   bool TargetOn = false;
   bool ResetUHapOn = false;
@@ -190,7 +197,7 @@ class CImpute {
   // ---- population imputation: windows, libraries, search and fill
   // Window lists of the current chromosome, per chip 1..10: the sw
   // statement's windows, or the plan of SplitChr2Segm; never written back.
-  std::vector<SSegmInfo> ChrSw[kImpChipEntry];
+  std::vector<SSegmInfo> ChrSw[kNoChipEntry];
   // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
   // in its range, of size below 1, or of 80,000 segments or more gets none.
   void GetSegmData(SSegmInfo* window);
@@ -293,13 +300,6 @@ class CImpute {
   std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
   SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
 
-  // ---- chromosome jobs (njob above 1)
-  // How the job of chromosome index chr ended, at chr - 1; empty when the
-  // chromosomes ran in the main process.
-  std::vector<SJobEnd> ChrJobEnd;
-  // True when the job of chromosome index chr ended with a non-zero exit
-  // status or by a signal.
-  bool ChrJobFailed(int chr) const;
   // ---- family imputation: Mendelian checks, fills from parents, progeny,
   // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
   // current chromosome)
@@ -369,6 +369,14 @@ class CImpute {
   double SegmMinLen = 0.0;            // current minimum segment length (map units)
   int SegmMinInf = 0;                 // current minimum informative SNPs
 
+  // ---- chromosome jobs (njob above 1)
+  // How the job of chromosome index chr ended, at chr - 1; empty when the
+  // chromosomes ran in the main process.
+  std::vector<SJobEnd> ChrJobEnd;
+  // True when the job of chromosome index chr ended with a non-zero exit
+  // status or by a signal.
+  bool ChrJobFailed(int chr) const;
+
  private:
   // The chromosome jobs: the body of a forked job (never returns), and a
   // chromosome run in the main process when its job could not be started.
@@ -378,10 +386,13 @@ class CImpute {
   void SetMinSegmLenChr();
   void AllocChrWork();
   void FreeChrWork();
+  void ReleaseChrMatrices();
   void ReadWorkFile();
+  void ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
+               unsigned char* scratch) const;
   void RunFamilySteps();
   void RunSecondStage();
-  void SetMissRates(bool final_rates);
+  void SetFinalMissRates();
   // Pieces of the output writer.
   void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
   void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,

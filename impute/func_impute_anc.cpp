@@ -33,7 +33,7 @@ constexpr double kClusterShare = 0.9;
 constexpr double kMidTolerance = 1e-12;
 
 // The animal's allele on side (1 or 2), 0 when its call does not fix it.
-inline int SideAllele(int code, int side) {
+constexpr int SideAllele(int code, int side) {
   switch (code) {
     case 0:
       return 1;
@@ -72,34 +72,51 @@ double ClusterMargin(double span) {
 
 }  // namespace
 
+namespace {
+
+// Mark and origin of one SNP by the animal's code and the source's code.
+struct SMark {
+  unsigned char Mark;
+  char Source;
+};
+
+// The marks of MarkAlleles for every pair of codes (0..15; codes above 9
+// never occur), by hemizygous source and side.
+struct SMarkTable {
+  SMark Entry[2][2][256] = {};
+  constexpr SMarkTable() {
+    for (int hemi = 0; hemi < 2; ++hemi)
+      for (int side = 0; side < 2; ++side)
+        for (int a = 0; a < 16; ++a)
+          for (int g = 0; g < 16; ++g) Entry[hemi][side][a * 16 + g] = Of(hemi != 0, side, a, g);
+  }
+  static constexpr SMark Of(bool hemi, int side, int a, int g) {
+    const int allele = SideAllele(a, side);
+    if (allele == 0) return {0, 0};
+    if (g == 3 || g == 4)
+      return {kInformative, static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2)};
+    if (g != 0 && g != 2) return {0, 0};
+    if (allele != (g == 0 ? 1 : 2)) return {kInconsistent, 0};
+    return hemi ? SMark{kInformative, 1} : SMark{kConsistent, 0};
+  }
+};
+constexpr SMarkTable kMarkTable;
+
+}  // namespace
+
 int family::MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi) {
   const int n = imp.NoSNPChr;
   const unsigned char* arow = imp.Gtyp[animal];
   const unsigned char* srow = imp.Gtyp[src];
   unsigned char* mark = imp.MarkRow.data();
   char* source = imp.SourceRow.data();
-  memset(mark, 0, static_cast<size_t>(n));
-  memset(source, 0, static_cast<size_t>(n));
+  const SMark* table = kMarkTable.Entry[hemi ? 1 : 0][side];
   int informative = 0;
   for (int k = 0; k < n; ++k) {
-    const int allele = SideAllele(arow[k], side);
-    if (allele == 0) continue;
-    const int g = srow[k];
-    if (g == 3 || g == 4) {
-      mark[k] = kInformative;
-      source[k] = static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2);
-      ++informative;
-    } else if (g == 0 || g == 2) {
-      if (allele != (g == 0 ? 1 : 2)) {
-        mark[k] = kInconsistent;
-      } else if (hemi) {
-        mark[k] = kInformative;
-        source[k] = 1;
-        ++informative;
-      } else {
-        mark[k] = kConsistent;
-      }
-    }
+    const SMark e = table[(arow[k] & 15) * 16 + (srow[k] & 15)];
+    mark[k] = e.Mark;
+    source[k] = e.Source;
+    informative += e.Mark == kInformative;
   }
   return informative;
 }
@@ -188,8 +205,9 @@ namespace {
 
 // Fills SourceRow along the informative SNPs: the origin of each holds up to
 // the next; at a change, the crossover's midpoint splits the SNPs between.
-// Without any informative SNP no source is known.
-void WalkSource(CImpute& imp) {
+// Without any informative SNP no source is known. The list has room for a
+// crossover between every two SNPs, so it never runs out.
+void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
   const int n = imp.NoSNPChr;
   char* source = imp.SourceRow.data();
   const unsigned char* mark = imp.MarkRow.data();
@@ -208,7 +226,7 @@ void WalkSource(CImpute& imp) {
       const double mid =
           (imp.MapPos[static_cast<size_t>(prev)] + imp.MapPos[static_cast<size_t>(k)]) / 2;
       if (static_cast<int>(imp.CrossOver.size()) >= n)
-        Abort("Too many crossovers! %-20s %-20s\n", "", "");  // cannot happen: one per SNP
+        Abort("Too many crossovers! %-20s %-20s\n", animal.ID, anc.ID);
       imp.CrossOver.push_back(
           {prev, k, imp.MapPos[static_cast<size_t>(k)] - imp.MapPos[static_cast<size_t>(prev)],
            mid});
@@ -286,7 +304,7 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   const bool hemi = IsChrX && family::IsMale(anc);
   AncThresholds(*this, animal, depth);
   family::MarkAlleles(*this, ancestor, animal, side, hemi);
-  WalkSource(*this);
+  WalkSource(*this, arec, anc);
   ClearClusters(*this, depth, anc.Chip > 0);
   if (depth >= 2 || anc.Chip == 0) {
     family::AcceptSegments(*this, SegmMinInf, SegmMinLen);

@@ -66,11 +66,14 @@ std::vector<int> CImpute::ChrLaunchOrder() const {
 }
 
 void CImpute::DoParallel() {
+  RunChrJobs(ForkJobOps([this](int job, int launch_no) { RunChrJob(job + 1, launch_no); },
+                        PrintWaitingLine));
+}
+
+void CImpute::RunChrJobs(const SJobOps& ops) {
   // Job ids are chromosome indices less one.
   std::vector<int> jobs = ChrLaunchOrder();
   for (int& job : jobs) --job;
-  const SJobOps ops = ForkJobOps([this](int job, int launch_no) { RunChrJob(job + 1, launch_no); },
-                                 PrintWaitingLine);
   ChrJobEnd =
       RunJobs(jobs, Opt->Genotype->NoChr, NJob, ops, [this](int job) { RunChrHere(job + 1); });
 }

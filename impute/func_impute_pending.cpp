@@ -1,7 +1,6 @@
 // Steps of the imputation whose work is still to come. Each keeps its place
 // in the chromosome step and does nothing yet, so that every chromosome is
-// still read, checked and written; the Mendelian check writes its block of
-// zero counts, as a run without checks does.
+// still read, checked and written.
 #include <cstdint>
 #include <vector>
 

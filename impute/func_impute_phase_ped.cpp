@@ -136,6 +136,7 @@ struct SSide {
   int Right = -1;
   double HR = 0.0;
   bool Exhausted = false;
+  int Looked = -1;  // SNPs up to here were looked at for the left anchor
 
   // True when SNP m tells which parental haplotype the animal carries; h set.
   bool Informative(const SPhaseTables& t, const unsigned char* a, int m, double& h) const {
@@ -145,6 +146,18 @@ struct SSide {
     const double p = t.Prob[Par[m]];
     h = x * p + (1.0 - x) * (1.0 - p);
     return h < 1.0 - kInformative || h > kInformative;
+  }
+  // The left anchor at k: the last informative SNP before k. Looks back
+  // from k - 1 to the SNPs already looked at; those before k are final.
+  void FindLeft(const SPhaseTables& t, const unsigned char* a, int k) {
+    double h = 0.0;
+    for (int m = k - 1; m > Looked; --m)
+      if (Informative(t, a, m, h)) {
+        Left = m;
+        HL = h;
+        break;
+      }
+    Looked = k - 1;
   }
   void FindRight(const SPhaseTables& t, const unsigned char* a, int n, int k) {
     if (Exhausted || (Right >= 0 && Right > k)) return;
@@ -182,47 +195,40 @@ struct SSide {
   }
 };
 
-// Pass two over one animal's row with its parents' rows (null when not in
-// the list): each uncertain heterozygote takes the side whose estimate lies
-// farther from 0.5 (the dam's on a tie). Writes only row.
-void RefineFromParents(const SPhaseTables& t, const double* map, int n, const unsigned char* sire,
-                       const unsigned char* dam, unsigned char* row) {
+}  // namespace
+
+// The left anchors are found looking back from each uncertain heterozygote
+// rather than kept up at every SNP: the same anchors, since the SNPs before
+// it are final in this pass.
+void phase::RefineFromParents(const SPhaseTables& t, const double* map, int n,
+                              const unsigned char* sire, const unsigned char* dam,
+                              unsigned char* row) {
   SSide sides[2];
   sides[0].Par = sire;
   sides[1].Par = dam;
   sides[1].Dam = true;
   for (int k = 0; k < n; ++k) {
-    if (Code(row[k]) >= kMissing) continue;
-    if (!phase::IsCertain(row[k])) {
-      const double p0 = t.Prob[row[k]];
-      double s[2] = {0.5, 0.5};
-      bool any = false;
-      for (SSide& side : sides) {
-        if (side.Par == nullptr || Code(side.Par[k]) >= kMissing) continue;
-        side.FindRight(t, row, n, k);
-        double est = 0.0;
-        if (!side.Estimate(t, map, k, est)) continue;
-        const double q = side.Dam ? 1.0 - t.Prob[side.Par[k]] : t.Prob[side.Par[k]];
-        s[side.Dam ? 1 : 0] =
-            p0 + (1.0 - 2.0 * std::fabs(p0 - 0.5)) * (est * q + (1.0 - est) * (1.0 - q) - 0.5);
-        any = true;
-      }
-      if (any) {
-        const double pick = std::fabs(s[0] - 0.5) > std::fabs(s[1] - 0.5) ? s[0] : s[1];
-        row[k] = Pack(kHet, ScoreOf(pick));
-      }
-    }
+    if (Code(row[k]) >= kMissing || phase::IsCertain(row[k])) continue;
+    const double p0 = t.Prob[row[k]];
+    double s[2] = {0.5, 0.5};
+    bool any = false;
     for (SSide& side : sides) {
-      double h = 0.0;
-      if (side.Par != nullptr && side.Informative(t, row, k, h)) {
-        side.Left = k;
-        side.HL = h;
-      }
+      if (side.Par == nullptr || Code(side.Par[k]) >= kMissing) continue;
+      side.FindLeft(t, row, k);
+      side.FindRight(t, row, n, k);
+      double est = 0.0;
+      if (!side.Estimate(t, map, k, est)) continue;
+      const double q = side.Dam ? 1.0 - t.Prob[side.Par[k]] : t.Prob[side.Par[k]];
+      s[side.Dam ? 1 : 0] =
+          p0 + (1.0 - 2.0 * std::fabs(p0 - 0.5)) * (est * q + (1.0 - est) * (1.0 - q) - 0.5);
+      any = true;
+    }
+    if (any) {
+      const double pick = std::fabs(s[0] - 0.5) > std::fabs(s[1] - 0.5) ? s[0] : s[1];
+      row[k] = Pack(kHet, ScoreOf(pick));
     }
   }
 }
-
-}  // namespace
 
 // Counts restart every round and exclusions are decided after each whole
 // walk (N down to 1, so an animal's own count is complete when it adds

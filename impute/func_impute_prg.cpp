@@ -158,10 +158,13 @@ bool FillParent(CImpute& imp, int b, bool added, int min_prg) {
   const bool cut = CheckSelected(imp, b);
   memcpy(row, imp.BackupRow.data(), static_cast<size_t>(n));
   if (cut) return true;
+  // SNPs where too many progeny contradict the provisional call give nothing.
   const int most = MyRound(kSNPConflictShare * static_cast<double>(imp.WorkList.size()));
-  for (int k = 0; k < n; ++k)
-    if (imp.SNPCount[0][static_cast<size_t>(k)] > most)
-      imp.AlleleRow[0][static_cast<size_t>(k)] = imp.AlleleRow[1][static_cast<size_t>(k)] = 0;
+  for (int k = 0; k < n; ++k) {
+    if (imp.SNPCount[0][static_cast<size_t>(k)] <= most) continue;
+    imp.AlleleRow[0][static_cast<size_t>(k)] = 0;
+    imp.AlleleRow[1][static_cast<size_t>(k)] = 0;
+  }
   imp.FillIn(b, male, imp.AlleleRow[0].data(), imp.AlleleRow[1].data(), true, false);
   imp.EHI[static_cast<size_t>(b)].MissFam = family::MissShare(row, n);
   if (rec.Chip == 0) family::ForEachPrg(list, [&](int p) { imp.InitHaploOne(p, b, male ? 0 : 1); });

@@ -93,6 +93,14 @@ inline double FlankWeight(double a, double log_odds) {
   return 1.0 / (1.0 + std::exp(x));
 }
 
+// Pass two of the refinement over one animal's row with its parents' rows
+// (null for a parent not in the list): each uncertain heterozygote (byte
+// 8..232) takes the estimate, from the parent's phase around informative
+// anchors, that lies farther from 0.5 (the dam's on a tie). Rows hold scored
+// bytes; map holds n positions in increasing order. Writes only row.
+void RefineFromParents(const SPhaseTables& t, const double* map, int n, const unsigned char* sire,
+                       const unsigned char* dam, unsigned char* row);
+
 }  // namespace phase
 
 #endif  // TOLVANE_IMPUTE_FUNC_PHASE_H

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct SPTJob {
   int LastRec = -1;
 };
 
+// Option members start empty; their defaults are set with the run's other
+// defaults (SetOptionDefaults).
 class CParentTest {
  public:
   CParentTest();
@@ -78,15 +81,15 @@ class CParentTest {
   static std::vector<SPTJob> PlanJobs(int& n, int no_lgi, int g, int no_rec);
 
   // ---- options (control file)
-  int PTChip = -1;  // -1: chip nearest 50,000 SNPs; 0: SNP list file; else the chip
+  int PTChip = 0;  // -1: chip nearest 50,000 SNPs; 0: SNP list file; else the chip
   bool PTTargetOn = false;
-  int NJobParentage = -1;
+  int NJobParentage = 0;
   std::string PTSNPListFile;
-  double ErtMm = 0.01;
-  double ErtM = 0.005;
-  double ErtI = 0.001;
-  double ErtS = 0.05;
-  double ErtPp = 0.002;
+  double ErtMm = 0.0;
+  double ErtM = 0.0;
+  double ErtI = 0.0;
+  double ErtS = 0.0;
+  double ErtPp = 0.0;
   bool FindMatchCnflt = false;
   bool FindMatchMp = false;
   bool FindMatchUgp = false;
@@ -103,7 +106,7 @@ class CParentTest {
   std::vector<SSNPInfo*> PTSNP;   // the chosen SNPs in map order (column order)
   SMatrix_char PTGtypMat;         // (NoLGI + 1) rows x NoPTSNP columns; codes 0, 1, 2, 5
   char** PTGtyp = nullptr;        // row = lgi_idx; row 0 stays all 5
-  parentage::CPackedRows Packed;  // PTGtyp packed, 64 loci per word, for the pair scans
+  parentage::CPackedRows Packed;  // PTGtyp packed by pairing position, 64 loci per word
   // [chr index][chip][j]: 0-based place of chosen SNP j of the chromosome in
   // the chip's block of the work file; -1 when the chip lacks it.
   std::vector<std::vector<std::vector<int>>> PTChipMap;
@@ -131,8 +134,11 @@ class CParentTest {
   // ---- test seams
   // Job file of job n in the output folder.
   std::string JobFileName(int job_no) const;
-  // Sleep between polls and between open tries, in microseconds.
+  // Pause between two tries to open a job file, in microseconds.
   unsigned PollMicros = 100000;
+  // Called in the job's process right after a job wrote its job file; empty
+  // in a run. Tests spoil or remove the file, or end the process, here.
+  std::function<void(int job_no)> JobDone;
 
  private:
   // driver and loading
@@ -158,8 +164,13 @@ class CParentTest {
   void CheckSexChr(FILE* f, int firstRow, int lastRow);
 
  public:
-  // Pairing order: PairOrder[1..NoLGI] = lgi_idx at each position.
+  // Pairing order: PairOrder[1..NoLGI] = lgi_idx at each position, PairPos
+  // the position of each lgi_idx. Packed holds the rows by position.
   std::vector<int> PairOrder;
+  std::vector<int> PairPos;
+  parentage::SPackedRow PackedRow(int lgi_idx) const {
+    return Packed.Row(PairPos[static_cast<size_t>(lgi_idx)]);
+  }
   // [lgi_idx * 2 + role]: the parent-check record of the animal in that role
   // (role 1 sire, 0 dam), -1 when none.
   std::vector<int> RecOfRole;

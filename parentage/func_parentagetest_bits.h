@@ -17,7 +17,13 @@ namespace parentage {
 
 using Word = std::uint64_t;
 
-inline int PopCount(Word w) { return __builtin_popcountll(w); }
+// Set bits of w, in plain arithmetic (no instruction of one CPU family).
+inline int PopCount(Word w) {
+  w -= (w >> 1) & 0x5555555555555555ULL;
+  w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
 
 // One packed row: word k of each plane.
 struct SPackedRow {
@@ -59,38 +65,10 @@ class CPackedRows {
   std::vector<Word> Words;
 };
 
-inline void CPackedRows::Pack(char* const* rows, int no_row, int n, int x_first, int x_last) {
-  NoWord = (n + 63) / 64;
-  const size_t nw = static_cast<size_t>(NoWord);
-  Words.assign(static_cast<size_t>(no_row) * 3 * nw, 0);
-  All.assign(nw, 0);
-  OffX.assign(nw, 0);
-  OnX.assign(nw, 0);
-  for (int j = 0; j < n; ++j) {
-    const Word bit = Word{1} << (j % 64);
-    ((j >= x_first && j < x_last) ? OnX : OffX)[static_cast<size_t>(j / 64)] |= bit;
-    All[static_cast<size_t>(j / 64)] |= bit;
-  }
-  XWordFirst = x_first < x_last ? x_first / 64 : 0;
-  XWordLast = x_first < x_last ? (x_last - 1) / 64 + 1 : 0;
-  for (int i = 0; i < no_row; ++i) {
-    Word* w = &Words[static_cast<size_t>(i) * 3 * nw];
-    const char* row = rows[i];
-    for (int j = 0; j < n; ++j) {
-      const Word bit = Word{1} << (j % 64);
-      Word* g = w + 3 * (j / 64);
-      const char c = row[j];
-      if (c == 0 || c == 1 || c == 2) g[0] |= bit;
-      if (c == 1 || c == 2) g[1] |= bit;
-      if (c == 2) g[2] |= bit;
-    }
-  }
-}
-
 // The place (0..63) of the n-th set bit (n >= 1) of w, which has at least n.
 inline int NthSetBit(Word w, int n) {
   for (int i = 1; i < n; ++i) w &= w - 1;
-  return __builtin_ctzll(w);
+  return PopCount((w & (~w + 1)) - 1);
 }
 
 // Bits 0..p of a word.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -51,12 +52,15 @@ void CParentTest::CheckParents() {
         if (!((r->Code == 0 && FindMatchMp) || (r->Code > 0 && FindMatchUgp))) continue;
       } else {
         const bool sex_rule = is_sire && p->Sex == 'm';
-        const parentage::SOppCount c = parentage::CountOpposite(
-            PTGtyp[p_idx], PTGtyp[r->LGIIdx], NoPTSNP, sex_rule ? XFirst : 0, sex_rule ? XLast : 0);
-        if (Divide(c.Opposite, c.Compared) <= ErtMm) continue;
+        const parentage::Word* mask = sex_rule ? Packed.OffX.data() : Packed.All.data();
+        const parentage::SPackedRow pp = PackedRow(p_idx);
+        const parentage::SPackedRow pr = PackedRow(r->LGIIdx);
+        const int opposite = parentage::OppositeScan(pp, pr, mask, Packed.NoWord, NoPTSNP);
+        const int compared = parentage::FullCount(pp, pr, mask, Packed.NoWord).Compared;
+        if (Divide(opposite, compared) <= ErtMm) continue;
         ++no_mismatch;
-        m.NoCompared = c.Compared;
-        m.NoOppHom = c.Opposite;
+        m.NoCompared = compared;
+        m.NoOppHom = opposite;
         m.NotTried = !FindMatchCnflt;
       }
       MismatchRec.push_back(m);
@@ -102,7 +106,8 @@ void CParentTest::CutConflicts() {
 // parents, in the layout of the run's data_format, readable as ped_file.
 void CParentTest::WritePedigree() const {
   const std::string path = Opt->OutputFolder + "pedigree.txt";
-  FILE* f = Myfopen(path.c_str(), "w");
+  COutFile out(path);
+  FILE* f = out.Stream();
   const bool aipl = Opt->DataFormat == aipl_format;
   if (!aipl) fprintf(f, "%-30s %-30s %-30s %s\n", "ID", "Sire", "Dam", "Sex");
   for (int k = 1; k <= Ped->NoAnim; ++k) {
@@ -113,6 +118,5 @@ void CParentTest::WritePedigree() const {
       fprintf(f, "%-30s %-30s %-30s %c\n", r.ID, r.Sire->ID, r.Dam->ID, r.Sex);
     }
   }
-  const bool written = fflush(f) == 0 && ferror(f) == 0;
-  if (fclose(f) != 0 || !written) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }

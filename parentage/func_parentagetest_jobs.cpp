@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_jobs.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -165,7 +167,6 @@ void CParentTest::PTest() {
       }
     }
   }
-  GetPairingOrder();
   RunJobs();
   MergeJobFiles();
   if (RemoveConflict) CutConflicts();
@@ -178,7 +179,10 @@ void CParentTest::PTest() {
   if (ExitAfterTest) RemoveWorkFiles();
 }
 
-// Runs every job; each writes its own job file.
+// Runs every job; each writes its own job file. Jobs 2..n run in forked
+// processes while the main process runs job 1; a job whose process cannot be
+// made runs in the main process after the others have ended. A job that
+// ended with an error status or a signal stops the run.
 void CParentTest::RunJobs() {
   int g = 0;
   for (int i = 1; i <= NoLGI; ++i)
@@ -186,26 +190,197 @@ void CParentTest::RunJobs() {
   int n = NJobParentage < 1 ? 1 : NJobParentage;
   const std::vector<SPTJob> jobs = PlanJobs(n, NoLGI, g, NoMismatchRec);
   NJobParentage = n;
-  for (int j = 1; j <= n; ++j) {
-    const SPTJob& job = jobs[static_cast<size_t>(j) - 1];
-    Opt->JobNo = j;
+  // Job ids of the scheduler are job numbers less one.
+  auto run_job = [this, &jobs](int job_no) {
+    const SPTJob& job = jobs[static_cast<size_t>(job_no) - 1];
+    Opt->JobNo = job_no;
     PTest_sub(job.FirstRow, job.LastRow, job.FirstRec, job.LastRec);
+    if (JobDone) JobDone(job_no);
+  };
+  if (n == 1) {
+    run_job(1);
+    return;
+  }
+  const SJobOps ops = ForkJobOps(
+      [this, &run_job](int job, int) {
+        Opt->IsMainJob = false;
+        run_job(job + 1);
+      },
+      [](int) {
+        puts("Waiting for child jobs to finish...");
+        MyFlush();
+      });
+  CJobSet set(n, ops);
+  std::vector<int> not_started;
+  for (int j = 2; j <= n; ++j)
+    if (!set.Start(j - 1)) not_started.push_back(j);
+  run_job(1);
+  set.WaitAll();
+  for (const int j : not_started) {
+    set.MarkRanHere(j - 1);
+    run_job(j);
   }
   Opt->JobNo = 1;
+  for (int j = 2; j <= n; ++j) {
+    if (!set.End(j - 1).Normal())
+      Abort("Child process %d finished abnormally (\"%s\").\n", j, JobFileName(j).c_str());
+  }
 }
 
 namespace {
 
-// The candidate part of a result line.
-void PrintCandidate(FILE* out, const SRecord* rec, long cand, long opp, long cmp, bool more) {
-  if (more) {
-    fprintf(out, " There might be more matches for this individual!\n");
-  } else if (cand >= 0) {
-    fprintf(out, " %-20s %-7ld %-7ld\n", rec[cand].ID, opp, cmp);
-  } else if (cand == -1) {
-    fprintf(out, " No match\n");
+// The merge of the job files into parentage_test.txt: one method per
+// section, each reading that section of every job file in job order.
+class CMerge {
+ public:
+  CMerge(CParentTest& pt, std::vector<CJobFile>& files, FILE* out)
+      : pt_(pt), files_(files), out_(out) {}
+
+  void Head() const;
+  void Candidates();
+  void Identical();
+  void Sex();
+  void Surrogate();
+
+ private:
+  bool CodeOk(long code) const { return code >= 1 && code <= pt_.Ped->NoAnim; }
+  double CallRate(const SRecord* r) const {
+    if (r->Chip < 0) return 0.0;
+    const size_t i = static_cast<size_t>(r->LGIIdx);
+    return 1.0 - Divide(pt_.NoMissAuto[i] + pt_.NoMissX[i], pt_.NoPTSNP);
+  }
+  void CandidateLine(bool more);
+
+  CParentTest& pt_;
+  std::vector<CJobFile>& files_;
+  FILE* out_;
+  std::vector<long> v_;  // the fields of the line in hand
+};
+
+void CMerge::Head() const {
+  PrintLineText(70, '-', out_, nullptr, "Parentage Test");
+  fprintf(out_, "Error rate threshold for mismatch   : %g\n", pt_.ErtMm);
+  fprintf(out_, "Error rate threshold for match      : %g\n", pt_.ErtM);
+  fprintf(out_,
+          "A: individual call rate\nB: Sire call rate\nC: Dam call rate\n"
+          "D: No. Mendelian inconsistencies\nE: No. loci compared\n");
+  fprintf(out_, "\n%-20s %-20s %-20s %-6s %-6s %-6s %-6s %-7s %-7s %-20s %-7s %-7s\n", "ID", "Sire",
+          "Dam", "Check", "A", "B", "C", "D", "E", "Possible match", "D", "E");
+}
+
+// One result line from the job line "P role D E cand opp cmp" in v_; more:
+// the remark replaces the candidate part.
+void CMerge::CandidateLine(bool more) {
+  const SRecord* p = &pt_.Rec[v_[0]];
+  fprintf(out_, "%-20s %-20s %-20s %-6s %-6.3f %-6.3f %-6.3f ", p->ID, p->Sire->ID, p->Dam->ID,
+          v_[1] == 1 ? "Sire" : "Dam", CallRate(p), CallRate(p->Sire), CallRate(p->Dam));
+  if (v_[2] == -1) {
+    fprintf(out_, "%-7s %-7s", "-", "-");
   } else {
-    fprintf(out, " Not tried\n");
+    fprintf(out_, "%-7ld %-7ld", v_[2], v_[3]);
+  }
+  const long cand = v_[4];
+  if (more) {
+    fprintf(out_, " There might be more matches for this individual!\n");
+  } else if (cand >= 0) {
+    fprintf(out_, " %-20s %-7ld %-7ld\n", pt_.Rec[cand].ID, v_[5], v_[6]);
+  } else if (cand == -1) {
+    fprintf(out_, " No match\n");
+  } else {
+    fprintf(out_, " Not tried\n");
+  }
+}
+
+// The remark stands from the 500th line of one progeny on (a run of lines
+// with the same progeny in one file).
+void CMerge::Candidates() {
+  int no_line = 0;
+  for (CJobFile& jf : files_) {
+    if (jf.Line(kBadLine) != "Parentage test") jf.Fail(kBadLine);
+    long last_p = -1;
+    int run = 0;
+    while (jf.Ints(7, v_)) {
+      if (!CodeOk(v_[0]) || (v_[1] != 0 && v_[1] != 1) || v_[4] == 0 || v_[4] > pt_.Ped->NoAnim)
+        jf.Fail(kBadLine);
+      run = v_[0] == last_p ? run + 1 : 1;
+      last_p = v_[0];
+      CandidateLine(run >= kMoreMatchesLine);
+      if (v_[4] >= 0) ++pt_.NoMatch;
+      ++no_line;
+    }
+  }
+  if (no_line == 0) fprintf(out_, "None\n");
+}
+
+void CMerge::Identical() {
+  fprintf(out_, "\n");
+  PrintLineText(70, '-', out_, nullptr, "Pairs of individuals with identical genotypes");
+  fprintf(out_, "Error rate threshold = %g\n", pt_.ErtI);
+  fprintf(out_, "\n%-20s %-20s %-20s %s\n", "ID1", "ID2", "No. non-matching SNP",
+          "Total loci compared");
+  for (CJobFile& jf : files_) {
+    if (jf.Line(kNoIdentical) != "IDENTICAL") jf.Fail(kNoIdentical);
+    while (jf.Ints(4, v_)) {
+      if (!CodeOk(v_[0]) || !CodeOk(v_[1])) jf.Fail(kBadLine);
+      const SRecord& a = pt_.Rec[v_[0]];
+      const SRecord& b = pt_.Rec[v_[1]];
+      fprintf(out_, "%-20s %-20s %-20ld %-20ld", a.ID, b.ID, v_[2], v_[3]);
+      if (a.Sire->Code != b.Sire->Code || a.Dam->Code != b.Dam->Code)
+        fprintf(out_, " Sires or dams are not the same");
+      fprintf(out_, "\n");
+      ++pt_.NoIdentical;
+    }
+  }
+  if (pt_.NoIdentical == 0) fprintf(out_, "None\n");
+}
+
+// Every file's count line comes first: the head shows the count (the last
+// file's) before the lines.
+void CMerge::Sex() {
+  long no_x = 0;
+  for (CJobFile& jf : files_) {
+    if (jf.Line(kNoSex) != "SEX") jf.Fail(kNoSex);
+    if (!jf.Ints(1, v_)) jf.Fail(kBadLine);
+    no_x = v_[0];
+  }
+  PrintLineText(70, '-', out_, nullptr, "Sex conflits");
+  fprintf(out_, "Number of SNP on sex chromosome = %ld\n", no_x);
+  fprintf(out_, "Error rate threshold_sex = %g\n", pt_.ErtS);
+  fprintf(out_, "\n%-20s %-20s %s\n", "ID", "No. heterozygous loci", "Total loci compared");
+  if (no_x < kMinXSNPForSexCheck) {
+    for (CJobFile& jf : files_)
+      if (jf.Line(kNoSexEnd) != "FINISHED") jf.Fail(kNoSexEnd);
+    fprintf(out_, "Cannot proceed. The number of SNP on sex chromosome is too small.\n");
+    return;
+  }
+  for (CJobFile& jf : files_) {
+    while (jf.Ints(3, v_)) {
+      if (!CodeOk(v_[0])) jf.Fail(kBadLine);
+      fprintf(out_, "%-20s %-20ld %ld\n", pt_.Rec[v_[0]].ID, v_[1], v_[2]);
+      ++pt_.NoSexConflict;
+    }
+  }
+  if (pt_.NoSexConflict == 0) fprintf(out_, "None\n");
+}
+
+// Lines "z (partner compat)* -1": the nodes are appended to z's list in
+// file order.
+void CMerge::Surrogate() {
+  std::vector<CLLGPrg>(static_cast<size_t>(pt_.NoLGI) + 1).swap(pt_.CandList);
+  for (CJobFile& jf : files_) {
+    if (jf.Line(kNoSurrogate) != "SURROGATE") jf.Fail(kNoSurrogate);
+    while (jf.Ints(-1, v_)) {
+      const size_t k = v_.size();
+      if (k < 2 || k % 2 != 0 || v_[k - 1] != -1) jf.Fail(kBadLine);
+      for (size_t i = 0; i + 1 < k; i += i == 0 ? 1 : 2)
+        if (v_[i] < 1 || v_[i] > pt_.NoLGI) jf.Fail(kBadLine);
+      CLLGPrg& list = pt_.CandList[static_cast<size_t>(v_[0])];
+      for (size_t i = 1; i + 1 < k; i += 2) {
+        SPrgNode* node = list.AddAtEnd();
+        node->Idx = static_cast<int>(v_[i]);
+        node->NoCompatible = static_cast<int>(v_[i + 1]);
+      }
+    }
   }
 }
 
@@ -231,119 +406,16 @@ void CParentTest::MergeJobFiles() {
     files.emplace_back(f, path);
   }
 
-  const std::string out_path = Opt->OutputFolder + "parentage_test.txt";
-  FILE* out = Myfopen(out_path.c_str(), "w");
-  PrintLineText(70, '-', out, nullptr, "Parentage Test");
-  fprintf(out, "Error rate threshold for mismatch   : %g\n", ErtMm);
-  fprintf(out, "Error rate threshold for match      : %g\n", ErtM);
-  fprintf(out,
-          "A: individual call rate\nB: Sire call rate\nC: Dam call rate\n"
-          "D: No. Mendelian inconsistencies\nE: No. loci compared\n");
-  fprintf(out, "\n%-20s %-20s %-20s %-6s %-6s %-6s %-6s %-7s %-7s %-20s %-7s %-7s\n", "ID", "Sire",
-          "Dam", "Check", "A", "B", "C", "D", "E", "Possible match", "D", "E");
-
-  auto call_rate = [this](const SRecord* r) {
-    if (r->Chip < 0) return 0.0;
-    const size_t i = static_cast<size_t>(r->LGIIdx);
-    return 1.0 - Divide(NoMissAuto[i] + NoMissX[i], NoPTSNP);
-  };
-  auto code_ok = [this](long code) { return code >= 1 && code <= Ped->NoAnim; };
-
   NoMatch = NoIdentical = NoSexConflict = 0;
-  int no_line = 0;
-  std::vector<long> v;
-  for (CJobFile& jf : files) {
-    if (jf.Line(kBadLine) != "Parentage test") jf.Fail(kBadLine);
-    long last_p = -1;
-    int run = 0;
-    while (jf.Ints(7, v)) {
-      if (!code_ok(v[0]) || (v[1] != 0 && v[1] != 1) || v[4] > Ped->NoAnim) jf.Fail(kBadLine);
-      run = v[0] == last_p ? run + 1 : 1;
-      last_p = v[0];
-      const SRecord* p = &Rec[v[0]];
-      fprintf(out, "%-20s %-20s %-20s %-6s %-6.3f %-6.3f %-6.3f ", p->ID, p->Sire->ID, p->Dam->ID,
-              v[1] == 1 ? "Sire" : "Dam", call_rate(p), call_rate(p->Sire), call_rate(p->Dam));
-      if (v[2] == -1) {
-        fprintf(out, "%-7s %-7s", "-", "-");
-      } else {
-        fprintf(out, "%-7ld %-7ld", v[2], v[3]);
-      }
-      PrintCandidate(out, Rec, v[4], v[5], v[6], run >= kMoreMatchesLine);
-      if (v[4] >= 0) ++NoMatch;
-      ++no_line;
-    }
-  }
-  if (no_line == 0) fprintf(out, "None\n");
-
-  if (FindIdentical) {
-    fprintf(out, "\n");
-    PrintLineText(70, '-', out, nullptr, "Pairs of individuals with identical genotypes");
-    fprintf(out, "Error rate threshold = %g\n", ErtI);
-    fprintf(out, "\n%-20s %-20s %-20s %s\n", "ID1", "ID2", "No. non-matching SNP",
-            "Total loci compared");
-    for (CJobFile& jf : files) {
-      if (jf.Line(kNoIdentical) != "IDENTICAL") jf.Fail(kNoIdentical);
-      while (jf.Ints(4, v)) {
-        if (!code_ok(v[0]) || !code_ok(v[1])) jf.Fail(kBadLine);
-        const SRecord& a = Rec[v[0]];
-        const SRecord& b = Rec[v[1]];
-        fprintf(out, "%-20s %-20s %-20ld %-20ld", a.ID, b.ID, v[2], v[3]);
-        if (a.Sire->Code != b.Sire->Code || a.Dam->Code != b.Dam->Code)
-          fprintf(out, " Sires or dams are not the same");
-        fprintf(out, "\n");
-        ++NoIdentical;
-      }
-    }
-    if (NoIdentical == 0) fprintf(out, "None\n");
-  }
-  fprintf(out, "\n");
-
-  if (Opt->Genotype->ChrX > 0) {
-    long no_x = 0;
-    for (CJobFile& jf : files) {
-      if (jf.Line(kNoSex) != "SEX") jf.Fail(kNoSex);
-      if (!jf.Ints(1, v)) jf.Fail(kBadLine);
-      no_x = v[0];
-    }
-    PrintLineText(70, '-', out, nullptr, "Sex conflits");
-    fprintf(out, "Number of SNP on sex chromosome = %ld\n", no_x);
-    fprintf(out, "Error rate threshold_sex = %g\n", ErtS);
-    fprintf(out, "\n%-20s %-20s %s\n", "ID", "No. heterozygous loci", "Total loci compared");
-    if (no_x < kMinXSNPForSexCheck) {
-      for (CJobFile& jf : files)
-        if (jf.Line(kNoSexEnd) != "FINISHED") jf.Fail(kNoSexEnd);
-      fprintf(out, "Cannot proceed. The number of SNP on sex chromosome is too small.\n");
-    } else {
-      for (CJobFile& jf : files) {
-        while (jf.Ints(3, v)) {
-          if (!code_ok(v[0])) jf.Fail(kBadLine);
-          fprintf(out, "%-20s %-20ld %ld\n", Rec[v[0]].ID, v[1], v[2]);
-          ++NoSexConflict;
-        }
-      }
-      if (NoSexConflict == 0) fprintf(out, "None\n");
-    }
-  }
-  const bool written = fflush(out) == 0 && ferror(out) == 0;
-  if (fclose(out) != 0 || !written) Abort("fwrite: Error writing to file.\n");
-
-  if (Opt->PseudoPedOn) {
-    std::vector<CLLGPrg>(static_cast<size_t>(NoLGI) + 1).swap(CandList);
-    for (CJobFile& jf : files) {
-      if (jf.Line(kNoSurrogate) != "SURROGATE") jf.Fail(kNoSurrogate);
-      while (jf.Ints(-1, v)) {
-        const size_t k = v.size();
-        if (k < 2 || k % 2 != 0 || v[k - 1] != -1) jf.Fail(kBadLine);
-        for (size_t i = 0; i + 1 < k; i += i == 0 ? 1 : 2)
-          if (v[i] < 1 || v[i] > NoLGI) jf.Fail(kBadLine);
-        CLLGPrg& list = CandList[static_cast<size_t>(v[0])];
-        for (size_t i = 1; i + 1 < k; i += 2) {
-          SPrgNode* node = list.AddAtEnd();
-          node->Idx = static_cast<int>(v[i]);
-          node->NoCompatible = static_cast<int>(v[i + 1]);
-        }
-      }
-    }
-  }
+  const std::string out_path = Opt->OutputFolder + "parentage_test.txt";
+  COutFile out(out_path);
+  CMerge merge(*this, files, out.Stream());
+  merge.Head();
+  merge.Candidates();
+  if (FindIdentical) merge.Identical();
+  fprintf(out.Stream(), "\n");
+  if (Opt->Genotype->ChrX > 0) merge.Sex();
+  out.Commit();
+  if (Opt->PseudoPedOn) merge.Surrogate();
   for (CJobFile& jf : files) jf.Close(true);
 }

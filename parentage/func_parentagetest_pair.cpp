@@ -48,12 +48,15 @@ void CParentTest::GetPairingOrder() {
   QSort_Idx(1, no_chip, SNPList->NoSNPChip, chip_order.data());
   std::vector<int> key(static_cast<size_t>(NoLGI) + 1, 0);
   PairOrder.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  PairPos.assign(static_cast<size_t>(NoLGI) + 1, 0);
   for (int p = 1; p <= NoLGI; ++p) {
     const int chip = LGI[p].Rec->Chip;
     if (chip >= 1 && chip <= no_chip) key[static_cast<size_t>(p)] = chip_order[chip];
     PairOrder[static_cast<size_t>(p)] = p;
   }
   QSort_Idx(1, NoLGI, key.data(), PairOrder.data());
+  for (int p = 1; p <= NoLGI; ++p)
+    PairPos[static_cast<size_t>(PairOrder[static_cast<size_t>(p)])] = p;
 }
 
 void CParentTest::PTest_sub(int firstRow, int lastRow, int firstRec, int lastRec) {
@@ -72,11 +75,12 @@ void CParentTest::PTest_sub(int firstRow, int lastRow, int firstRec, int lastRec
 
 namespace {
 
-// The view of one candidate search: the rows and which columns count.
+// A trio over the rows: the child, the tested parent and the child's other
+// current parent (null when it has no row).
 struct STrio {
   const char* Child;
-  const char* Parent;  // the tested parent
-  const char* Other;   // the child's other current parent; null when it has no row
+  const char* Parent;
+  const char* Other;
   bool ChildMale;
   bool SireRole;  // the tested parent is the sire
   int XFirst;
@@ -108,6 +112,69 @@ bool TrioPasses(const STrio& t, int n, double ert) {
   return Divide(conflicts, informative) <= ert;
 }
 
+// The search of one parent-check record: its progeny P and role.
+struct SCandSearch {
+  const SPTMismatch* M;
+  const SRecord* P;
+  int Role;               // 1 sire, 0 dam
+  bool SexRule;           // a male's sire: judged off the sex chromosome
+  char RoleSex;           // 'm' for the sire role, 'f' for the dam role
+  unsigned char RoleBit;  // MismatchFlag value of the role
+  int MissP;
+  const parentage::Word* Mask;  // the columns that count
+};
+
+SCandSearch StartSearch(const CParentTest& pt, const SPTMismatch& m) {
+  SCandSearch s;
+  s.M = &m;
+  s.P = m.Rec;
+  s.Role = m.IsSire ? 1 : 0;
+  s.SexRule = m.IsSire && s.P->Sex == 'm';
+  s.RoleSex = m.IsSire ? 'm' : 'f';
+  s.RoleBit = m.IsSire ? 1 : 2;
+  const size_t pi = static_cast<size_t>(s.P->LGIIdx);
+  s.MissP = pt.NoMissAuto[pi] + (s.SexRule ? 0 : pt.NoMissX[pi]);
+  s.Mask = s.SexRule ? pt.Packed.OffX.data() : pt.Packed.All.data();
+  return s;
+}
+
+// The parent-check record of list entry q in the search's role; -1 when
+// there is none.
+int RecordOf(const CParentTest& pt, const SCandSearch& s, int q) {
+  if ((pt.MismatchFlag[static_cast<size_t>(q)] & s.RoleBit) == 0) return -1;
+  return pt.RecOfRole[static_cast<size_t>(q * 2 + s.Role)];
+}
+
+// As RecordOf, and -1 as well when that record is not searched.
+int SearchedRecordOf(const CParentTest& pt, const SCandSearch& s, int q) {
+  const int k = RecordOf(pt, s, q);
+  return k >= 0 && !pt.MismatchRec[static_cast<size_t>(k)].NotTried ? k : -1;
+}
+
+// Whether list entry q is passed over: no chip, the wrong sex, P itself, a
+// current parent or progeny of P, or a pair that the search of q's own
+// record examines (both directions are tried there).
+bool PassedOver(const CParentTest& pt, const SCandSearch& s, int q) {
+  const SRecord* c = pt.LGI[q].Rec;
+  const SRecord* p = s.P;
+  if (c->Chip < 1 || c->Sex == (s.RoleSex == 'm' ? 'f' : 'm')) return true;
+  if (c == p || c == p->Sire || c == p->Dam || p == c->Sire || p == c->Dam) return true;
+  return p->Sex == s.RoleSex && c->Code < p->Code && SearchedRecordOf(pt, s, q) >= 0;
+}
+
+// The trio of child c with the tested parent's row, c's other current parent
+// taken from the role.
+STrio TrioOf(const CParentTest& pt, const SRecord* c, const char* parent, bool sire_role) {
+  const SRecord* other = sire_role ? c->Dam : c->Sire;
+  return {pt.PTGtyp[c->LGIIdx],
+          parent,
+          other->Chip >= 1 ? pt.PTGtyp[other->LGIIdx] : nullptr,
+          c->Sex == 'm',
+          sire_role,
+          pt.XFirst,
+          pt.XLast};
+}
+
 }  // namespace
 
 // Candidate parents of records firstRec..lastRec. Candidates are list
@@ -123,47 +190,23 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
         fprintf(f, "%d %d %d %d -2 -1 -1\n", p->Code, role, m.NoOppHom, m.NoCompared);
       continue;
     }
-    const int pi = p->LGIIdx;
-    const char* prow = PTGtyp[pi];
-    const bool sex_rule = m.IsSire && p->Sex == 'm';
-    const char role_sex = m.IsSire ? 'm' : 'f';
-    const unsigned char role_bit = m.IsSire ? 1 : 2;
-    const int miss_p =
-        NoMissAuto[static_cast<size_t>(pi)] + (sex_rule ? 0 : NoMissX[static_cast<size_t>(pi)]);
-    const parentage::SPackedRow pp = Packed.Row(pi);
-    const parentage::Word* mask = sex_rule ? Packed.OffX.data() : Packed.All.data();
-
+    const SCandSearch s = StartSearch(*this, m);
+    const parentage::SPackedRow pp = PackedRow(p->LGIIdx);
     int lines = 0;
-    for (int q = NoLGI; q >= 1; --q) {
+    for (int q = NoLGI; q >= 1 && lines <= kMaxLinePerRecord; --q) {
+      if (PassedOver(*this, s, q)) continue;
       const SRecord* cand = LGI[q].Rec;
-      if (cand->Chip < 1) continue;
-      if ((m.IsSire && cand->Sex == 'f') || (!m.IsSire && cand->Sex == 'm')) continue;
-      if (cand == p || cand == p->Sire || cand == p->Dam) continue;
-      if (p == cand->Sire || p == cand->Dam) continue;
-      // The pair is examined from the other animal's record when that record
-      // is searched: both directions are tried there.
-      const int q_rec = RecOfRole[static_cast<size_t>(q * 2 + role)];
-      const bool q_has_rec = (MismatchFlag[static_cast<size_t>(q)] & role_bit) != 0;
-      if (q_has_rec && p->Sex == role_sex && cand->Code < p->Code && q_rec >= 0 &&
-          !MismatchRec[static_cast<size_t>(q_rec)].NotTried)
-        continue;
-
-      const char* qrow = PTGtyp[q];
-      const parentage::SPackedRow pq = Packed.Row(q);
+      const parentage::SPackedRow pq = PackedRow(q);
       const int miss_q =
-          NoMissAuto[static_cast<size_t>(q)] + (sex_rule ? 0 : NoMissX[static_cast<size_t>(q)]);
-      const int limit = static_cast<int>((NoPTSNP - MyMax(miss_p, miss_q)) * ErtM);
-      const int opposite = parentage::OppositeScan(pp, pq, mask, nw, limit);
+          NoMissAuto[static_cast<size_t>(q)] + (s.SexRule ? 0 : NoMissX[static_cast<size_t>(q)]);
+      const int limit = static_cast<int>((NoPTSNP - MyMax(s.MissP, miss_q)) * ErtM);
+      const int opposite = parentage::OppositeScan(pp, pq, s.Mask, nw, limit);
       if (opposite > limit) continue;
-      const parentage::SFullCount full = parentage::FullCount(pp, pq, mask, nw);
+      const parentage::SFullCount full = parentage::FullCount(pp, pq, s.Mask, nw);
       if (Divide(opposite, full.Compared) > ErtM) continue;
       if (Divide(full.Differ, full.All) <= ErtI) continue;
 
-      const SRecord* other = m.IsSire ? p->Dam : p->Sire;
-      const STrio forward{
-          prow,   qrow, other->Chip >= 1 ? PTGtyp[other->LGIIdx] : nullptr, p->Sex == 'm', m.IsSire,
-          XFirst, XLast};
-      if (TrioPasses(forward, NoPTSNP, ErtM)) {
+      if (TrioPasses(TrioOf(*this, p, PTGtyp[q], m.IsSire), NoPTSNP, ErtM)) {
         fprintf(f, "%d %d %d %d %d %d %d\n", p->Code, role, m.NoOppHom, m.NoCompared, cand->Code,
                 opposite, full.Compared);
         if (++lines > kMaxLinePerRecord) break;
@@ -171,20 +214,13 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
       // P as Q's parent is tried whether or not Q fitted as P's parent: when
       // P's other parent has no genotypes the forward trio always passes,
       // and the pair would never be reported the other way round.
-      if (!q_has_rec || p->Sex != role_sex || q_rec < 0) continue;
-      const SRecord* other_q = m.IsSire ? cand->Dam : cand->Sire;
-      const STrio reverse{qrow,
-                          prow,
-                          other_q->Chip >= 1 ? PTGtyp[other_q->LGIIdx] : nullptr,
-                          cand->Sex == 'm',
-                          m.IsSire,
-                          XFirst,
-                          XLast};
-      if (!TrioPasses(reverse, NoPTSNP, ErtM)) continue;
+      const int q_rec = RecordOf(*this, s, q);
+      if (q_rec < 0 || p->Sex != s.RoleSex) continue;
+      if (!TrioPasses(TrioOf(*this, cand, PTGtyp[p->LGIIdx], m.IsSire), NoPTSNP, ErtM)) continue;
       const SPTMismatch& qm = MismatchRec[static_cast<size_t>(q_rec)];
       fprintf(f, "%d %d %d %d %d %d %d\n", cand->Code, role, qm.NoOppHom, qm.NoCompared, p->Code,
               opposite, full.Compared);
-      if (++lines > kMaxLinePerRecord) break;
+      ++lines;
     }
     if (lines == 0 && m.NoOppHom >= 0)
       fprintf(f, "%d %d %d %d -1 -1 -1\n", p->Code, role, m.NoOppHom, m.NoCompared);
@@ -196,18 +232,23 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
 // in both is not listed.
 void CParentTest::FindIdenticalPairs(FILE* f, int firstRow, int lastRow) {
   fprintf(f, "IDENTICAL\n");
+  std::vector<int> miss(static_cast<size_t>(NoLGI) + 1, 0);  // by position
+  for (int p = 1; p <= NoLGI; ++p) {
+    const size_t i = static_cast<size_t>(PairOrder[static_cast<size_t>(p)]);
+    miss[static_cast<size_t>(p)] = NoMissAuto[i] + NoMissX[i];
+  }
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
-    const int miss_a = NoMissAuto[static_cast<size_t>(ai)] + NoMissX[static_cast<size_t>(ai)];
+    const int miss_a = miss[static_cast<size_t>(a)];
     for (int b = a + 1; b <= NoLGI; ++b) {
-      const int bi = PairOrder[static_cast<size_t>(b)];
-      const int miss_b = NoMissAuto[static_cast<size_t>(bi)] + NoMissX[static_cast<size_t>(bi)];
+      const int miss_b = miss[static_cast<size_t>(b)];
       const int limit = static_cast<int>((NoPTSNP - MyMax(miss_a, miss_b)) * ErtI);
       int differ = 0;
       int both = 0;
-      const bool kept = parentage::IdenticalScan(Packed.Row(ai), Packed.Row(bi), Packed.NoWord,
-                                                 limit, differ, both);
+      const bool kept = parentage::IdenticalScan(Packed.Row(a), Packed.Row(b), Packed.NoWord, limit,
+                                                 differ, both);
       if (!kept || both == 0 || Divide(differ, both) > ErtI) continue;
+      const int bi = PairOrder[static_cast<size_t>(b)];
       fprintf(f, "%d %d %d %d\n", LGI[ai].Rec->Code, LGI[bi].Rec->Code, differ, both);
     }
   }
@@ -246,11 +287,18 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
   std::vector<CLLGPrg>(static_cast<size_t>(NoLGI) + 1).swap(CandList);
   const bool has_ped = Opt->NoPedFile > 0;
   const int nw = Packed.NoWord;
+  // By position: bit 1 a known pseudo sire, bit 2 a known pseudo dam.
+  std::vector<unsigned char> known(static_cast<size_t>(NoLGI) + 1, 0);
+  for (int p = 1; p <= NoLGI; ++p) {
+    const SRecord* r = LGI[PairOrder[static_cast<size_t>(p)]].Rec;
+    known[static_cast<size_t>(p)] =
+        (r->PseudoSire->Code > 0 ? 1 : 0) | (r->PseudoDam->Code > 0 ? 2 : 0);
+  }
   for (int a = firstRow; a <= lastRow; ++a) {
     const int ai = PairOrder[static_cast<size_t>(a)];
     const SRecord* ra = LGI[ai].Rec;
     if (ra->Chip < 1) continue;
-    const parentage::SPackedRow pa = Packed.Row(ai);
+    const parentage::SPackedRow pa = Packed.Row(a);
     int no_hom = 0;
     int no_hom_x = 0;
     for (int k = 0; k < nw; ++k) {
@@ -260,15 +308,14 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
     const int limit = MyRound(ErtPp * no_hom);
     const int limit_x = MyRound(ErtPp * no_hom_x);
     const int min_loci = MyMax(kMinPseudoLoci, MyRound(kPseudoLociShare * no_hom));
+    // With a pedigree, a male skips partners when both have a known pseudo
+    // sire, a female when both have a known pseudo dam.
+    const unsigned char skip_bit = ra->Sex == 'm' ? 1 : ra->Sex == 'f' ? 2 : 0;
+    const bool may_skip = has_ped && (known[static_cast<size_t>(a)] & skip_bit) != 0;
     for (int b = a + 1; b <= NoLGI; ++b) {
-      const int bi = PairOrder[static_cast<size_t>(b)];
-      const SRecord* rb = LGI[bi].Rec;
-      if (has_ped) {
-        if (ra->Sex == 'm' && ra->PseudoSire->Code > 0 && rb->PseudoSire->Code > 0) continue;
-        if (ra->Sex == 'f' && ra->PseudoDam->Code > 0 && rb->PseudoDam->Code > 0) continue;
-      }
+      if (may_skip && (known[static_cast<size_t>(b)] & skip_bit) != 0) continue;
       const parentage::SPseudoCount c =
-          parentage::PseudoScan(pa, Packed.Row(bi), Packed, limit, limit_x);
+          parentage::PseudoScan(pa, Packed.Row(b), Packed, limit, limit_x);
       if (c.Dropped) continue;
       int total = c.Total;
       int opposite = c.Opposite;
@@ -278,6 +325,7 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
         total += c.TotalX;
       }
       if (total < min_loci || Divide(opposite, total) > ErtPp) continue;
+      const int bi = PairOrder[static_cast<size_t>(b)];
       SPrgNode* na = CandList[static_cast<size_t>(ai)].AddAtEnd();
       na->Idx = bi;
       na->NoCompatible = total - opposite;

@@ -20,13 +20,13 @@ constexpr int kMinInf = 50;
 
 // Whether parents s and d explain the heterozygous loci of child x within
 // err, judged on u SNPs.
-bool TrioFits(const parentage::CPackedRows& rows, int x, int s, int d, int u, double err) {
+bool TrioFits(const CParentTest& pt, int x, int s, int d, int u, double err) {
   const int max_conf = MyRound((err + kMaxConfExtra) * u);
   const int min_inf = MyMax(kMinInf, MyRound(kMinInfShare * u));
   int informative = 0;
   int conflicts = 0;
-  if (!parentage::TrioScan(rows.Row(x), rows.Row(s), rows.Row(d), rows.NoWord, max_conf,
-                           informative, conflicts))
+  if (!parentage::TrioScan(pt.PackedRow(x), pt.PackedRow(s), pt.PackedRow(d), pt.Packed.NoWord,
+                           max_conf, informative, conflicts))
     return false;
   return informative >= min_inf && Divide(conflicts, informative) <= err;
 }
@@ -89,12 +89,17 @@ class CPseudoPed {
 };
 
 // The trio test; with a pedigree the parents must be of different sex and
-// not parent and progeny of each other.
+// not parent and progeny of each other. An animal whose pseudo parent is x
+// (its recorded parent, unless cut) never becomes x's pseudo parent: the
+// pseudo pedigree would hold a parent-offspring cycle.
 bool CPseudoPed::Fits(int s, int d, int u) const {
-  if (!TrioFits(pt_.Packed, x_, s, d, u, pt_.ErtPp)) return false;
-  if (pt_.Opt->NoPedFile == 0) return true;
+  const SRecord* rx = R(x_);
   const SRecord* rs = R(s);
   const SRecord* rd = R(d);
+  for (const SRecord* p : {rs, rd})
+    if (p->PseudoSire == rx || p->PseudoDam == rx) return false;
+  if (!TrioFits(pt_, x_, s, d, u, pt_.ErtPp)) return false;
+  if (pt_.Opt->NoPedFile == 0) return true;
   return rs->Sex != rd->Sex && rs->Sire != rd && rs->Dam != rd && rd->Sire != rs && rd->Dam != rs;
 }
 

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -204,6 +205,77 @@ TEST(ParentageRun, StopsWithTheirMessages) {
   }
 }
 
+// With /phased genotypes a phased heterozygote (3, 4) is compared as 1 and
+// a call with one allele known (6..9) as missing: the run equals one on the
+// same calls unphased, with those calls missing.
+TEST(ParentageRun, PhasedCallsAreFoldedOnLoading) {
+  std::string phased;
+  std::string plain;
+  std::istringstream in(Fixture("geno.txt"));
+  std::string line;
+  int het = 0;
+  while (std::getline(in, line)) {
+    std::string as_missing = line;
+    const size_t calls = line.rfind(' ') + 1;
+    for (size_t j = calls; j < line.size(); ++j) {
+      if (line[j] == '1') line[j] = (het++ % 2) ? '3' : '4';
+      if (line.compare(0, 3, "D1 ") == 0 && j - calls < 42) {
+        line[j] = static_cast<char>('6' + (j - calls) % 4);
+        as_missing[j] = '5';
+      }
+    }
+    phased += line + "\n";
+    plain += as_missing + "\n";
+  }
+  RunSetup s;
+  s.statements =
+      "parentage_test /find_match_cnflt /find_match_mp /find_match_ugp /find_identical /exit;\n"
+      "turnoff_fam;";
+  TempDir dir_plain;
+  ASSERT_EQ(RunParentage(dir_plain, s).exit_code, 0);
+  WriteFile(dir_plain / "geno.txt", plain);
+  ASSERT_EQ(RunTolvane({"run.ctr", "-o"}, dir_plain.path()).exit_code, 0);
+  TempDir dir;
+  ASSERT_EQ(RunParentage(dir, s).exit_code, 0);
+  WriteFile(dir / "geno.txt", phased);
+  WriteFile(dir / "run.ctr",
+            std::regex_replace(ReadFile(dir / "run.ctr"), std::regex("\"geno.txt\";"),
+                               "\"geno.txt\" /phased;"));
+  const tolvane_test::RunResult r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string result = ReadFile(dir / "out/parentage_test.txt");
+  EXPECT_EQ(result, ReadFile(dir_plain / "out/parentage_test.txt"));
+  EXPECT_NE(result.find(" 0.900 "), std::string::npos);  // D1's call rate
+}
+
+// Targets: every animal on a chip by default, the animals of /target chips,
+// or those of /target files in file order, a repeated animal once.
+TEST(ParentageRun, TargetsFromChipsAndFiles) {
+  struct Case {
+    const char* statements;
+    const char* count;
+  };
+  const std::vector<Case> cases = {
+      {"parentage_test /exit;", "13"},
+      {"parentage_test /target = 2; /exit;", "1"},
+      {"parentage_test /target = 1 2; /exit;", "13"},
+      {"parentage_test /target = \"t.txt\"; /exit;", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    WriteFile(dir / "t.txt", "K1 first\nK2\nK1 again\n\nL1\n");
+    RunSetup s;
+    s.statements = c.statements;
+    const tolvane_test::RunResult r = RunParentage(dir, s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(ParentageBlock(r.out).find(
+                  "No. target individuals                        : " + std::string(c.count) + "\n"),
+              std::string::npos)
+        << ParentageBlock(r.out);
+  }
+}
+
 // A SNP list naming two SNPs the map lacks: the test runs on the others,
 // with a remark before the block.
 TEST(ParentageRun, SNPListWithUnknownNamesGivesARemark) {
@@ -219,6 +291,74 @@ TEST(ParentageRun, SNPListWithUnknownNamesGivesARemark) {
   EXPECT_NE(ParentageBlock(r.out).find("No. SNP                                       : 150\n"),
             std::string::npos);
   EXPECT_EQ(ParentageBlock(r.out).find("Chip   "), std::string::npos);
+}
+
+// A progeny with a wrong recorded sire and 600 genotyped males that all fit
+// as its sire (copies of the true sire with some homozygous calls made
+// heterozygous): its record stops after 501 lines, the 500th and 501st
+// carrying the remark in place of a candidate.
+TEST(ParentageRun, CandidateLinesStopAt501PerRecord) {
+  constexpr int kNoSNP = 200;
+  constexpr int kNoCopy = 600;
+  unsigned state = 12345;
+  auto next = [&state](unsigned m) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % m;
+  };
+  std::string sire(kNoSNP, '0'), dam(kNoSNP, '0'), wrong(kNoSNP, '0'), kid(kNoSNP, '0');
+  for (int j = 0; j < kNoSNP; ++j) {
+    const unsigned s1 = next(2), s2 = next(2), d1 = next(2), d2 = next(2);
+    sire[j] = static_cast<char>('0' + s1 + s2);
+    dam[j] = static_cast<char>('0' + d1 + d2);
+    wrong[j] = static_cast<char>('0' + next(3));
+    kid[j] = static_cast<char>('0' + (next(2) ? s1 : s2) + (next(2) ? d1 : d2));
+  }
+  std::string map = "SNPID Chr Pos Chip1\n";
+  for (int j = 1; j <= kNoSNP; ++j)
+    map +=
+        "s" + std::to_string(j) + " 1 " + std::to_string(1000 * j) + " " + std::to_string(j) + "\n";
+  std::string ped = "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nW 0 0 M\nP W D M\n";
+  std::string geno =
+      "ID Chip Calls\nS 1 " + sire + "\nD 1 " + dam + "\nW 1 " + wrong + "\nP 1 " + kid + "\n";
+  for (int c = 0; c < kNoCopy; ++c) {
+    std::string copy = sire;
+    for (int j = c % 7; j < kNoSNP; j += 7)
+      if (copy[j] != '1') copy[j] = '1';
+    const std::string id = "C" + std::to_string(c);
+    ped += id + " 0 0 M\n";
+    geno += id + " 1 " + copy + "\n";
+  }
+  TempDir dir;
+  WriteFile(dir / "map.txt", map);
+  WriteFile(dir / "ped.txt", ped);
+  WriteFile(dir / "geno.txt", geno);
+  WriteFile(dir / "run.ctr",
+            "ped_file = \"ped.txt\";\ngenotype_file = \"geno.txt\";\nsnp_info_file = "
+            "\"map.txt\";\noutput_folder = \"out\";\nparentage_test /find_match_cnflt /exit;\n");
+  const tolvane_test::RunResult r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(dir / "out/parentage_test.txt"));
+  std::string line;
+  bool body = false;
+  while (std::getline(in, line)) {
+    if (body && line.empty()) break;
+    if (body) lines.push_back(line);
+    body = body || line.rfind("ID   ", 0) == 0;
+  }
+  ASSERT_EQ(lines.size(), 501u);
+  const std::string remark = " There might be more matches for this individual!";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_EQ(
+        lines[k].rfind("P                    W                    D                    Sire", 0),
+        0u);
+    const bool has_remark =
+        lines[k].size() >= remark.size() &&
+        lines[k].compare(lines[k].size() - remark.size(), remark.size(), remark) == 0;
+    EXPECT_EQ(has_remark, k + 1 >= 500);
+  }
+  EXPECT_NE(r.out.find("No. progeny-parent matches                    : 501\n"), std::string::npos);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/parentage_warning.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/parentage_warning_support.h"
+#include "tests/support/run_binary_support.h"
 #include "tools/score_truth.h"
 
 namespace {

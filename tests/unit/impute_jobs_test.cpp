@@ -94,4 +94,42 @@ TEST(ImputeJobs, ParallelRunKeepsEveryJobEnd) {
   }
 }
 
+// No process can be made: every chromosome runs in this process after the
+// (no) jobs, each from the random state a job would have, and the run's
+// generator is left as it was.
+TEST(ImputeJobs, ChromosomesWhoseJobCannotStartRunHere) {
+  ImpRun run;
+  run.SNPInfo(kFourChr);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\nY 1 2100121012\n");
+  run.mo.NJob = 2;
+  run.Prepare();
+  SJobOps ops;
+  ops.Launch = [](int, int) { return -1; };
+  ops.Poll = [](int, int&) {
+    ADD_FAILURE() << "no process was made";
+    return EJobPoll::Gone;
+  };
+  ops.Pause = [] {};
+  CMyRnd before = run.Imp().Rnd;
+  ReportCapture report;
+  run.Imp().RunChrJobs(ops);
+  for (const SJobEnd& e : run.Imp().ChrJobEnd) EXPECT_TRUE(e.RanHere && e.Normal());
+  for (int chr = 1; chr <= 4; ++chr) {
+    const std::string bytes = run.Out("tig0" + std::to_string(chr) + ".bin");
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 12), "finishnormal");
+  }
+  EXPECT_EQ(run.Imp().Rnd.URnd(), before.URnd());
+  // In launch order, largest first, each with its own warning before it.
+  const std::string text = report.Text();
+  size_t at = 0;
+  for (int chr : {4, 2, 3, 1}) {
+    const std::string c = std::to_string(chr);
+    at = text.find("Warning: No job could be started for chromosome " + c +
+                       "; it runs in the main process.\nChromosome  " + c + " done.\n",
+                   at);
+    ASSERT_NE(at, std::string::npos) << "chromosome " << c << "\n" << text;
+  }
+}
+
 }  // namespace

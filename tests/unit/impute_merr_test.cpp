@@ -185,3 +185,30 @@ TEST(ImputeMErr, NothingLeftInConflictAfterTheFamilySteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a pedigree every animal counts as male: on the sex chromosome
+// every heterozygous call is an error and goes, and stat_snp.txt counts at
+// each SNP the animals heterozygous there.
+TEST(ImputeMErr, SexChromosomeWithoutPedigreeLosesEveryHeterozygousCall) {
+  impute_test::ImpRun run;
+  run.SNPInfo(family_test::TenSNPMap());
+  run.Genotypes("g.txt", "ID Chip Calls\nX1 1 0110000002\nX2 1 1100000005\n");
+  run.G().ChrX = 1;
+  run.Prepare();
+  run.RunChromosomes();
+  run.Imp().ReadChrStat();
+  const std::string geno = run.Out("genotypes_imp.txt");
+  EXPECT_NE(geno.find(" 0550000002\n"), std::string::npos) << geno;
+  EXPECT_NE(geno.find(" 5500000005\n"), std::string::npos) << geno;
+  std::istringstream in(run.Out("stat_snp.txt"));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::string errors;
+  while (std::getline(in, line)) errors += line.substr(line.rfind(' ') + 1);
+  EXPECT_EQ(errors, "1210000000");
+}
+
+}  // namespace

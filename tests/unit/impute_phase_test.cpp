@@ -4,6 +4,7 @@
 // phase must come out right and finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "control/Tolvane_ctrfile.h"
+#include "control/func_utilities.h"
 #include "impute/func_phase.h"
 #include "tests/unit/impute_phase_support.h"
 
@@ -76,10 +79,124 @@ TEST(PhaseInitCertain, ObservedHomozygousParentsPhase) {
     const int a = s.Add('f', sire, dam, "11111");
     s.Add('m', c.sire_second_prg ? sire : 0, c.dam_second_prg ? dam : 0, "00000");
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     imp.GP[sire][4] = 0;  // filled, not observed: the dam's 0 phases SNP 4
     imp.InitCHaplo(2);
     EXPECT_EQ(s.Calls(a), c.expected) << c.what;
+  }
+}
+
+// Pass two as first written: both anchors of each side kept up at every
+// SNP. The engine's version finds the left anchors only where they are used
+// and must give the same rows.
+void RefineFromParentsPlain(const phase::SPhaseTables& t, const double* map, int n,
+                            const unsigned char* sire, const unsigned char* dam,
+                            unsigned char* row) {
+  struct Side {
+    const unsigned char* par;
+    bool dam;
+    int left = -1, right = -1;
+    double hl = 0, hr = 0;
+    bool exhausted = false;
+  };
+  Side sides[2] = {{sire, false}, {dam, true}};
+  auto informative = [&](const Side& s, int m, double& h) {
+    if (phase::Code(row[m]) >= 5 || phase::Code(s.par[m]) != 1) return false;
+    double x = t.Prob[row[m]];
+    if (s.dam && phase::Code(row[m]) == 1) x = 1.0 - x;
+    h = x * t.Prob[s.par[m]] + (1.0 - x) * (1.0 - t.Prob[s.par[m]]);
+    return h < 1.0 - 0.77 || h > 0.77;
+  };
+  for (int k = 0; k < n; ++k) {
+    if (phase::Code(row[k]) >= 5) continue;
+    if (!phase::IsCertain(row[k])) {
+      const double p0 = t.Prob[row[k]];
+      double est_of[2] = {0.5, 0.5};
+      bool any = false;
+      for (Side& s : sides) {
+        if (s.par == nullptr || phase::Code(s.par[k]) >= 5) continue;
+        if ((s.right < 0 || s.right <= k) && !s.exhausted) {
+          s.right = -1;
+          for (int m = k + 1; m < n && s.right < 0; ++m)
+            if (informative(s, m, s.hr)) s.right = m;
+          s.exhausted = s.right < 0;
+        }
+        double est;
+        if (s.left < 0 && s.right < 0) continue;
+        if (s.left < 0 || s.right < 0) {
+          const int at = s.left < 0 ? s.right : s.left;
+          const double h = s.left < 0 ? s.hr : s.hl, r = t.RecOf(std::fabs(map[at] - map[k]));
+          est = (1 - r) * h + (1 - h) * r;
+        } else {
+          const bool table = map[s.right] - map[s.left] < 10.0;
+          auto rec = [&](double d) {
+            return table ? t.Rec[static_cast<int>(std::floor(100 * d))]
+                         : (1 - std::exp(-0.02 * d)) / 2;
+          };
+          const double r1 = rec(map[k] - map[s.left]), r2 = rec(map[s.right] - map[k]),
+                       r12 = rec(map[s.right] - map[s.left]), hl = s.hl, hr = s.hr;
+          est = r12 < 1e-7
+                    ? hl * hr
+                    : (hl * hr * (1 - r1) * (1 - r2) + (1 - hl) * (1 - hr) * r1 * r2) / (1 - r12) +
+                          (hl * (1 - hr) * (1 - r1) * r2 + hr * (1 - hl) * r1 * (1 - r2)) / r12;
+        }
+        const double q = s.dam ? 1.0 - t.Prob[s.par[k]] : t.Prob[s.par[k]];
+        est_of[s.dam ? 1 : 0] =
+            p0 + (1.0 - 2.0 * std::fabs(p0 - 0.5)) * (est * q + (1.0 - est) * (1.0 - q) - 0.5);
+        any = true;
+      }
+      if (any) {
+        const double pick =
+            std::fabs(est_of[0] - 0.5) > std::fabs(est_of[1] - 0.5) ? est_of[0] : est_of[1];
+        row[k] = phase::Pack(1, MyRound(30 * std::min(1.0, std::max(0.0, pick))));
+      }
+    }
+    for (Side& s : sides) {
+      double h;
+      if (s.par != nullptr && informative(s, k, h)) {
+        s.left = k;
+        s.hl = h;
+      }
+    }
+  }
+}
+
+// A random scored row: homozygotes and missing calls at their fixed scores,
+// heterozygotes at any score, often certain or undecided.
+std::vector<unsigned char> RandomScoredRow(std::mt19937& rng, int n) {
+  std::vector<unsigned char> row(static_cast<size_t>(n));
+  for (unsigned char& b : row) {
+    const int code = std::uniform_int_distribution<int>(0, 4)(rng);
+    const int pick = std::uniform_int_distribution<int>(0, 40)(rng);
+    if (code == 0) b = phase::Pack(0, 30);
+    if (code == 2) b = phase::Pack(2, 0);
+    if (code == 3) b = phase::Pack(5, 15);
+    if (code == 1 || code == 4) b = phase::Pack(1, pick > 30 ? (pick % 2 ? 0 : 30) : pick);
+  }
+  return row;
+}
+
+TEST(PhaseRefine, ParentPassEqualsThePlainVersionOnRandomRows) {
+  const phase::SPhaseTables t;
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int n = std::uniform_int_distribution<int>(1, 80)(rng);
+    std::vector<double> map(static_cast<size_t>(n));
+    double pos = 0;
+    for (double& m : map) {
+      const int step = std::uniform_int_distribution<int>(0, 9)(rng);
+      pos += step == 0 ? 0.0 : step == 9 ? 6.0 : 0.05 * step;
+      m = pos;
+    }
+    const std::vector<unsigned char> sire = RandomScoredRow(rng, n), dam = RandomScoredRow(rng, n);
+    const int parents = trial % 3;  // 0 both, 1 sire only, 2 dam only
+    const unsigned char* s = parents == 2 ? nullptr : sire.data();
+    const unsigned char* d = parents == 1 ? nullptr : dam.data();
+    std::vector<unsigned char> fast = RandomScoredRow(rng, n), plain = fast;
+    phase::RefineFromParents(t, map.data(), n, s, d, fast.data());
+    RefineFromParentsPlain(t, map.data(), n, s, d, plain.data());
+    ASSERT_EQ(fast, plain) << "trial " << trial;
   }
 }
 
@@ -106,6 +223,7 @@ TEST(PhaseExclusion, ParentsOfFewLeavesAreExcludedRoundByRound) {
     PhaseState s(static_cast<int>(c.parents.size()), 1);
     for (const auto& [sire, dam] : c.parents) s.Add('m', sire, dam, "0");
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     imp.MinNprgHap = c.min_nprg_hap;
     std::unique_ptr<bool[]> flags(new bool[c.parents.size() + 1]());
@@ -127,6 +245,7 @@ TEST(PhaseRefine, ThirteenHDProgenyGiveTheEvidenceAlone) {
     for (int i = 0; i < hd_ct; ++i) s.Add('f', sire, 0, "00", 1);
     for (int i = 0; i < 20; ++i) s.Add('f', sire, 0, "02", 2);
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     Phase(imp);
     EXPECT_EQ(s.Calls(sire), hd_ct > 12 ? "33" : "34") << hd_ct;
@@ -165,6 +284,7 @@ TEST(PhaseAssign, ARejectedParentIsUnphasedBeforeItsProgenyIsCounted) {
   const int d2 = s.Add('f', 0, 0, std::string(n, '0'));
   const int c = s.Add('f', p, d2, c_calls);
   CImpute imp;
+  SetImputeDefaults(imp);
   s.Wire(imp);
   Phase(imp);
   EXPECT_EQ(s.Calls(sire), std::string(n, '3'));
@@ -193,6 +313,7 @@ TEST(PhaseAssign, NoSwitchesAgainstASireOnTheSexChromosome) {
     const int dam = s.Add('f', 0, 0, std::string(n, '0'));
     const int a = s.Add('f', sire, dam, a_calls);
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp, chr_x);
     Phase(imp);
     EXPECT_EQ(imp.EHI[static_cast<size_t>(a)].SwitchSire, chr_x ? -1 : 0) << chr_x;
@@ -214,6 +335,7 @@ TEST(PhaseAssign, FourteenProgenyKeepThePhase) {
     const int a = s.Add('m', sire, dam, a_calls);
     for (int i = 0; i < prg_ct; ++i) s.Add('f', a, 0, std::string(n, '5'));
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     Phase(imp);
     std::string phased = a_calls;
@@ -260,6 +382,7 @@ TEST(PhaseStress, SireOfTwentyThousandProgeny) {
     }
   }
   CImpute imp;
+  SetImputeDefaults(imp);
   s.Wire(imp);
   Phase(imp);
 

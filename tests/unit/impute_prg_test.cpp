@@ -26,7 +26,8 @@ struct Sibship {
 
 // Sire B is missing at SNPs 0-3; its 30 progeny (dams unknown) show, per
 // SNP, how many received allele 1 (call 0) and allele 2 (call 2):
-// SNP 0 11/0, SNP 1 12/0, SNP 2 1/1, SNP 3 28/2; elsewhere all 0.
+// SNP 0 11/0, SNP 1 12/0, SNP 2 1/1, SNP 3 28/2; elsewhere all 0. The
+// heterozygote filled at SNP 2, B's first, is its phase anchor (3).
 TEST(ImputePrg, TransmittedAllelesMakeTheParentsCall) {
   Sibship s;
   for (int i = 0; i < 30; ++i) {
@@ -39,7 +40,6 @@ TEST(ImputePrg, TransmittedAllelesMakeTheParentsCall) {
   }
   FamilyRun run(family_test::TenSNPMap(), s.ped, "B 1 5555000000\n" + s.geno, false, true);
   run.Run();
-  // The filled heterozygote is B's first: pedigree phasing makes it 3.
   EXPECT_EQ(run.Imputed().at("B"), "5035000000");
 }
 
@@ -86,8 +86,8 @@ TEST(ImputePrg, WrongLinkIsCutAndTheParentFilledFromTheOthers) {
 }
 
 // A progeny missing where both parents are homozygous gets their alleles;
-// where one parent is heterozygous it stays missing. The filled
-// heterozygotes come out phased: sire 0 and dam 2 give 3, sire 2 and dam 0 give 4.
+// where one parent is heterozygous it stays missing. Its filled
+// heterozygotes are phased as the homozygous sire implies (0: 3, 2: 4).
 TEST(ImputePrg, ParentFillFromHomozygousParents) {
   FamilyRun run(family_test::TenSNPMap(), "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nP S D F\n",
                 "S 1 0022000000\nD 1 0202100000\nP 1 5555500000\n", false, true);

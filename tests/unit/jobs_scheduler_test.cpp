@@ -173,14 +173,16 @@ TEST(JobScheduler, WaitBelowStopsAtTheFirstReapUnderTheLimit) {
   EXPECT_EQ(set.Running(), 0);
 }
 
-TEST(JobScheduler, WaitingLineAtEveryTwoThousandthIdleSweep) {
+TEST(JobScheduler, OneWaitingLinePerLongWait) {
   std::vector<StubJob> jobs = Jobs(3, 0);
-  jobs[0].Polls = 2 * kWaitLineSweeps + 10;
+  jobs[0].Polls = 2 * kWaitLineSweeps + 10;  // a long wait before job 1 starts
+  jobs[2].Polls = kWaitLineSweeps;           // a long final wait
+  jobs[1].Polls = kWaitLineSweeps - 1;       // one idle sweep short of a line
   StubProcesses procs(jobs);
   RunJobs({0, 1, 2}, 3, 1, procs.Ops(), nullptr);
-  // One wait of job 0 before job 1 starts: two lines, with all three jobs
-  // still to end.
-  EXPECT_EQ(procs.WaitLines, (std::vector<int>{3, 3}));
+  // Before job 1: all three still to end; before job 2 no line; at the end
+  // one job left.
+  EXPECT_EQ(procs.WaitLines, (std::vector<int>{3, 1}));
 }
 
 // The real process calls: each child's end as waitpid gives it, and a run

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "impute/func_impute.h"
-#include "tests/support/abort_text.h"
+#include "tests/support/abort_text_support.h"
 #include "tests/unit/impute_support.h"
 
 namespace outside_test {
