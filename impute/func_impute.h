@@ -49,6 +49,9 @@ class CImpute {
   // ---- driver
   void Impute(CMO* cmo);
   void Initialize(CMO* cmo);
+  // The settings no statement changes (minimum sources, trim limit); part of
+  // Initialize, and all an engine wired by hand needs beside the defaults.
+  void SetFixedSettings();
   void PrintParam();
   // Runs the chromosome steps in forked jobs (njob above 1), largest
   // chromosome first, at most NJob at once; returns when every job has ended,

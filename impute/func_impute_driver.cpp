@@ -95,6 +95,15 @@ void CopyFileKeepMode(const std::string& src, const std::string& dst) {
   close(in);
 }
 
+// The family steps' settings that no statement changes.
+void CImpute::SetFixedSettings() {
+  MaxMissSource = 0.99;
+  MinHapAccAnc = 0.5;
+  MinHapAccSib = 0.85;
+  PrgConflictShare = 0.04;
+  MaxTrimSNP = 5;
+}
+
 void CImpute::Initialize(CMO* cmo) {
   Opt = cmo;
   CGenotype* g = cmo->Genotype;
@@ -108,11 +117,7 @@ void CImpute::Initialize(CMO* cmo) {
   Rec = cmo->Ped->Rec;
   LGI = cmo->Ped->LGI;
   NJob = cmo->NJob;
-  MaxMissSource = 0.99;
-  MinHapAccAnc = 0.5;
-  MinHapAccSib = 0.85;
-  PrgConflictShare = 0.04;
-  MaxTrimSNP = 5;
+  SetFixedSettings();
   cmo->JobNo = 1;
   Rnd.InitSeed();
   CheckParent = true;

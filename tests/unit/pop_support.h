@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/Tolvane_ctrfile.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
@@ -24,6 +25,8 @@ class PopEngine {
  public:
   // chips[c - 1]: one character per SNP, '1' on the chip.
   explicit PopEngine(const std::vector<std::string>& chips, int hd_chip = 1, double bp_step = 1e6) {
+    SetImputeDefaults(imp);
+    imp.SetFixedSettings();
     n_ = static_cast<int>(chips.front().size());
     snps_.resize(static_cast<size_t>(n_));
     for (int k = 0; k < n_; ++k) {
