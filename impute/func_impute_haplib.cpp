@@ -311,6 +311,7 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
   AlleleMasks(view, mask_len, 1, nullptr, a1a, a1b);
   AlleleMasks(view, mask_len, 2, nullptr, a2a, a2b);
   const bool two_words = mask_len > kMaskBits;
+  const double max_clash = kMergeClash * len;
   for (int j = 0; j + 1 < no_group; ++j) {
     if (!present[static_cast<size_t>(j)]) continue;
     if (gu[static_cast<size_t>(j)] > max_u) {
@@ -327,10 +328,15 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
       }
       if ((a1a[static_cast<size_t>(j)] & a2a[static_cast<size_t>(k)]) != 0) continue;
       if (two_words && (a1b[static_cast<size_t>(j)] & a2b[static_cast<size_t>(k)]) != 0) continue;
+      // The other direction is a clash as well; below one allowed clash it
+      // settles the pair before any allele is compared.
+      if (max_clash < 1.0) {
+        if ((a2a[static_cast<size_t>(j)] & a1a[static_cast<size_t>(k)]) != 0) continue;
+        if (two_words && (a2b[static_cast<size_t>(j)] & a1b[static_cast<size_t>(k)]) != 0) continue;
+      }
       const char* rk = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(k)]) * stride;
       // Equal positions and clashes; the count stops as soon as the pair
       // can no longer pass.
-      const double max_clash = kMergeClash * len;
       const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
       int equal = 0;
       int clash = 0;

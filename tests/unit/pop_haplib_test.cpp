@@ -3,9 +3,12 @@
 // no-merge, masks, and a male's single haplotype on the sex chromosome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "control/func_utilities.h"
 #include "tests/unit/pop_support.h"
 
 namespace {
@@ -214,6 +217,147 @@ TEST(PopHapLib, NoSourceGivesAnEmptyLibrary) {
   EXPECT_EQ(s.HapLib.NoHap, 0);
   EXPECT_TRUE(s.HapLib.Mask1.empty());
   EXPECT_DOUBLE_EQ(cutoff, 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// The joining of candidates written plainly: every row sorted bytewise,
+// identical neighbours grouped, groups ordered by count, and the merge pass
+// comparing every pair over all positions.
+struct PlainLibrary {
+  std::vector<std::string> rows;
+  std::vector<int> counts;
+};
+
+PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff, bool merge) {
+  const int len = static_cast<int>(cand[0].size());
+  std::vector<int> idx(cand.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+  std::sort(idx.begin(), idx.end(), [&](int a, int b) {
+    return cand[static_cast<size_t>(a)] < cand[static_cast<size_t>(b)];
+  });
+  std::vector<std::string> rows;
+  std::vector<int> counts;
+  for (int r : idx) {
+    if (!rows.empty() && rows.back() == cand[static_cast<size_t>(r)]) {
+      ++counts.back();
+      continue;
+    }
+    rows.push_back(cand[static_cast<size_t>(r)]);
+    counts.push_back(1);
+  }
+  const int g = static_cast<int>(rows.size());
+  std::vector<int> order(static_cast<size_t>(g));
+  for (int k = 0; k < g; ++k) order[static_cast<size_t>(k)] = k;
+  QSort_Idx_d(0, g - 1, counts.data(), order.data());
+  std::vector<std::string> grow;
+  std::vector<int> gcount, gu;
+  for (int o : order) {
+    grow.push_back(rows[static_cast<size_t>(o)]);
+    gcount.push_back(counts[static_cast<size_t>(o)]);
+    gu.push_back(static_cast<int>(std::count(grow.back().begin(), grow.back().end(), 0)));
+  }
+  std::vector<char> present(static_cast<size_t>(g), 1);
+  const double max_u = cutoff * len;
+  if (!merge || len < 100) {
+    for (int k = 0; k < g; ++k)
+      present[static_cast<size_t>(k)] = gu[static_cast<size_t>(k)] <= max_u;
+  } else if (g >= 2) {
+    const std::vector<std::string> unfilled = grow;
+    for (int j = 0; j + 1 < g; ++j) {
+      if (!present[static_cast<size_t>(j)]) continue;
+      if (gu[static_cast<size_t>(j)] > max_u) {
+        present[static_cast<size_t>(j)] = 0;
+        continue;
+      }
+      std::string& rj = grow[static_cast<size_t>(j)];
+      for (int k = j + 1; k < g; ++k) {
+        if (!present[static_cast<size_t>(k)]) continue;
+        if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
+        if (gu[static_cast<size_t>(k)] > max_u) {
+          present[static_cast<size_t>(k)] = 0;
+          continue;
+        }
+        const std::string& rk = grow[static_cast<size_t>(k)];
+        bool mask_clash = false;
+        for (int p = 0; p < std::min(len, 128); ++p)
+          mask_clash =
+              mask_clash || (unfilled[static_cast<size_t>(j)][static_cast<size_t>(p)] == 1 &&
+                             unfilled[static_cast<size_t>(k)][static_cast<size_t>(p)] == 2);
+        if (mask_clash) continue;
+        int equal = 0, clash = 0;
+        for (int p = 0; p < len; ++p) {
+          if (rj[static_cast<size_t>(p)] == rk[static_cast<size_t>(p)])
+            ++equal;
+          else if (rj[static_cast<size_t>(p)] != 0 && rk[static_cast<size_t>(p)] != 0)
+            ++clash;
+        }
+        if (clash > 0.00001 * len || equal < 0.7 * (len - gu[static_cast<size_t>(j)])) continue;
+        if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u)
+          for (int p = 0; p < len; ++p)
+            if (rj[static_cast<size_t>(p)] == 0 && rk[static_cast<size_t>(p)] != 0) {
+              rj[static_cast<size_t>(p)] = rk[static_cast<size_t>(p)];
+              --gu[static_cast<size_t>(j)];
+            }
+        gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
+        present[static_cast<size_t>(k)] = 0;
+      }
+    }
+  }
+  std::vector<int> left, left_count;
+  for (int k = 0; k < g; ++k)
+    if (present[static_cast<size_t>(k)]) {
+      left.push_back(k);
+      left_count.push_back(gcount[static_cast<size_t>(k)]);
+    }
+  std::vector<int> fin(left.size());
+  for (size_t k = 0; k < fin.size(); ++k) fin[k] = static_cast<int>(k);
+  QSort_Idx_d(0, static_cast<int>(fin.size()) - 1, left_count.data(), fin.data());
+  PlainLibrary lib;
+  for (int f : fin) {
+    lib.rows.push_back(grow[static_cast<size_t>(left[static_cast<size_t>(f)])]);
+    lib.counts.push_back(left_count[static_cast<size_t>(f)]);
+  }
+  return lib;
+}
+
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
+  std::mt19937 rnd(17);
+  for (int round = 0; round < 40; ++round) {
+    const int len = round % 2 == 0 ? 130 : 40;
+    const int n = 20 + static_cast<int>(rnd() % 200);
+    // Few founders, so that rows repeat and merge; some alleles unknown.
+    std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), 1));
+    for (auto& f : founders)
+      for (auto& a : f) a = static_cast<char>(1 + rnd() % 2);
+    std::vector<std::string> cand;
+    for (int k = 0; k < n; ++k) {
+      std::string r = founders[rnd() % founders.size()];
+      for (auto& a : r)
+        if (rnd() % 100 < 3) a = 0;
+      cand.push_back(r);
+    }
+    const double cutoff = 0.05 + 0.05 * (round % 4);
+    const bool merge = round % 3 != 0;
+    std::vector<char> rows;
+    for (const std::string& r : cand) {
+      rows.insert(rows.end(), r.begin(), r.end());
+      rows.push_back(0);
+    }
+    CImpute imp;
+    SHapData lib;
+    imp.GetUniqueHap(lib, nullptr, rows, len, n, nullptr, !merge, cutoff);
+    const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge);
+    ASSERT_EQ(lib.NoHap, static_cast<int>(want.rows.size())) << round;
+    for (int h = 0; h < lib.NoHap; ++h) {
+      EXPECT_EQ(std::string(lib.Row(h), static_cast<size_t>(len)),
+                want.rows[static_cast<size_t>(h)])
+          << round;
+      EXPECT_EQ(lib.Count[static_cast<size_t>(h)], want.counts[static_cast<size_t>(h)]) << round;
+    }
+  }
 }
 
 }  // namespace
