@@ -328,8 +328,16 @@ class CImpute {
   // Phases the animal's calls 1 from a homozygous call of parent (side 0
   // sire, 1 dam); parent 0 does nothing.
   void InitHaploOne(int animal, int parent, char side);
+  // Climbs from record (a parent of animal on side 0 sire, 1 dam) to the
+  // nearest usable ancestors genotyped on chip, up to PedDepth + 1
+  // generations, running GetHapAnc for each; AncDepth is the depth so far.
   void TraceAnc(const SRecord* record, int animal, int side, int chip);
+  // Copies into AlleleRow[side] the alleles of ancestor (depth 1: a parent)
+  // along the haplotype of it that animal carries; Quality[side] says how
+  // well supported each copied allele is.
   void GetHapAnc(int ancestor, int animal, int depth, int side);
+  // Matches the half-sibs WorkList[order[0..count-1]] against animal's side;
+  // their votes go to Vote[0] (allele 1) and Vote[1] (allele 2).
   void ImputeFromSib(int animal, int count, const int* order, int side);
   void GetHapList(int half_sib, int animal, int side);
 
@@ -380,6 +388,32 @@ class CImpute {
   // status or by a signal.
   bool ChrJobFailed(int chr) const;
 
+  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute);
+  // the readers of their results are called directly by a fuzz target
+  // lgi_idx of the study animals: targets or references off the HD chip, in
+  // list order.
+  std::vector<int> OutsideStudyAnimals() const;
+  // lgi_idx of the reference animals, RefList order.
+  std::vector<int> OutsideReferenceAnimals() const;
+  // False, after a line saying the program is not run, when study is empty.
+  bool OutsideHasStudy(const std::vector<int>& study, const char* program) const;
+  // Output folder + name_fmt with the chromosome number for its one %02d.
+  std::string OutsidePath(const char* name_fmt) const;
+  // True when one of the rows has a call (0..4) at SNP k of the chromosome.
+  bool OutsideAnyCalled(const std::vector<int>& rows, int k) const;
+  // Column of the named SNP in the chromosome's rows; a name that is not a
+  // SNP of the current chromosome stops the run ("not found").
+  int OutsideSNPColumn(std::string_view name_token) const;
+  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
+                            int& no_line) const;
+  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
+  void WriteImpute2Map() const;
+  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
+                        int& no_line) const;
+  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
+  void WritePedImputeInput(const std::vector<int>& rows) const;
+  void ReadPedImputeResult(const std::vector<int>& rows);
+
  private:
   // The chromosome jobs: the body of a forked job (never returns), and a
   // chromosome run in the main process when its job could not be started.
@@ -404,31 +438,6 @@ class CImpute {
   // Blocks of the merge's report.
   void PrintErrorBlock(const SMErrTotal& t) const;
   void PrintReportBlock() const;
-
-  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute)
-  // lgi_idx of the study animals: targets or references off the HD chip, in
-  // list order.
-  std::vector<int> OutsideStudyAnimals() const;
-  // lgi_idx of the reference animals, RefList order.
-  std::vector<int> OutsideReferenceAnimals() const;
-  // False, after a line saying the program is not run, when study is empty.
-  bool OutsideHasStudy(const std::vector<int>& study, const char* program) const;
-  // Output folder + name_fmt with the chromosome number for its one %02d.
-  std::string OutsidePath(const char* name_fmt) const;
-  // True when one of the rows has a call (0..4) at SNP k of the chromosome.
-  bool OutsideAnyCalled(const std::vector<int>& rows, int k) const;
-  // Column of the named SNP in the chromosome's rows; a name that is not a
-  // SNP of the current chromosome stops the run ("not found").
-  int OutsideSNPColumn(std::string_view name_token) const;
-  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
-                            int& no_line) const;
-  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
-  void WriteImpute2Map() const;
-  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
-                        int& no_line) const;
-  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
-  void WritePedImputeInput(const std::vector<int>& rows) const;
-  void ReadPedImputeResult(const std::vector<int>& rows);
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

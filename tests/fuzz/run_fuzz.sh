@@ -44,6 +44,7 @@ seeds_of() {
     fuzz_pedigree) ls tests/data/ped/ped_*.txt tests/data/geno/ped_*.txt ;;
     fuzz_snpinfo) ls tests/data/snpmap/map_*.txt tests/data/ped/snp_*.txt tests/data/options/snp_info.txt ;;
     fuzz_genotype) ls tests/data/geno/geno_*.txt ;;
+    fuzz_outside) ls tests/data/outside/results/* ;;
   esac 2> /dev/null || true
 }
 
