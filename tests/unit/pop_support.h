@@ -65,8 +65,6 @@ class PopEngine {
     imp.HDChip = hd_chip;
     for (int k = 0; k < n_; ++k) imp.MapPos.push_back(snps_[static_cast<size_t>(k)].Pos / 1e6);
     for (int c = 0; c <= kMaxChip; ++c) imp.Subsegm[c] = 10;
-    imp.Ne = 100;  // the control file's defaults
-    imp.TrimSegmPop = -1.0;
   }
   PopEngine(const PopEngine&) = delete;
   PopEngine& operator=(const PopEngine&) = delete;
