@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times the family stage of the chromosome step on the simulator's large
 # preset (20,000 animals, 10 chromosomes of 10,000 SNPs), family imputation
-# only (turnoff_pop), one job: the time of each chromosome step (the gap
-# between two "Chromosome .. done." lines; with turnoff_pop that is reading
-# the work file, the Mendelian checks, the family fills and writing the
-# result file) and the peak memory of the whole run.
+# only (turnoff_pop), one job: for each chromosome step the wall time and the
+# CPU time of the process between two "Chromosome .. done." lines (with
+# turnoff_pop that is reading the work file, the Mendelian checks, the family
+# steps and writing the result file; the CPU time does not count the waits
+# on a busy machine), and the peak memory of the whole run.
 #
 # Usage: bench/family_chr_bench.sh [work folder]
 #   BUILD_DIR  release build folder (default build/release; built if needed)
@@ -21,18 +22,38 @@ trap cleanup EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF >/dev/null
 cmake --build "$build" -j3 >/dev/null
 
-"$build/tolvane_sim" --preset large --seed 1 --out "$work" >/dev/null
-rm -f "$work/truth_haplotypes.txt"  # not needed here, and large
-printf 'turnoff_pop;\n' >>"$work/run.ctr"
+[ -f "$work/run.ctr" ] || {
+  "$build/tolvane_sim" --preset large --seed 1 --out "$work" >/dev/null
+  rm -f "$work/truth_haplotypes.txt"  # not needed here, and large
+  printf 'turnoff_pop;\n' >>"$work/run.ctr"
+}
 
 cd "$work"
-/usr/bin/time -f '%M' -o peak_kb.txt "$build/tolvane" run.ctr -o 2>/dev/null |
-  while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done >stamped.txt
-
-grep -q ' Completed\.$' stamped.txt || { echo "the run did not complete" >&2; exit 1; }
-# The screen is flushed after each chromosome, so the first chromosome's
-# start is not seen: its gap is left out.
-grep ' Chromosome .* done\.$' stamped.txt |
-  awk 'NR > 1 {printf "Chromosome %2d : %6.2f s\n", $3, $1 - s} {s = $1}'
-awk '{printf "Peak memory   : %.0f MB\n", $1 / 1024}' peak_kb.txt
+ticks=$(getconf CLK_TCK)
+rm -f screen.fifo
+mkfifo screen.fifo
+"$build/tolvane" run.ctr -o >screen.fifo 2>/dev/null &
+pid=$!
+# CPU seconds of the run so far (user and system), from /proc.
+cpu() { awk -v t="$ticks" '{printf "%.2f", ($14 + $15) / t}' "/proc/$pid/stat" 2>/dev/null || echo 0; }
+peak_kb=0
+while IFS= read -r line; do
+  now=$EPOCHREALTIME
+  kb=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  [ "${kb:-0}" -gt "$peak_kb" ] && peak_kb=$kb
+  case $line in
+  "Chromosome "*" done.")
+    c=$(cpu)
+    # The screen is flushed after each chromosome, so the first one's start
+    # is not seen: it is left out.
+    [ -n "${last_wall:-}" ] && awk -v l="$line" -v w="$now" -v lw="$last_wall" -v c="$c" -v lc="$last_cpu" \
+      'BEGIN {split(l, f, " "); printf "Chromosome %2d : %6.2f s wall, %6.2f s CPU\n", f[2], w - lw, c - lc}'
+    last_wall=$now last_cpu=$c
+    ;;
+  "Completed.") echo "Completed." ;;
+  esac
+done <screen.fifo
+wait "$pid"
+rm -f screen.fifo
+awk -v k="$peak_kb" 'BEGIN {printf "Peak memory   : %.0f MB (high-water resident size)\n", k / 1024}'
 grep -E '^(No. SNP with error|Mendelian errors|Genotypes updated|Missing|Infered)' run_output/report.txt

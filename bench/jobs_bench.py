@@ -6,7 +6,8 @@ Generates a simulator preset once into the folder, then runs the release
 binary on its control file with each njob value in turn (the `njob`
 statement is appended to a copy of run.ctr). The time of the chromosome
 steps runs from the job line ("Imputing...") to the last progress line on
-the screen. While a run goes on, its
+the screen; the CPU time (user and system) is that of the program and its
+jobs, which it waits for. While a run goes on, its
 process tree (the program and its chromosome jobs) is sampled every 20 ms:
 the peak of the summed proportional set size (PSS, shared pages split
 between the processes that share them) and of the summed resident set size
@@ -23,6 +24,7 @@ Usage (from the source folder, after `make release`):
 
 import argparse
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -77,6 +79,7 @@ def run(binary, data, njob, extra):
     lines = [ln for ln in text.splitlines() if not ln.strip().startswith("output_folder")]
     with open(ctr, "w") as f:
         f.write("\n".join(lines) + f"\n{extra}\nnjob = {njob};\noutput_folder = \"{out}\";\n")
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     proc = subprocess.Popen([os.path.abspath(binary), os.path.basename(ctr), "-o"], cwd=data,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -102,10 +105,13 @@ def run(binary, data, njob, extra):
         time.sleep(0.02)
     took = time.monotonic() - start
     reader.join()
+    # The program waits for its jobs, so its CPU time holds theirs.
+    now = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (now.ru_utime + now.ru_stime) - (used.ru_utime + used.ru_stime)
     if proc.returncode != 0:
         sys.exit(f"njob {njob}: exit status {proc.returncode}\n{proc.stderr.read().decode()}")
     chr_phase = stamps.get("jobs_to", 0.0) - stamps.get("jobs_from", 0.0)
-    return os.path.join(data, out), took, chr_phase, peak_pss, peak_rss
+    return os.path.join(data, out), took, chr_phase, cpu, peak_pss, peak_rss
 
 
 def same_files(a, b):
@@ -137,18 +143,19 @@ def main():
         subprocess.run([args.sim, "--preset", args.preset, "--seed", args.seed, "--out", data],
                        check=True, stdout=subprocess.DEVNULL)
     print(f"preset {args.preset}, seed {args.seed}, extra statements: {args.extra or '(none)'}")
-    print("| njob | whole run | chromosome steps | peak PSS of the tree | peak RSS summed "
-          "| files equal to first run |")
-    print("|---|---|---|---|---|---|")
+    print(f"load average at the start: {os.getloadavg()[0]:.1f} ({os.cpu_count()} cores)")
+    print("| njob | whole run | chromosome steps | CPU time of the tree | peak PSS of the tree "
+          "| peak RSS summed | files equal to first run |")
+    print("|---|---|---|---|---|---|---|")
     first = None
     for njob in args.njob:
-        out, took, chr_phase, pss, rss = run(args.binary, data, njob, args.extra)
+        out, took, chr_phase, cpu, pss, rss = run(args.binary, data, njob, args.extra)
         if first is None:
             first, verdict = out, "(reference)"
         else:
             diff = same_files(first, out)
             verdict = "yes" if not diff else "NO: " + ", ".join(diff)
-        print(f"| {njob} | {took:.1f} s | {chr_phase:.1f} s | {pss / 1024:.0f} MB "
+        print(f"| {njob} | {took:.1f} s | {chr_phase:.1f} s | {cpu:.1f} s | {pss / 1024:.0f} MB "
               f"| {rss / 1024:.0f} MB | {verdict} |", flush=True)
     for njob in args.njob:
         shutil.rmtree(os.path.join(data, f"out_njob{njob}"), ignore_errors=True)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -101,12 +102,31 @@ void CMO::BackupCtrFile(const char* ctr_file_name) {
     return;
   }
   FILE* in = Myfopen(ctr_file_name, "r");
-  FILE* out = Myfopen(copy_path.c_str(), "w");
+  COutFile out(copy_path);
   char buf[65536];
   size_t got;
-  while ((got = fread(buf, 1, sizeof buf, in)) > 0) Myfwrite(buf, 1, got, out);
+  while ((got = fread(buf, 1, sizeof buf, in)) > 0) out.Write(buf, got);
   fclose(in);
-  if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
+}
+
+std::vector<std::string> CMO::InputFilesInForce() const {
+  std::vector<std::string> names;
+  const auto add = [&names](const std::vector<std::string>& list, int count) {
+    for (int i = 0; i < count && i < static_cast<int>(list.size()); ++i)
+      names.push_back(list[static_cast<size_t>(i)]);
+  };
+  add(PedFiles, NoPedFile);
+  names.push_back(SNPInfoFile);
+  add(GenotypeFiles, NoGenotypeFile);
+  add(HapLibFiles, NoHapLibFile);
+  if (ExcludeSNPOn) names.push_back(ExcludeSNP);
+  add(RefFiles, NoRefFile);
+  add(TargetFiles, NoTargetFile);
+  add(ResetUHapFiles, NoResetUHapFile);
+  if (ParentageTestOn && ParentTest->PTChip == 0) names.push_back(ParentTest->PTSNPListFile);
+  if (ParentageTestOn) add(PTTargetFiles, NoPTTargetFile);
+  return names;
 }
 
 void CMO::FreeMem() {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "control/func_chip.h"
 #include "control/func_mytime.h"
+#include "control/func_segm.h"
 #include "data/func_gcompress.h"
-#include "impute/func_segm.h"
 
 class CLex;
 class CParentTest;
@@ -21,11 +22,11 @@ struct SCom;
 
 enum EDataFormat { std_format = 0, cdn_format = 1, aipl_format = 2 };
 
-constexpr int kMaxChip = 10;  // chips are numbered 1..10; entry 0: added ungenotyped
-constexpr int kNoChipEntry = kMaxChip + 1;
 constexpr int kMaxChrNo = 500;     // chromosome numbers of the SNP info file
 constexpr int kMaxNameLen = 1000;  // file names, folder, option texts
 
+// Members start empty (zero, false, no text); every option's default is set
+// by SetOptionDefaults (Tolvane_defaults.cpp) before the statements apply.
 class CMO {
  public:
   // ---- statements of the control file and the steps of the run
@@ -45,6 +46,10 @@ class CMO {
   int GetNoGtypAnim();
   void Run();
   void BackupCtrFile(const char* ctr_file_name);
+  // The input files the run will read with the options in force (lists that
+  // the option checks dropped are left out), for the check made before an
+  // output folder is emptied.
+  std::vector<std::string> InputFilesInForce() const;
   void FreeMem();
 
   CMyTime RunTimer;
@@ -52,10 +57,10 @@ class CMO {
   EDataFormat DataFormat = std_format;
   bool TitleOn = false;  // a title statement is present (its text may be empty)
   std::string Title;
-  int NJob = 1;
+  int NJob = 0;
   int JobNo = 1;
   bool IsMainJob = true;
-  bool ParentageTestOn = true;
+  bool ParentageTestOn = false;
   bool SaveCrossOverOn = false;
   bool ExcludeChr[kMaxChrNo + 1] = {};
   int NoExcludeChr = 0;
@@ -93,14 +98,14 @@ class CMO {
   bool EmbryoOn = false;
   bool ExcludeSNPOn = false;
   bool AddUngen = false;
-  int MinFsize = 4;
-  int OutputMinFsize = 4;
-  double OutputMinCallRate = 0.9;
+  int MinFsize = 0;
+  int OutputMinFsize = 0;
+  double OutputMinCallRate = 0.0;
   int RefFromFile = 0;
-  int NoRefReq = 20000;
+  int NoRefReq = 0;
   bool RefFam = false;
   bool RefParent = false;
-  char RefSkipSex = 'b';
+  char RefSkipSex = '\0';
   bool SaveGenotype = false;
   bool Phased = false;
   bool SavePartial = false;
@@ -116,15 +121,15 @@ class CMO {
   int NoSwShrinkFactor = 0;
   int NoSwOverlap = 0;
   int NoSwSimilarity = 0;
-  bool FamImpOn = true;
-  bool PopImpOn = true;
+  bool FamImpOn = false;
+  bool PopImpOn = false;
   bool RandomFill = false;
   bool RemoveMErrOn = false;
   bool ImpVsOrg = false;
   bool RunBeagleOn = false;
   bool RunImpute2On = false;
   bool RunPedImputeOn = false;
-  bool PseudoPedOn = true;
+  bool PseudoPedOn = false;
   bool SavePp = false;
   bool MoreDetail = false;
   // Windows of the sw statement per chip; SwFromCtr marks the chips whose
@@ -138,7 +143,7 @@ class CMO {
   bool SaveHapLib = false;
   bool SaveHapLibDiplotype = false;
   bool HapLibDiplotype = false;
-  double HapLibMr = 0.2;
+  double HapLibMr = 0.0;
   std::string OutputFolder;
   // Every input file named in the control file, dropped lists included: the
   // output folder is never emptied while it holds one of them.

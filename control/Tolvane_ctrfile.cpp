@@ -28,23 +28,24 @@ bool IsOneOf(int code, std::initializer_list<int> codes) {
 // tokens carrying the same codes; the walk meets them one by one.
 class CStatementWalker {
  public:
-  CStatementWalker(CMO& mo, CLex& lex) : mo_(mo), toks_(lex.GetTokens()), val_(lex) {}
+  CStatementWalker(CMO& mo, CLex& lex, const std::vector<SCom>& tokens)
+      : mo_(mo), toks_(tokens), val_(lex) {}
 
   void Walk() {
-    for (size_t i = 0; i < toks_.size(); ++i) Apply(i);
+    for (size_t i = 0; i < toks_.size(); ++i)
+      if (!Apply(i)) Abort("Unexpected action code %d.\n", toks_[i].ActionCode);
+  }
+
+  // False when no case applies the token's code.
+  bool Apply(size_t i) {
+    const int code = toks_[i].ActionCode;
+    if (code == kActNone) return true;
+    return ApplyInputs(code, i) || ApplyRunSettings(code, i) || ApplyFamily(code, i) ||
+           ApplyPopulation(code, i) || ApplyWindows(code, i) || ApplyOutputs(code) ||
+           ApplyParentage(code, i) || ApplyJobs(code, i);
   }
 
  private:
-  void Apply(size_t i) {
-    const int code = toks_[i].ActionCode;
-    if (code == kActNone) return;
-    if (ApplyInputs(code, i) || ApplyRunSettings(code, i) || ApplyFamily(code, i) ||
-        ApplyPopulation(code, i) || ApplyWindows(code, i) || ApplyOutputs(code) ||
-        ApplyParentage(code, i))
-      return;
-    ApplyJobs(code, i);
-  }
-
   // Input files and the filters on them.
   bool ApplyInputs(int code, size_t i);
   // Title, output folder, layout, permission and the closing shell command.
@@ -54,9 +55,9 @@ class CStatementWalker {
   bool ApplyWindows(int code, size_t i);
   bool ApplyOutputs(int code);
   bool ApplyParentage(int code, size_t i);
-  void ApplyJobs(int code, size_t i);
+  bool ApplyJobs(int code, size_t i);
 
-  int Integer(size_t i, int lo, int hi) const { return val_.Integer(toks_[i], lo, hi); }
+  int Integer(size_t i) const { return val_.Integer(toks_[i]); }
   double Real(size_t i) const { return val_.Real(toks_[i]); }
 
   // A single file name; kept among the input files the folder must not hold.
@@ -76,8 +77,8 @@ class CStatementWalker {
     ++count;
   }
 
-  void SetChipFlag(size_t i, bool* flags, int lowest_chip) {
-    const int chip = Integer(i, lowest_chip, kMaxChip);
+  void SetChipFlag(size_t i, bool* flags) {
+    const int chip = Integer(i);
     if (flags[chip]) val_.Stop(toks_[i], kErrRepeatedChip);
     flags[chip] = true;
   }
@@ -112,7 +113,7 @@ bool CStatementWalker::ApplyInputs(int code, size_t i) {
       AppendFileName(i, mo_.PedFiles, mo_.NoPedFile);
       break;
     case kActRemoveParent:
-      SetChipFlag(i, mo_.RemoveParentChip, 0);
+      SetChipFlag(i, mo_.RemoveParentChip);
       RequireEndAfterList(i, {kActRemoveParent});
       break;
     case kActGenotypeFile:
@@ -125,7 +126,7 @@ bool CStatementWalker::ApplyInputs(int code, size_t i) {
       mo_.SNPInfoFile = InputFileName(i);
       break;
     case kActChrX:
-      mo_.Genotype->ChrX = Integer(i, 1, 100);
+      mo_.Genotype->ChrX = Integer(i);
       break;
     case kActHapLibFile:
       AppendFileName(i, mo_.HapLibFiles, mo_.NoHapLibFile);
@@ -141,7 +142,7 @@ bool CStatementWalker::ApplyInputs(int code, size_t i) {
       mo_.ExcludeSNPOn = true;
       break;
     case kActExcludeChr: {
-      const int chr = Integer(i, 1, 50);
+      const int chr = Integer(i);
       if (mo_.ExcludeChr[chr]) val_.Stop(toks_[i], kErrRepeatedChr);
       mo_.ExcludeChr[chr] = true;
       ++mo_.NoExcludeChr;
@@ -149,7 +150,7 @@ bool CStatementWalker::ApplyInputs(int code, size_t i) {
       break;
     }
     case kActExcludeChip:
-      SetChipFlag(i, mo_.ExcludeChip, 1);
+      SetChipFlag(i, mo_.ExcludeChip);
       RequireEndAfterList(i, {kActExcludeChip});
       break;
     case kActMapScale:
@@ -206,19 +207,19 @@ bool CStatementWalker::ApplyFamily(int code, size_t i) {
       mo_.FamImpOn = false;
       break;
     case kActPedDepth:
-      imp.PedDepth = Integer(i, 0, 20);
+      imp.PedDepth = Integer(i);
       break;
     case kActMinNprgImp:
-      imp.MinNprgImp = Integer(i, 4, 100000);
+      imp.MinNprgImp = Integer(i);
       break;
     case kActMinNsibImp:
-      imp.MinNsibImp = Integer(i, 1, 100000);
+      imp.MinNsibImp = Integer(i);
       break;
     case kActMinNprgHap:
-      imp.MinNprgHap = Integer(i, 1, 100000);
+      imp.MinNprgHap = Integer(i);
       break;
     case kActPhaseIter:
-      imp.PhaseIter = Integer(i, 1, 40);
+      imp.PhaseIter = Integer(i);
       break;
     case kActMinSegmLenFam:
       StorePerChipValue(i, Real(i), mo_.MinSegmLenFam, mo_.NoMinSegmLenFam);
@@ -234,10 +235,10 @@ bool CStatementWalker::ApplyFamily(int code, size_t i) {
       mo_.AddUngen = true;
       break;
     case kActMinFsize:
-      mo_.MinFsize = Integer(i, 2, 1000);
+      mo_.MinFsize = Integer(i);
       break;
     case kActOutputMinFsize:
-      mo_.OutputMinFsize = Integer(i, 4, 1000);
+      mo_.OutputMinFsize = Integer(i);
       break;
     case kActOutputMinCallRate:
       mo_.OutputMinCallRate = Real(i);
@@ -259,7 +260,7 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
       break;
     case kActRefCount:
       mo_.RefFromFile = 0;
-      mo_.NoRefReq = Integer(i, 0, 100000);
+      mo_.NoRefReq = Integer(i);
       break;
     case kActRefFile:
       mo_.RefFromFile = 1;
@@ -281,27 +282,27 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
     case kActTargetFile:
       imp.TargetOn = true;
       if (code == kActTargetChip) {
-        SetChipFlag(i, mo_.TargetChip, 0);
+        SetChipFlag(i, mo_.TargetChip);
       } else {
         AppendFileName(i, mo_.TargetFiles, mo_.NoTargetFile);
       }
       RequireEndAfterList(i, {kActTargetChip, kActTargetFile});
       break;
     case kActSkipChip:
-      SetChipFlag(i, imp.SkipChip, 0);
+      SetChipFlag(i, imp.SkipChip);
       break;
     case kActResetUHapChip:
     case kActResetUHapFile:
       imp.ResetUHapOn = true;
       if (code == kActResetUHapChip) {
-        SetChipFlag(i, mo_.ResetUHapChip, 0);
+        SetChipFlag(i, mo_.ResetUHapChip);
       } else {
         AppendFileName(i, mo_.ResetUHapFiles, mo_.NoResetUHapFile);
       }
       RequireEndAfterList(i, {kActResetUHapChip, kActResetUHapFile});
       break;
     case kActNe:
-      imp.Ne = Integer(i, 20, 50000);
+      imp.Ne = Integer(i);
       break;
     case kActGPThresh:
       imp.GPThresh = Real(i) * 255;
@@ -313,7 +314,7 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
       mo_.RandomFill = true;
       break;
     case kActSubsegm:
-      StorePerChipValue(i, Integer(i, 2, 10000), imp.Subsegm, imp.NoSubsegm);
+      StorePerChipValue(i, Integer(i), imp.Subsegm, imp.NoSubsegm);
       break;
     case kActSaveHapInfoSegm:
       mo_.SaveHapInfoSegm = true;
@@ -332,13 +333,13 @@ bool CStatementWalker::ApplyPopulation(int code, size_t i) {
 bool CStatementWalker::ApplyWindows(int code, size_t i) {
   switch (code) {
     case kActSwMaxSize: {
-      const int size = Integer(i, 1, 500000);
+      const int size = Integer(i);
       if (size < 4) val_.Stop(toks_[i], kErrMaxWindow);
       StorePerChipValue(i, size, mo_.SwMaxSize, mo_.NoSwMaxSize);
       break;
     }
     case kActSwMinSize: {
-      const int size = Integer(i, 1, 1000);
+      const int size = Integer(i);
       if (size < 2) val_.Stop(toks_[i], kErrMinWindow);
       StorePerChipValue(i, size, mo_.SwMinSize, mo_.NoSwMinSize);
       break;
@@ -353,7 +354,7 @@ bool CStatementWalker::ApplyWindows(int code, size_t i) {
       StorePerChipValue(i, Real(i), mo_.SwSimilarity, mo_.NoSwSimilarity);
       break;
     case kActSwChip: {
-      const int chip = Integer(i, 1, kMaxChip);
+      const int chip = Integer(i);
       if (mo_.SwFromCtr[chip]) val_.Stop(toks_[i], kErrRepeatedChip);
       const int windows = mo_.GetNoSegm(toks_, i);
       mo_.Sw[chip].assign(static_cast<size_t>(windows), SSegmInfo());
@@ -363,7 +364,7 @@ bool CStatementWalker::ApplyWindows(int code, size_t i) {
       return true;
     }
     case kActSwSize:
-      CurrentWindow(i).NoSNP = Integer(i, 2, 20000);
+      CurrentWindow(i).NoSNP = Integer(i);
       return true;
     case kActSwOverlap:
       CurrentWindow(i).Overlap = Real(i);
@@ -414,7 +415,7 @@ bool CStatementWalker::ApplyParentage(int code, size_t i) {
   switch (code) {
     case kActPTTargetChip:
       pt.PTTargetOn = true;
-      SetChipFlag(i, mo_.PTTargetChip, 1);
+      SetChipFlag(i, mo_.PTTargetChip);
       RequireEndAfterList(i, {kActPTTargetChip});
       break;
     case kActPTTargetFile:
@@ -422,7 +423,7 @@ bool CStatementWalker::ApplyParentage(int code, size_t i) {
       AppendFileName(i, mo_.PTTargetFiles, mo_.NoPTTargetFile);
       break;
     case kActPTChip:
-      pt.PTChip = Integer(i, 1, kMaxChip);
+      pt.PTChip = Integer(i);
       break;
     case kActPTSNPListFile:
       pt.PTSNPListFile = InputFileName(i);
@@ -477,13 +478,13 @@ bool CStatementWalker::ApplyParentage(int code, size_t i) {
 }
 
 // Codes 50, 51, 80 and 81 belong to no grammar item; they change nothing.
-void CStatementWalker::ApplyJobs(int code, size_t i) {
+bool CStatementWalker::ApplyJobs(int code, size_t i) {
   switch (code) {
     case kActNJob:
-      mo_.NJob = Integer(i, 1, 200);
+      mo_.NJob = Integer(i);
       break;
     case kActNJobParentage:
-      mo_.ParentTest->NJobParentage = Integer(i, 1, 200);
+      mo_.ParentTest->NJobParentage = Integer(i);
       break;
     case kActRunBeagle:
       mo_.RunBeagleOn = true;
@@ -501,14 +502,15 @@ void CStatementWalker::ApplyJobs(int code, size_t i) {
       mo_.RunPedImputeOn = true;
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 // The value's three decimal digits are the octal digits of the permission.
 // Files never get execute bits; folders get theirs where they are made.
 void CStatementWalker::SetPermission(size_t i) {
-  const int value = Integer(i, 0, 777);
+  const int value = Integer(i);
   const int owner = value / 100, group = value % 100 / 10, others = value % 10;
   if (owner > 7 || group > 7 || others > 7) val_.Stop(toks_[i], kErrNotInteger);
   OutputPermission = owner * 64 + group * 8 + others;
@@ -580,11 +582,15 @@ int CMO::GetNoSegm(const std::vector<SCom>& tokens, size_t chip_idx) {
   return windows;
 }
 
+bool ApplyStatementToken(CMO& mo, CLex& lex, const std::vector<SCom>& tokens, size_t i) {
+  return CStatementWalker(mo, lex, tokens).Apply(i);
+}
+
 void CMO::ReadCtrFile(CLex* lex) {
   SetOptionDefaults(*this);
   GetNoFile(NoGenotypeFile, NoHapLibFile, NoPedFile, NoRefFile, NoTargetFile, NoResetUHapFile,
             NoPTTargetFile, lex->GetTokens());
-  CStatementWalker(*this, *lex).Walk();
+  CStatementWalker(*this, *lex, lex->GetTokens()).Walk();
   FinishReading(*this);
   CheckParam1();
   lex->ReleaseCtrMem();

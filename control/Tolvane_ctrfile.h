@@ -8,6 +8,7 @@
 #include <vector>
 
 class CMO;
+class CImpute;
 class CLex;
 struct SCom;
 
@@ -32,6 +33,13 @@ enum ECtrError {
 
 // Every option of CMO and of the objects linked into it gets its default.
 void SetOptionDefaults(CMO& mo);
+// The imputation options' defaults alone, for an engine made on its own.
+void SetImputeDefaults(CImpute& imp);
+
+// Applies the action code of tokens[i] to mo, as the statement interpreter
+// does for each token in turn; false when the interpreter has no case for
+// the code (a grammar that gives such a code is a fault of the program).
+bool ApplyStatementToken(CMO& mo, CLex& lex, const std::vector<SCom>& tokens, size_t i);
 
 // The end-of-reading steps that precede CMO::CheckParam1.
 void FinishReading(CMO& mo);
@@ -45,8 +53,9 @@ class CTokenValues {
   [[noreturn]] void Stop(const SCom& tok, int code) const;
   // The token's text; lower-cased unless it is quoted.
   static std::string WorkText(const SCom& tok);
-  // An integer in [lo, hi], stored as the value the check accepted.
-  int Integer(const SCom& tok, int lo, int hi) const;
+  // An integer in the range of the grammar leaf the token matched
+  // ("inte_<lo>_<hi>"), stored as the value the check accepted.
+  int Integer(const SCom& tok) const;
   double Real(const SCom& tok) const;
   // The text between the quotes (empty for a lone quote).
   static std::string Unquoted(const SCom& tok);

@@ -51,7 +51,7 @@ bool NamesWorkingDirOrAbove(const std::string& folder) {
 
 void CTokenValues::Stop(const SCom& tok, int code) const {
   lex_.PrintError(tok, true, true, code, "\n");
-  exit(1);  // PrintError ends the run itself when asked to stop
+  StopRun(1);  // PrintError ends the run itself when asked to stop
 }
 
 std::string CTokenValues::WorkText(const SCom& tok) {
@@ -60,7 +60,10 @@ std::string CTokenValues::WorkText(const SCom& tok) {
   return text;
 }
 
-int CTokenValues::Integer(const SCom& tok, int lo, int hi) const {
+int CTokenValues::Integer(const SCom& tok) const {
+  double lo = 0.0;
+  double hi = 0.0;
+  CLex::GetTokenMinMax(tok.Leaf, lo, hi);
   int value = 0;
   if (!MyIsInteger(WorkText(tok).c_str(), lo, hi, value)) Stop(tok, kErrNotInteger);
   return value;

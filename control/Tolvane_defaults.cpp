@@ -30,23 +30,6 @@ void SetParentTestDefaults(CParentTest& pt) {
   pt.PTSNPListFile.clear();
 }
 
-void SetImputeDefaults(CImpute& imp) {
-  imp.Ne = 100;
-  imp.PedDepth = 10;
-  imp.MinNprgImp = 4;
-  imp.MinNprgHap = 2;
-  imp.MinNsibImp = 1;
-  imp.PhaseIter = 7;
-  imp.TrimSegmFam = 0.05;
-  imp.TrimSegmPop = -1.0;
-  imp.GPThresh = 0.0;
-  std::fill(std::begin(imp.SkipChip), std::end(imp.SkipChip), false);
-  std::fill(std::begin(imp.Subsegm), std::end(imp.Subsegm), 0);
-  imp.NoSubsegm = 0;
-  imp.TargetOn = false;
-  imp.ResetUHapOn = false;
-}
-
 void SetChipFlagDefaults(CMO& mo) {
   for (bool* flags :
        {mo.ExcludeChip, mo.TargetChip, mo.PTTargetChip, mo.ResetUHapChip, mo.RemoveParentChip})
@@ -119,6 +102,23 @@ void SetFileListDefaults(CMO& mo) {
 }
 
 }  // namespace
+
+void SetImputeDefaults(CImpute& imp) {
+  imp.Ne = 100;
+  imp.PedDepth = 10;
+  imp.MinNprgImp = 4;
+  imp.MinNprgHap = 2;
+  imp.MinNsibImp = 1;
+  imp.PhaseIter = 7;
+  imp.TrimSegmFam = 0.05;
+  imp.TrimSegmPop = -1.0;
+  imp.GPThresh = 0.0;
+  std::fill(std::begin(imp.SkipChip), std::end(imp.SkipChip), false);
+  std::fill(std::begin(imp.Subsegm), std::end(imp.Subsegm), 0);
+  imp.NoSubsegm = 0;
+  imp.TargetOn = false;
+  imp.ResetUHapOn = false;
+}
 
 void SetOptionDefaults(CMO& mo) {
   mo.OutputFolder.clear();

@@ -2,6 +2,7 @@
 // folder, the report header, the data steps (CMO::Run) and the closing lines.
 #include "control/Tolvane_main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -27,6 +28,19 @@ constexpr const char* kBanner =
     "Phasing and imputation of SNP genotypes\n"
     "from pedigree and population information,\n"
     "with parentage verification and discovery\n";
+
+void OnFileSizeSignal(int) {}
+
+// Past a file-size limit a write then fails with its own reason, which the
+// writers report, instead of the signal ending the process without a word.
+// A handler that does nothing rather than SIG_IGN, so that the programs the
+// run starts through the shell get the default back.
+void IgnoreFileSizeSignal() {
+  struct sigaction action = {};
+  action.sa_handler = OnFileSizeSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
 
 struct CommandLine {
   std::string ctr_file_name;
@@ -81,6 +95,7 @@ void OpenReport(CMO& mo, const std::string& ctr_file_name) {
   mo.RunTimer.Start();
   const std::string path = mo.OutputFolder + "report.txt";
   rptfp = Myfopen(path.c_str(), "w");
+  SetReportName(path);
   PrintDateTime(rptfp);
   PrintTextInBox(0, kBanner, rptfp);
   if (mo.TitleOn) {
@@ -99,9 +114,11 @@ void EndRun(CMO& mo) {
     Info("System command: %s\n", mo.SystemCmd.c_str());
   }
   mo.RunTimer.PrintTime(rptfp, stdout, "Overall time : ");
-  Info("Completed.\n");
-  fclose(rptfp);
-  rptfp = nullptr;
+  // "Completed." reaches the screen only once the report is safely closed: a
+  // report that could not be written fails the run instead.
+  fputs("Completed.\n", rptfp);
+  CloseReport();
+  fputs("Completed.\n", stdout);
   mo.FreeMem();
 }
 
@@ -110,6 +127,7 @@ void EndRun(CMO& mo) {
 int TolvaneMain(int argc, char** argv) {
   std::set_new_handler(MemoryAllocationFailed);
   ResetChildSignal();
+  IgnoreFileSizeSignal();
   rptfp = nullptr;
   PrintTextInBox(0, kBanner, stdout);
 
@@ -129,7 +147,7 @@ int TolvaneMain(int argc, char** argv) {
   if (mo.OutputFolder.empty()) GetOutPutFolderName(cl.ctr_file_name.c_str(), mo.OutputFolder);
   std::vector<std::string> keep_files = mo.CtrInputFiles;
   keep_files.push_back(cl.ctr_file_name);
-  if (!MyMkTree(mo.OutputFolder, cl.folder_mode, keep_files)) {
+  if (!MyMkTree(mo.OutputFolder, cl.folder_mode, keep_files, mo.InputFilesInForce())) {
     mo.FreeMem();
     return 1;
   }

@@ -34,7 +34,8 @@ class CPreScan {
  private:
   void BuildTables();
   void ScanFile(const std::string& file_name);
-  void ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file);
+  void ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file,
+                SGenoFileShape& shape);
   void CountMissing(int chip, const unsigned char* calls, const std::vector<int>& places);
   void CheckLength(int chip, int n, bool* chip_seen_in_file);
   int ChooseDensestChip() const;
@@ -51,6 +52,7 @@ class CPreScan {
 
 int CPreScan::Run() {
   BuildTables();
+  G.FileShape.clear();
   for (int i = 0; i < MO.NoGenotypeFile; ++i) ScanFile(MO.GenotypeFiles[static_cast<size_t>(i)]);
   if (MO.NoPedFile == 0) MO.Ped->SimpleRecode();
 
@@ -85,15 +87,22 @@ void CPreScan::BuildTables() {
 
 void CPreScan::ScanFile(const std::string& file_name) {
   FILE* f = Myfopen(file_name.c_str(), "r");
+  CheckLineEnds(f, file_name.c_str());
   if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
   bool chip_seen_in_file[kNoChipEntry] = {};
+  SGenoFileShape shape;
+  int no_line = 0;
   CGenoLineReader reader;
-  while (reader.Next(f))
-    ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file);
+  for (; reader.Next(f); ++no_line)
+    ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file, shape);
   fclose(f);
+  // A file of a header alone adds nothing, which is never what was meant.
+  if (no_line == 0) Abort("No individual found in genotype file (\"%s\").\n", file_name.c_str());
+  G.FileShape.push_back(shape);
 }
 
-void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file) {
+void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file,
+                        SGenoFileShape& shape) {
   CGenoLineCursor cur(begin, end);
   int id_len = 0;
   char* id = cur.NextField(id_len);
@@ -104,12 +113,16 @@ void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chi
   if (MO.NoPedFile == 0) MO.Ped->PSD.AddAtEnd(id, "0", "0", 'm');
 
   const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
-  if (MO.ExcludeChip[chip]) return;
+  if (MO.ExcludeChip[chip]) {
+    shape.AddLine(chip, 0);
+    return;
+  }
   if (MO.DataFormat == aipl_format) cur.SkipAiplField(file_name);
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
   CountMissing(chip, calls, Places.For(chip, n, id));
   CheckLength(chip, n, chip_seen_in_file);
+  shape.AddLine(chip, n);
   ++Chip[chip].NoLine;
   ++NoLine;
 }

@@ -4,6 +4,8 @@
 #include "control/func_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +128,8 @@ bool SafeToEmpty(const std::string& path, const std::vector<std::string>& keep_f
   return true;
 }
 
-// Words that are neither y nor n are skipped; end of input counts as no.
+// Words that are neither y nor n are skipped; end of input counts as no and
+// is said, so that the question does not end the run without a word.
 bool UserAgreesToEmpty(const std::string& path) {
   fprintf(stderr, "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
           path.c_str());
@@ -137,7 +140,35 @@ bool UserAgreesToEmpty(const std::string& path) {
     if (word == "n") return false;
     if (word == "y") return true;
   }
+  Warn("\nNo answer: output destination [%s] is left as it is.\n", path.c_str());
   return false;
+}
+
+// The descriptor that holds the lock of the output folder. It stays open to
+// the end of the process: forked jobs share it, and it is closed on exec, so
+// programs run through the shell do not keep the folder locked.
+int folder_lock_fd = -1;
+
+// Takes the advisory lock of the folder; false, after a message, when another
+// run holds it. A folder that cannot be opened is left to IsFolderEmpty,
+// which names it.
+bool LockFolder(const std::string& path) {
+  const std::string dir_name = WithoutFinalSlash(path);
+  const int fd = open(dir_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EWOULDBLOCK) {
+      Warn("Error - Output destination [%s] is in use by another run.\n", path.c_str());
+    } else {
+      Warn("Error - Could not lock output destination [%s]; %s.\n", path.c_str(), strerror(err));
+    }
+    return false;
+  }
+  if (folder_lock_fd >= 0) close(folder_lock_fd);
+  folder_lock_fd = fd;
+  return true;
 }
 
 }  // namespace
@@ -203,14 +234,18 @@ void NormaliseFolderName(std::string& path) {
   CollapseSlashRuns(path);
 }
 
-bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& keep_files) {
+bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& keep_files,
+              const std::vector<std::string>& input_files) {
   NormaliseFolderName(folder);
   if (!MakeLevels(folder, FolderPermission(OutputPermission))) return false;
+  if (!LockFolder(folder)) return false;
   if (IsFolderEmpty(folder)) return true;
   if (mode == kFolderStopWhenNotEmpty)
     Abort("Output destination [%s] is not empty.\n", folder.c_str());
   if (!SafeToEmpty(folder, keep_files)) return false;
   if (mode == kFolderAskBeforeEmptying && !UserAgreesToEmpty(folder)) return false;
+  // A mistyped input name must cost nothing: the run would stop on it later.
+  for (const std::string& name : input_files) CheckInputFile(name.c_str());
   RemoveAllFilesInDir(folder);
   return true;
 }

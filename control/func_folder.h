@@ -22,12 +22,15 @@ void GetOutPutFolderName(const char* ctr_file_name, std::string& folder);
 void NormaliseFolderName(std::string& path);
 
 // Normalises `folder` in place (trimmed, one final '/', no "//"), creates its
-// missing levels with the folder permission, and treats a non-empty folder as
-// `mode` says. A folder is never emptied when it is the working directory or
-// one of its ancestors, or when it holds one of `keep_files` (the control file
-// and the input files). Returns true when the folder is ready; false after its
-// messages went to standard error, or when the user declined.
-bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& keep_files);
+// missing levels with the folder permission, locks it for the rest of the
+// process (one run per folder), and treats a non-empty folder as `mode` says.
+// A folder is never emptied when it is the working directory or one of its
+// ancestors, or when it holds one of `keep_files` (the control file and the
+// input files), and not before every one of `input_files` (the files the run
+// will read) opens as a regular file. Returns true when the folder is ready;
+// false after its messages went to standard error, or when the user declined.
+bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& keep_files,
+              const std::vector<std::string>& input_files);
 
 // The permission of the folders the run makes: OutputPermission plus the
 // execute bit of every class that may read or write.

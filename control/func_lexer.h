@@ -23,6 +23,10 @@ struct SCom {
   int ColNo = 0;   // column of the first character, from 1; a tab counts one
   // Action code of the grammar item that matched the token; kActNone = none.
   int ActionCode = -1;
+  // Text of the grammar leaf that matched the token ("inte_1_200", "=",
+  // "title", ...), written with ActionCode; an integer statement takes its
+  // range from it.
+  std::string Leaf;
   // Error code of the grammar item the token failed; 0 = none.
   int ErrCode = 0;
   // First token of the file, and every token after a ";".
@@ -179,7 +183,7 @@ class CLex : public CErrMsg {
   // Builds the grammar text into GramBuf; returns its length.
   int MakeUpGramBuf();
   // Runs the matcher from the first token over the whole grammar; only the
-  // tokens' ActionCode, ErrCode and Expected change. Needs MakeUpGramBuf.
+  // tokens' ActionCode, Leaf, ErrCode and Expected change. Needs MakeUpGramBuf.
   void MatchGrammar();
   // Lists every token that holds an error, in token order; returns ErrCount.
   int ListErrors();
@@ -210,7 +214,25 @@ class CLex : public CErrMsg {
     bool Matched = false;
   };
 
+  // The steps of MyLexer over one item list, and its state.
+  enum class EStep { Top, Try, Matched, Next, Repeat, EndOfPass, FinalCheck };
+  struct SPass {
+    std::vector<SGramItem> Items;
+    std::size_t Entry = 0;  // the cursor when the list was entered
+    std::size_t K = 0;      // the item in hand
+    int Hits = 0;           // matches in the current pass
+    bool Repeat = false;
+  };
+
   bool MyLexer(std::size_t list_pos);
+  EStep StepTop(SPass& p) const;
+  EStep StepTryGroup(SPass& p);
+  EStep StepTryLeaf(SPass& p);
+  EStep StepMatched(SPass& p) const;
+  EStep StepNext(SPass& p) const;
+  EStep StepRepeat(SPass& p) const;
+  EStep StepEndOfPass(SPass& p) const;
+  bool FinalCheck(const SPass& p);
   std::vector<SGramItem> ReadItemList(std::size_t list_pos) const;
   // The grammar character at pos; '\0' past the end.
   char GramAt(std::size_t pos) const;

@@ -93,7 +93,7 @@ void CLex::PrintError(const SCom& tok, bool caret, bool stop, int code, const ch
 
   if (stop) {
     Warn("%s", kClosingLines);
-    std::exit(1);
+    StopRun(1);
   }
 }
 
@@ -113,7 +113,7 @@ void CLex::RunLex() {
   MatchGrammar();
   if (ListErrors() != 0) {
     Warn("%s", kClosingLines);
-    std::exit(1);
+    StopRun(1);
   }
 }
 

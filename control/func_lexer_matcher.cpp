@@ -12,21 +12,39 @@
 
 namespace {
 
-// Required items must be matched for their list to succeed.
-bool IsRequired(int type) { return type == 2 || type == 3 || type == 4 || type == 5 || type >= 8; }
-// Repeated items may match several times in a row.
-bool IsRepeated(int type) { return type >= 6; }
-// A pass that ends after an odd-typed (in-sequence) item is the last one.
-bool IsInSequence(int type) { return type % 2 == 1; }
+// Item kinds: the digit before an item's body in the grammar text.
+constexpr int kAnyOrder = 0;
+constexpr int kInSequence = 1;
+constexpr int kRequiredAnyOrder = 2;
+constexpr int kRequiredInSequence = 3;
+constexpr int kAlternative = 4;        // required as a set: one of them matching is enough
+constexpr int kRequiredSetOnward = 5;  // required as a set: a match covers the later ones
+constexpr int kRepeatedAnyOrder = 6;
+constexpr int kRepeatedInSequence = 7;
+constexpr int kRequiredRepeatedAnyOrder = 8;
+constexpr int kRequiredRepeatedInSequence = 9;
+static_assert(kAnyOrder == 0 && kInSequence == 1 && kRequiredAnyOrder == 2 &&
+                  kRequiredRepeatedInSequence == 9,
+              "item kinds are the digits of the grammar text");
 
-enum class EStep { Top, Try, Matched, Next, Repeat, EndOfPass, FinalCheck };
+// Required items must be matched for their list to succeed.
+bool IsRequired(int kind) {
+  return kind == kRequiredAnyOrder || kind == kRequiredInSequence || kind == kAlternative ||
+         kind == kRequiredSetOnward || kind >= kRequiredRepeatedAnyOrder;
+}
+// Repeated items may match several times in a row.
+bool IsRepeated(int kind) { return kind >= kRepeatedAnyOrder; }
+// A pass that ends after an in-sequence item (odd kinds) is the last one.
+bool IsInSequence(int kind) { return kind % 2 == 1; }
 
 }  // namespace
 
 bool CLex::MyTokenCmp(const std::string& text, const std::string& leaf) {
   if (leaf == "string") {
-    // A lone double quote is an unclosed string, not an empty one.
-    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+    // A lone double quote is an unclosed string, not an empty one. A NUL byte
+    // would cut the name short wherever it is used.
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"' &&
+           text.find('\0') == std::string::npos;
   }
   const bool numeric = leaf.find("nume_") != std::string::npos;
   if (!numeric && leaf.find("inte_") == std::string::npos) return text == leaf;
@@ -120,143 +138,158 @@ void CLex::MatchGrammar() {
 
 // Matches the item list at list_pos from Cursor on; true when every required
 // item of the list matched. Moves Cursor past what it consumed (or back to
-// where it entered when the list failed) and writes ActionCode, ErrCode and
-// Expected of the tokens it tried.
+// where it entered when the list failed) and writes ActionCode, Leaf, ErrCode
+// and Expected of the tokens it tried. One method per step of the scheme.
 bool CLex::MyLexer(std::size_t list_pos) {
   if (Cursor == kNoToken) return false;
-  std::vector<SGramItem> items = ReadItemList(list_pos);
-  const std::size_t entry = Cursor;
-  const std::size_t n = items.size();
-  std::size_t k = 0;
-  int hits = 0;
-  bool repeat = false;
-  EStep step = n == 0 ? EStep::FinalCheck : EStep::Top;
+  SPass pass;
+  pass.Items = ReadItemList(list_pos);
+  pass.Entry = Cursor;
+  EStep step = pass.Items.empty() ? EStep::FinalCheck : EStep::Top;
   for (;;) {
     switch (step) {
-      case EStep::Top: {
-        const int type = items[k].Type;
-        if (!items[k].Matched)
-          step = EStep::Try;
-        else if (type == 6 || type == 8)
-          step = EStep::Try;
-        else if (type == 7)
-          step = EStep::Repeat;
-        else
-          step = EStep::Next;
+      case EStep::Top:
+        step = StepTop(pass);
         break;
-      }
-      case EStep::Try: {
-        SGramItem& item = items[k];
-        if (IsGroupBody(item.Body)) {
-          const std::size_t saved = Cursor;
-          if (MyLexer(item.Body)) {
-            item.Matched = true;
-            step = EStep::Matched;
-          } else if (IsRepeated(item.Type)) {
-            item.Matched = repeat;
-            ++k;
-            Cursor = saved;
-            repeat = true;
-            step = k < n ? EStep::Try : EStep::EndOfPass;
-          } else {
-            item.Matched = false;
-            Cursor = saved;
-            step = item.Type == 3 ? EStep::EndOfPass : EStep::Next;
-          }
-          break;
-        }
-        const std::string leaf = GetCommand(item.Body);
-        if (Cursor == kNoToken) Abort("%s cannot be found in parameter file!\n", leaf.c_str());
-        SCom& tok = Tokens[Cursor];
-        if (MyTokenCmp(tok.Text, leaf)) {
-          item.Matched = true;
-          tok.ErrCode = 0;
-          tok.Expected.clear();
-          tok.ActionCode = item.Action;
-          if (FirstErr == Cursor) FirstErr = kNoToken;
-          Cursor = Cursor + 1 < Tokens.size() ? Cursor + 1 : kNoToken;
-          step = Cursor == kNoToken ? EStep::EndOfPass : EStep::Matched;
-          break;
-        }
-        if (tok.Expected.empty()) {
-          tok.ErrCode = item.Err;
-          tok.Expected = leaf;
-        }
-        if (FirstErr == kNoToken) FirstErr = Cursor;
-        if (tok.StmtStart || item.Type == 3) {
-          step = EStep::EndOfPass;
-        } else if (IsRepeated(item.Type)) {
-          item.Matched = repeat;
-          ++k;
-          repeat = false;
-          step = k == n ? EStep::EndOfPass : EStep::Top;
-        } else {
-          item.Matched = false;
-          step = EStep::Next;
-        }
+      case EStep::Try:
+        step = IsGroupBody(pass.Items[pass.K].Body) ? StepTryGroup(pass) : StepTryLeaf(pass);
         break;
-      }
-      case EStep::Matched: {
-        ++hits;
-        const int type = items[k].Type;
-        if (type == 4) {
-          for (SGramItem& other : items) {
-            if (other.Type == 4) other.Matched = true;
-          }
-          step = EStep::Next;
-        } else if (type == 5) {
-          for (std::size_t j = k + 1; j < n; ++j) {
-            if (items[j].Type == 5) items[j].Matched = true;
-          }
-          step = EStep::Next;
-        } else if (type == 6 || type == 7 || type == 8) {
-          step = EStep::Repeat;
-        } else {
-          step = EStep::Next;
-        }
+      case EStep::Matched:
+        step = StepMatched(pass);
         break;
-      }
       case EStep::Next:
-        if (items[k].Type == 9) {
-          step = EStep::Repeat;
-          break;
-        }
-        ++k;
-        if (k == n)
-          step = EStep::EndOfPass;
-        else
-          step = repeat ? EStep::Try : EStep::Top;
+        step = StepNext(pass);
         break;
       case EStep::Repeat:
-        repeat = items[k].Matched;
-        if (repeat) {
-          step = EStep::Try;
-        } else {
-          ++k;
-          step = k == n ? EStep::EndOfPass : EStep::Top;
-        }
+        step = StepRepeat(pass);
         break;
       case EStep::EndOfPass:
-        if ((k > 0 && IsInSequence(items[k - 1].Type)) || hits == 0) {
-          step = EStep::FinalCheck;
-        } else {
-          hits = 0;
-          k = 0;
-          step = repeat ? EStep::Try : EStep::Top;
-        }
+        step = StepEndOfPass(pass);
         break;
       case EStep::FinalCheck:
-        for (const SGramItem& item : items) {
-          if (!IsRequired(item.Type) || item.Matched) continue;
-          if (GramAt(item.Body) == '%') {
-            ClearErrorsFromCursor();
-            Cursor = kNoToken;
-          } else {
-            Cursor = entry;
-          }
-          return false;
-        }
-        return true;
+        return FinalCheck(pass);
     }
   }
+}
+
+// An item already matched: repeated any-order kinds try again, a repeated
+// in-sequence one goes to Repeat, the others are done.
+CLex::EStep CLex::StepTop(SPass& p) const {
+  const SGramItem& item = p.Items[p.K];
+  if (!item.Matched) return EStep::Try;
+  if (item.Type == kRepeatedAnyOrder || item.Type == kRequiredRepeatedAnyOrder) return EStep::Try;
+  if (item.Type == kRepeatedInSequence) return EStep::Repeat;
+  return EStep::Next;
+}
+
+// A group item: its own item list, matched from the cursor.
+CLex::EStep CLex::StepTryGroup(SPass& p) {
+  SGramItem& item = p.Items[p.K];
+  const std::size_t saved = Cursor;
+  if (MyLexer(item.Body)) {
+    item.Matched = true;
+    return EStep::Matched;
+  }
+  Cursor = saved;
+  if (IsRepeated(item.Type)) {
+    item.Matched = p.Repeat;
+    ++p.K;
+    p.Repeat = true;
+    return p.K < p.Items.size() ? EStep::Try : EStep::EndOfPass;
+  }
+  item.Matched = false;
+  return item.Type == kRequiredInSequence ? EStep::EndOfPass : EStep::Next;
+}
+
+// A leaf item against the token at the cursor: a match writes the token's
+// codes and moves on; a miss records the first error on the token.
+CLex::EStep CLex::StepTryLeaf(SPass& p) {
+  SGramItem& item = p.Items[p.K];
+  const std::string leaf = GetCommand(item.Body);
+  if (Cursor == kNoToken) Abort("%s cannot be found in parameter file!\n", leaf.c_str());
+  SCom& tok = Tokens[Cursor];
+  if (MyTokenCmp(tok.Text, leaf)) {
+    item.Matched = true;
+    tok.ErrCode = 0;
+    tok.Expected.clear();
+    tok.ActionCode = item.Action;
+    tok.Leaf = leaf;
+    if (FirstErr == Cursor) FirstErr = kNoToken;
+    Cursor = Cursor + 1 < Tokens.size() ? Cursor + 1 : kNoToken;
+    return Cursor == kNoToken ? EStep::EndOfPass : EStep::Matched;
+  }
+  if (tok.Expected.empty()) {
+    tok.ErrCode = item.Err;
+    tok.Expected = leaf;
+  }
+  if (FirstErr == kNoToken) FirstErr = Cursor;
+  if (tok.StmtStart || item.Type == kRequiredInSequence) return EStep::EndOfPass;
+  if (IsRepeated(item.Type)) {
+    item.Matched = p.Repeat;
+    ++p.K;
+    p.Repeat = false;
+    return p.K == p.Items.size() ? EStep::EndOfPass : EStep::Top;
+  }
+  item.Matched = false;
+  return EStep::Next;
+}
+
+// A match: alternatives and onward sets count as matched together; repeated
+// kinds go on to Repeat.
+CLex::EStep CLex::StepMatched(SPass& p) const {
+  ++p.Hits;
+  const int kind = p.Items[p.K].Type;
+  if (kind == kAlternative) {
+    for (SGramItem& other : p.Items)
+      if (other.Type == kAlternative) other.Matched = true;
+    return EStep::Next;
+  }
+  if (kind == kRequiredSetOnward) {
+    for (std::size_t j = p.K + 1; j < p.Items.size(); ++j)
+      if (p.Items[j].Type == kRequiredSetOnward) p.Items[j].Matched = true;
+    return EStep::Next;
+  }
+  if (kind == kRepeatedAnyOrder || kind == kRepeatedInSequence || kind == kRequiredRepeatedAnyOrder)
+    return EStep::Repeat;
+  return EStep::Next;
+}
+
+CLex::EStep CLex::StepNext(SPass& p) const {
+  if (p.Items[p.K].Type == kRequiredRepeatedInSequence) return EStep::Repeat;
+  ++p.K;
+  if (p.K == p.Items.size()) return EStep::EndOfPass;
+  return p.Repeat ? EStep::Try : EStep::Top;
+}
+
+CLex::EStep CLex::StepRepeat(SPass& p) const {
+  p.Repeat = p.Items[p.K].Matched;
+  if (p.Repeat) return EStep::Try;
+  ++p.K;
+  return p.K == p.Items.size() ? EStep::EndOfPass : EStep::Top;
+}
+
+// The list is done after an in-sequence item or a pass without a match;
+// otherwise another pass starts from the first item.
+CLex::EStep CLex::StepEndOfPass(SPass& p) const {
+  if ((p.K > 0 && IsInSequence(p.Items[p.K - 1].Type)) || p.Hits == 0) return EStep::FinalCheck;
+  p.Hits = 0;
+  p.K = 0;
+  return p.Repeat ? EStep::Try : EStep::Top;
+}
+
+// The first required item not matched fails the list: the cursor goes back
+// to the list's entry, or, for an item marked '%', past the end with the
+// errors after it cleared.
+bool CLex::FinalCheck(const SPass& p) {
+  for (const SGramItem& item : p.Items) {
+    if (!IsRequired(item.Type) || item.Matched) continue;
+    if (GramAt(item.Body) == '%') {
+      ClearErrorsFromCursor();
+      Cursor = kNoToken;
+    } else {
+      Cursor = p.Entry;
+    }
+    return false;
+  }
+  return true;
 }

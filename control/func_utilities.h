@@ -19,8 +19,24 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "Error - ", the message and "Aborted.\n" to standard error and the report;
 // closes the report and ends the process with exit status 1.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Ends the process with `status` after a fatal stop (Abort, the control-file
+// error listing, the list of duplicate positions). When StopRunHook is set it
+// is called first; a fuzz target sets it to go on with its next input instead
+// of ending, the program itself never does.
+[[noreturn]] void StopRun(int status);
+extern void (*StopRunHook)(int status);
 // Flushes standard output and the report; called before every fork.
 void MyFlush();
+// The name of the report, for the message of a failed report write; set when
+// report.txt is opened.
+void SetReportName(const std::string& path);
+// A report that could not be written ends the run with exit status 1:
+// "Could not write [%s]; %s\n" with the report's name and the system's
+// reason, through Abort to standard error only. Info, Warn and MyFlush check
+// after writing; nothing when the report is not open.
+void CheckReport();
+// Flushes and closes the report, checked as above; rptfp becomes null.
+void CloseReport();
 // The handler installed with set_new_handler.
 [[noreturn]] void MemoryAllocationFailed();
 
@@ -39,8 +55,13 @@ void PrintDateTime(FILE* f);
 extern int OutputPermission;
 
 // Opens or aborts; mode "r" also requires the file to end with a line feed.
+// A file opened for reading must be a regular file (never a folder, a FIFO or
+// a device), so that reading cannot block.
 // Every file the program creates gets exactly OutputPermission.
 FILE* Myfopen(const char* path, const char* mode);
+// Aborts with Myfopen's open message unless `path` opens for reading as a
+// regular file; reads nothing and leaves no stream open.
+void CheckInputFile(const char* path);
 // Next non-blank line, trimmed, into buf (at most n - 1 characters with its
 // line feed, else aborts). At end of file returns with feof(f) set.
 void Myfgets(char* buf, int n, FILE* f);
@@ -48,6 +69,11 @@ void Myfgets(char* buf, int n, FILE* f);
 bool Myfgets(std::string& line, FILE* f);
 void SkipFirstNonEmptyLine(FILE* f);
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
+// The system's error number behind the error flag of a write stream. The
+// flag keeps none, so one line feed is written and flushed once more to learn
+// it; when that succeeds, `seen` (the errno at hand when the flag was found),
+// or EIO when that is 0. Clears the flag.
+int StreamErrno(FILE* f, int seen);
 // Block read/write that abort on a stream error.
 size_t Myfread(void* dst, size_t size, size_t count, FILE* f);
 void Myfwrite(const void* src, size_t size, size_t count, FILE* f);

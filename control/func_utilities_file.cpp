@@ -20,14 +20,33 @@ bool IsWriteMode(const char* mode) {
          strchr(mode, '+') != nullptr;
 }
 
-// fopen opens a folder for reading too; it is no file to read.
-FILE* OpenForReading(const char* path, const char* mode) {
-  FILE* f = fopen(path, mode);
-  struct stat st;
-  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    fclose(f);
-    errno = EISDIR;
+// Only a regular file is read: fopen would take a folder too, and a FIFO or a
+// device would block or never end. The file is opened without blocking, then
+// looked at before a stream is made. On failure returns null with `reason` set
+// to the text the open message shows.
+FILE* OpenForReading(const char* path, const char* mode, std::string& reason) {
+  const int access = strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+  const int fd = open(path, access | O_NONBLOCK);
+  if (fd < 0) {
+    reason = strerror(errno);
     return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    reason = strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? strerror(EISDIR) : "Not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) {
+    reason = strerror(errno);
+    close(fd);
   }
   return f;
 }
@@ -44,16 +63,14 @@ int CreationFlags(const char* mode) {
 // Opens as fopen does; a file that does not exist yet is created with no
 // more than `permission` (the umask may take away more), so it is never
 // open to others between its creation and the permission change.
-FILE* OpenStream(const char* path, const char* mode, mode_t permission) {
+FILE* OpenStream(const char* path, const char* mode, mode_t permission, std::string& reason) {
   const int flags = CreationFlags(mode);
-  if (flags == 0) return OpenForReading(path, mode);
+  if (flags == 0) return OpenForReading(path, mode, reason);
   const int fd = open(path, flags, permission);
-  if (fd < 0) return nullptr;
-  FILE* f = fdopen(fd, mode);
+  FILE* f = fd < 0 ? nullptr : fdopen(fd, mode);
   if (f == nullptr) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
+    reason = strerror(errno);
+    if (fd >= 0) close(fd);
   }
   return f;
 }
@@ -81,11 +98,19 @@ bool IsVisible(int c) { return static_cast<signed char>(c) > ' '; }
 FILE* Myfopen(const char* path, const char* mode) {
   // Files never get execute bits; folders get theirs where they are made.
   const mode_t permission = static_cast<mode_t>(OutputPermission) & 0666;
-  FILE* f = OpenStream(path, mode, permission);
-  if (f == nullptr) Abort("Could not open [%s]; %s\n", path, strerror(errno));
+  std::string reason;
+  FILE* f = OpenStream(path, mode, permission, reason);
+  if (f == nullptr) Abort("Could not open [%s]; %s\n", path, reason.c_str());
   if (strcmp(mode, "r") == 0) CheckEndsWithNewline(f, path);
   if (IsWriteMode(mode)) fchmod(fileno(f), permission);
   return f;
+}
+
+void CheckInputFile(const char* path) {
+  std::string reason;
+  FILE* f = OpenForReading(path, "r", reason);
+  if (f == nullptr) Abort("Could not open [%s]; %s\n", path, reason.c_str());
+  fclose(f);
 }
 
 void Myfgets(char* buf, int n, FILE* f) {
@@ -156,6 +181,16 @@ int NoWordInFirstNonEmptyLine(FILE* f, int& max_len) {
     if (c == EOF) return words;
     if (c == '\n' && words > 0) return words;
   }
+}
+
+int StreamErrno(FILE* f, int seen) {
+  clearerr(f);
+  errno = 0;
+  if (fputc('\n', f) == EOF || fflush(f) != 0) {
+    if (errno != 0) return errno;
+  }
+  clearerr(f);
+  return seen != 0 ? seen : EIO;
 }
 
 size_t Myfread(void* dst, size_t size, size_t count, FILE* f) {

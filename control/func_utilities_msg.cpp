@@ -11,8 +11,18 @@
 #include "control/func_utilities.h"
 
 FILE* rptfp = nullptr;
+void (*StopRunHook)(int status) = nullptr;
 
 namespace {
+
+std::string report_name = "report.txt";
+
+[[noreturn]] void ReportFailed(int err) {
+  FILE* f = rptfp;
+  rptfp = nullptr;  // the message goes to standard error only
+  fclose(f);
+  Abort("Could not write [%s]; %s\n", report_name.c_str(), strerror(err));
+}
 
 void VPrintTo(FILE* f, const char* fmt, va_list args) {
   va_list copy;
@@ -101,6 +111,7 @@ void Info(const char* fmt, ...) {
   va_start(args, fmt);
   VPrintWithReport(stdout, fmt, args);
   va_end(args);
+  CheckReport();
 }
 
 void Warn(const char* fmt, ...) {
@@ -108,6 +119,25 @@ void Warn(const char* fmt, ...) {
   va_start(args, fmt);
   VPrintWithReport(stderr, fmt, args);
   va_end(args);
+  CheckReport();
+}
+
+void SetReportName(const std::string& path) { report_name = path; }
+
+void CheckReport() {
+  if (rptfp != nullptr && ferror(rptfp) != 0) ReportFailed(StreamErrno(rptfp, errno));
+}
+
+void CloseReport() {
+  if (rptfp == nullptr) return;
+  CheckReport();
+  if (fflush(rptfp) != 0) ReportFailed(errno);
+  FILE* f = rptfp;
+  rptfp = nullptr;
+  if (fclose(f) != 0) {
+    const int err = errno;
+    Abort("Could not write [%s]; %s\n", report_name.c_str(), strerror(err));
+  }
 }
 
 void Abort(const char* fmt, ...) {
@@ -126,12 +156,18 @@ void Abort(const char* fmt, ...) {
     fclose(rptfp);
     rptfp = nullptr;
   }
-  exit(1);
+  StopRun(1);
+}
+
+void StopRun(int status) {
+  if (StopRunHook != nullptr) StopRunHook(status);
+  exit(status);
 }
 
 void MyFlush() {
   fflush(stdout);
-  if (rptfp != nullptr) fflush(rptfp);
+  if (rptfp != nullptr && fflush(rptfp) != 0) ReportFailed(errno);
+  CheckReport();
 }
 
 void MemoryAllocationFailed() {

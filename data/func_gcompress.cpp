@@ -1,6 +1,7 @@
 #include "data/func_gcompress.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "control/func_utilities.h"
@@ -55,15 +56,33 @@ constexpr const int* kPlaces6_3[] = {ss0, ss1, ss2};
 static_assert(sizeof kPlaces3_5 / sizeof kPlaces3_5[0] == kPacking3_5.Group, "3_5 places");
 static_assert(sizeof kPlaces6_3 / sizeof kPlaces6_3[0] == kPacking6_3.Group, "6_3 places");
 
-// A byte of 10 or more would read back as a packed group, so it is refused.
-void RequirePackableCodes(const unsigned char* codes, int n) {
-  for (int i = 0; i < n; i++) {
-    if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
-  }
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// True when a byte of the 8 at p is `limit` (1..128) or more (exact for every
+// byte value: the low seven bits cannot carry into the next byte).
+bool WordHasAtLeast(const unsigned char* p, unsigned limit) {
+  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+  std::uint64_t x;
+  memcpy(&x, p, 8);
+  return ((x | ((x & kLow7) + (128 - limit) * kEachByte)) & (0x80 * kEachByte)) != 0;
 }
 
-void AppendRaw(const unsigned char* codes, int n, Bytes& out) {
-  out.insert(out.end(), codes, codes + n);
+bool AnyAtLeast(const unsigned char* codes, int n, unsigned limit) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (WordHasAtLeast(codes + i, limit)) return true;
+  for (; i < n; i++)
+    if (codes[i] >= limit) return true;
+  return false;
+}
+
+// A byte of 10 or more would read back as a packed group, so it is refused.
+void RequirePackableCodes(const unsigned char* codes, int n) {
+  int i = 0;
+  while (i + 8 <= n && !WordHasAtLeast(codes + i, kCodeLimit)) i += 8;
+  for (; i < n; i++) {
+    if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
+  }
 }
 
 void WriteBlock(const Bytes& packed, FILE* f) {
@@ -79,22 +98,38 @@ void WriteBlock(const Bytes& packed, FILE* f) {
 template <int kGroup>
 Bytes PackGroups(const SPacking& packing, const int* const (&places)[kGroup],
                  const unsigned char* codes, int n) {
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(n));
+  Bytes out(static_cast<std::size_t>(n));  // a block never has more bytes than codes
+  unsigned char* o = out.data();
   const int full = n / kGroup * kGroup;
   for (int i = 0; i < full; i += kGroup) {
     const unsigned char* c = codes + i;
     int v = kFirstPacked;
     for (int k = 0; k < kGroup; k++) v += places[k][c[k]];
     if (v < 255) {
-      out.push_back(static_cast<unsigned char>(v));
+      *o++ = static_cast<unsigned char>(v);
     } else if (packing.AllMissingByte != 0 && v == packing.AllMissingSum) {
-      out.push_back(static_cast<unsigned char>(packing.AllMissingByte));
+      *o++ = static_cast<unsigned char>(packing.AllMissingByte);
     } else {
-      AppendRaw(c, kGroup, out);
+      memcpy(o, c, kGroup);
+      o += kGroup;
     }
   }
-  AppendRaw(codes + full, n - full, out);
+  if (n > full) memcpy(o, codes + full, static_cast<std::size_t>(n - full));
+  o += n - full;
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+// PackGroups for a 6_3 row without codes 6..9 (every unphased row): every
+// group is one byte 10 + 36 c0 + 6 c1 + c2, at most 225.
+Bytes PackSmallCodes6_3(const unsigned char* codes, int n) {
+  const int full = n / kPacking6_3.Group * kPacking6_3.Group;
+  Bytes out(static_cast<std::size_t>(full / kPacking6_3.Group + (n - full)));
+  unsigned char* o = out.data();
+  for (int i = 0; i < full; i += kPacking6_3.Group)
+    *o++ = static_cast<unsigned char>(kFirstPacked + ss0[codes[i]] + ss1[codes[i + 1]] +
+                                      ss2[codes[i + 2]]);
+  if (n > full) memcpy(o, codes + full, static_cast<std::size_t>(n - full));
   return out;
 }
 
@@ -131,8 +166,8 @@ int DecodeGroupByte(const SPacking& packing, unsigned char b, unsigned char* cod
 // The codes of every byte of a packing, from DecodeGroupByte once per run,
 // so that unpacking a row costs one lookup per byte instead of divisions.
 struct SGroupTable {
-  unsigned char Codes[256][5];
-  unsigned char NoCode[256];  // 0 for a byte outside the packing's table
+  unsigned char Codes[256][8];  // padded, so that a group can be stored as one word
+  unsigned char NoCode[256];    // 0 for a byte outside the packing's table
 };
 
 SGroupTable MakeGroupTable(const SPacking& packing) {
@@ -152,26 +187,33 @@ const SGroupTable& GroupTable(const SPacking& packing) {
 // Unpacks `packed` into dst[0..size-1]; returns the number of codes, or -1
 // when the bytes are not a valid block of at most size codes. A raw byte
 // starts a raw group, or the tail when fewer than a group's bytes remain.
+template <int kGroup>
 int Unpack(const SPacking& packing, const Bytes& packed, unsigned char* dst, int size) {
   const int n_bytes = static_cast<int>(packed.size());
+  const unsigned char* in = packed.data();
   const SGroupTable& table = GroupTable(packing);
   int out = 0;
   int i = 0;
   while (i < n_bytes) {
-    const unsigned char b = packed[static_cast<std::size_t>(i)];
-    if (b < kFirstPacked) {
-      const int k = (i + packing.Group > n_bytes) ? n_bytes - i : packing.Group;
-      if (k > size - out) return -1;
-      for (int j = 0; j < k; j++, i++) {
-        const unsigned char code = packed[static_cast<std::size_t>(i)];
-        if (code >= kCodeLimit) return -1;
-        dst[out++] = code;
+    const unsigned char b = in[i];
+    if (b >= kFirstPacked) {
+      // Every valid group byte of a packing holds kGroup codes.
+      if (table.NoCode[b] == 0 || kGroup > size - out) return -1;
+      if (size - out >= 8) {
+        memcpy(dst + out, table.Codes[b], 8);  // the padding is overwritten by what follows
+      } else {
+        memcpy(dst + out, table.Codes[b], kGroup);
       }
-    } else {
-      const int k = table.NoCode[b];
-      if (k == 0 || k > size - out) return -1;
-      for (int j = 0; j < k; j++) dst[out++] = table.Codes[b][j];
+      out += kGroup;
       i++;
+      continue;
+    }
+    const int k = (i + kGroup > n_bytes) ? n_bytes - i : kGroup;
+    if (k > size - out) return -1;
+    for (int j = 0; j < k; j++, i++) {
+      const unsigned char code = in[i];
+      if (code >= kCodeLimit) return -1;
+      dst[out++] = code;
     }
   }
   return out;
@@ -184,7 +226,9 @@ SGBlockRead ReadAndUnpack(const SPacking& packing, unsigned char* dst, int size,
   // codes has at most size bytes.
   const EGBlock status = ReadBlockBytes(f, size, packed);
   if (status != EGBlock::Row) return {status, 0};
-  const int n = Unpack(packing, packed, dst, size);
+  const int n = packing.Group == kPacking3_5.Group
+                    ? Unpack<kPacking3_5.Group>(packing, packed, dst, size)
+                    : Unpack<kPacking6_3.Group>(packing, packed, dst, size);
   if (n < 0) return {EGBlock::Invalid, 0};
   return {EGBlock::Row, n};
 }
@@ -200,7 +244,12 @@ void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f
 void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
   RequirePackableCodes(codes, n);
-  WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
+  constexpr unsigned kFirstRawCode6_3 = 6;  // codes from 6 on make their group raw
+  if (AnyAtLeast(codes, n, kFirstRawCode6_3)) {
+    WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
+  } else {
+    WriteBlock(PackSmallCodes6_3(codes, n), f);
+  }
 }
 
 SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {

@@ -51,8 +51,8 @@ class CGCompress {
   void WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const;
 
   // Reads one block and unpacks it into dst, which holds size codes; never
-  // writes past dst[size - 1]. Invalid: a count below -1 or above size, a
-  // byte outside the packing's table, more than size codes, or a block cut
+  // writes past dst[size - 1], though cells past the codes read may change. Invalid: a count below
+  // -1 or above size, a byte outside the packing's table, more than size codes, or a block cut
   // short by the end of the file; dst may then be partly written.
   // A read error stops the run (Myfread).
   [[nodiscard]] SGBlockRead ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const;

@@ -25,6 +25,8 @@ constexpr int kSNPNameSize = 52;  // Name buffer: 50 characters are accepted
 constexpr int kMaxSNPNameLen = 50;
 constexpr int kMaxNoSNP = 20000000;         // data lines of the SNP info file
 constexpr int kNoChrEntry = kMaxChrNo + 1;  // chromosome tables indexed 0..500
+constexpr int kOtherAnimChip =
+    kMaxChip + 1;  // NoAnimChip place of the animals without genotype rows
 
 // One SNP of the SNP info file; a node of CLLSNP.
 struct SSNPInfo {
@@ -94,6 +96,25 @@ class CLLGI {
   SGINode* Tail = nullptr;
 };
 
+// What the pre-scan counted in one genotype file, which the reading pass must
+// find again: lines per chip (excluded chips too) and the sum of their
+// call-string lengths (0 for excluded chips).
+struct SGenoFileShape {
+  int NoLine[kNoChipEntry] = {};
+  long long NoCall[kNoChipEntry] = {};
+
+  void AddLine(int chip, int no_call) {
+    ++NoLine[chip];
+    NoCall[chip] += no_call;
+  }
+  bool operator==(const SGenoFileShape& o) const {
+    for (int c = 0; c < kNoChipEntry; ++c)
+      if (NoLine[c] != o.NoLine[c] || NoCall[c] != o.NoCall[c]) return false;
+    return true;
+  }
+  bool operator!=(const SGenoFileShape& o) const { return !(*this == o); }
+};
+
 class CGenotype {
  public:
   // ---- SNP map, filters and chromosome table
@@ -128,13 +149,16 @@ class CGenotype {
   std::vector<int> SNPNameIdx;    // snp_idx values ordered by Name (strcmp)
   SChrInfo Chr[kNoChrEntry];      // entries 1..NoChr
   int NoChr = 0;
-  int ChrNo[kNoChrEntry] = {};            // chromosome index -> number in the SNP info file
-  int NoAnimChip[kNoChipEntry + 1] = {};  // animals per chip 0..10; [11]: without genotype rows
+  int ChrNo[kNoChrEntry] = {};              // chromosome index -> number in the SNP info file
+  int NoAnimChip[kOtherAnimChip + 1] = {};  // animals per chip 0..10 and kOtherAnimChip
   int ChrX = 0;  // sex chromosome: the /chrx number until read, then its index
   int HDChip = 0;
-  double MapScale = -1.0;  // map_scale (-1: not given)
+  double MapScale = 0.0;  // map_scale (-1, its default: not given)
   CLLGI GIList;
   SGINode* FirstAdded = nullptr;
+  // One per genotype file, in control-file order: filled by the pre-scan,
+  // checked by ReadGenotype.
+  std::vector<SGenoFileShape> FileShape;
   int NoParent = 0;
   int NoSNPFile = 0;
   int NoSNP = 0;

@@ -1,6 +1,226 @@
-// Haplotype library input (CGenotype::ReadHapLib), appended to the
-// chromosome work files after the genotype reading. The reader itself is
-// still to come; until then a run with hap_lib_file writes no library section.
-#include "data/func_genotype.h"
+// Haplotype library input (CGenotype::ReadHapLib): every library file named
+// by hap_lib_file is read once, line by line; its haplotypes are paired per
+// chromosome into diplotype rows and appended, packed, as the library
+// section of every chromosome work file (layout in func_haplib_section.h).
+// Nothing of a library is kept in memory but one pending haplotype per
+// chromosome.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-void CGenotype::ReadHapLib() {}
+#include "control/Tolvane.h"
+#include "control/func_utilities.h"
+#include "data/func_gcompress.h"
+#include "data/func_genotype.h"
+#include "data/func_haplib_section.h"
+
+namespace {
+
+constexpr int kMaxLibSNP = 20000000;
+
+// One chromosome's state while a library file is read.
+struct SLibChr {
+  FILE* File = nullptr;
+  std::int64_t Start = 0;   // offset of the section's tag
+  std::int32_t NoHap = 0;   // haplotypes kept, all files
+  double Threshold = 0;     // missing alleles that drop a haplotype
+  std::vector<int> Column;  // library column of each of the chromosome's SNPs in the file
+  std::vector<int> Offset;  // their offsets from the chromosome's first SNP
+  std::vector<unsigned char> Pending;  // alleles 0/1/2 of the pending haplotype
+  bool HasPending = false;
+  std::vector<unsigned char> Codes;  // row being formed
+  std::vector<unsigned char> Hap;    // haplotype being read
+};
+
+void WriteTag(FILE* f) {
+  char tag[kHapLibTagSize] = {};
+  snprintf(tag, sizeof tag, "%s", kHapLibTag);
+  Myfwrite(tag, 1, sizeof tag, f);
+}
+
+void WriteInt32(std::int32_t v, FILE* f) { Myfwrite(&v, sizeof v, 1, f); }
+
+// Pairs a kept haplotype with the pending one of its chromosome, or makes it
+// the pending one.
+void AddHaplotype(SLibChr& c, const CGCompress& codec) {
+  if (!c.HasPending) {
+    c.Pending = c.Hap;
+    c.HasPending = true;
+    return;
+  }
+  const size_t k = c.Hap.size();
+  c.Codes.resize(k);
+  for (size_t j = 0; j < k; ++j) c.Codes[j] = kDiplotypeCode[c.Hap[j]][c.Pending[j]];
+  codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File);
+  c.NoHap += 2;
+  c.HasPending = false;
+}
+
+// One haplotype line: '1', '2' and '5' (missing).
+void ReadHapLine(SLibChr& c, const std::string& line, const char* name, const CGCompress& codec) {
+  const size_t k = c.Column.size();
+  c.Hap.resize(k);
+  int missing = 0;
+  for (size_t j = 0; j < k; ++j) {
+    const char ch = line[static_cast<size_t>(c.Column[j])];
+    if (ch == '1' || ch == '2') {
+      c.Hap[j] = static_cast<unsigned char>(ch - '0');
+    } else if (ch == '5') {
+      c.Hap[j] = 0;
+      ++missing;
+    } else {
+      Abort("Unknown allele (%c)  \"%s\"\nAllowed allele code:  1, 2 and 5(missing)\n", ch, name);
+    }
+  }
+  if (missing >= c.Threshold) return;
+  AddHaplotype(c, codec);
+}
+
+// One diplotype line: codes '0'..'9', '1' read as missing on both sides. A
+// line with one side too incomplete gives its other side as one haplotype.
+void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CGCompress& codec) {
+  const size_t k = c.Column.size();
+  c.Codes.resize(k);
+  int miss1 = 0;
+  int miss2 = 0;
+  for (size_t j = 0; j < k; ++j) {
+    const char ch = line[static_cast<size_t>(c.Column[j])];
+    if (ch < '0' || ch > '9')
+      Abort(
+          "Unknown allele (%c) in \"%s\"\nAllowed allele code:  0, 2, 3, 4, 5(missing), 6, 7, 8 "
+          "and 9\n",
+          ch, name);
+    const unsigned char code = ch == '1' ? 5 : static_cast<unsigned char>(ch - '0');
+    c.Codes[j] = code;
+    miss1 += kFirstAllele[code] == 0;
+    miss2 += kSecondAllele[code] == 0;
+  }
+  const bool keep1 = miss1 < c.Threshold;
+  const bool keep2 = miss2 < c.Threshold;
+  if (keep1 && keep2) {
+    codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File);
+    c.NoHap += 2;
+    return;
+  }
+  if (!keep1 && !keep2) return;
+  c.Hap.resize(k);
+  for (size_t j = 0; j < k; ++j)
+    c.Hap[j] =
+        static_cast<unsigned char>(keep1 ? kFirstAllele[c.Codes[j]] : kSecondAllele[c.Codes[j]]);
+  AddHaplotype(c, codec);
+}
+
+}  // namespace
+
+void CGenotype::ReadHapLib() {
+  const CMO& opt = *Opt;
+  const CGCompress& codec = opt.GCompress;
+  std::vector<SLibChr> chr(static_cast<size_t>(NoChr) + 1);
+  for (int i = 1; i <= NoChr; ++i) {
+    SLibChr& c = chr[static_cast<size_t>(i)];
+    c.Threshold = Chr[i].NoSNP * opt.HapLibMr;
+    char name[32];
+    snprintf(name, sizeof name, "tg%02d.bin", ChrNo[i]);
+    c.File = Myfopen((opt.OutputFolder + name).c_str(), "ab+");
+    if (fseeko(c.File, 0, SEEK_END) != 0 || (c.Start = ftello(c.File)) < 0)
+      Abort("Temporary genotype file for chromosome %d cannot be created!\n", ChrNo[i]);
+    WriteTag(c.File);
+  }
+  PrintLineText(70, '-', stdout, rptfp, "Haplotype library");
+  Info("Missing rate threshold: %g\n", opt.HapLibMr);
+
+  std::vector<int> column(static_cast<size_t>(NoSNP), -1);
+  for (int fno = 0; fno < opt.NoHapLibFile; ++fno) {
+    const std::string& lib_name = opt.HapLibFiles[static_cast<size_t>(fno)];
+    const char* fname = lib_name.c_str();
+    FILE* f = Myfopen(fname, "r");
+    Info("\"%s\"\n", fname);
+    int max_len = 0;
+    const int n = NoWordInFirstNonEmptyLine(f, max_len);
+    if (n > kMaxLibSNP) Abort("Cannot read more than %d SNP!\n", kMaxLibSNP);
+    if (max_len > kMaxSNPNameLen)
+      Abort("Cannot read \"%s\" - SNP name should not be longer than %d\n", fname, kMaxSNPNameLen);
+    rewind(f);
+    std::fill(column.begin(), column.end(), -1);
+    int found = 0;
+    char word[kSNPNameSize];
+    for (int j = 0; j < n; ++j) {
+      if (fscanf(f, "%50s", word) != 1) break;
+      const int snp_idx = BinarySearchSNPID_Idx(word);
+      if (snp_idx < 0) continue;
+      if (column[static_cast<size_t>(snp_idx)] < 0) ++found;
+      column[static_cast<size_t>(snp_idx)] = j;
+    }
+    Info("  %-7d SNP", found);
+    if (n - found > 0) Info("   - %-7d discarded", n - found);
+    Info("\n");
+    for (int i = 1; i <= NoChr; ++i) {
+      SLibChr& c = chr[static_cast<size_t>(i)];
+      c.Column.clear();
+      c.Offset.clear();
+      c.HasPending = false;
+      for (int s = Chr[i].FirstSNP; s <= Chr[i].LastSNP; ++s)
+        if (column[static_cast<size_t>(s)] >= 0) {
+          c.Column.push_back(column[static_cast<size_t>(s)]);
+          c.Offset.push_back(s - Chr[i].FirstSNP);
+        }
+      WriteInt32(static_cast<std::int32_t>(c.Offset.size()), c.File);
+      if (!c.Offset.empty()) Myfwrite(c.Offset.data(), sizeof(int), c.Offset.size(), c.File);
+    }
+    std::string line;
+    int line_no = 1;  // the names' line
+    while (Myfgets(line, f)) {
+      ++line_no;
+      if (static_cast<int>(line.size()) < n)
+        Abort("Line %d of haplotype library file \"%s\" has %d characters; %d expected.\n", line_no,
+              fname, static_cast<int>(line.size()), n);
+      for (int i = 1; i <= NoChr; ++i) {
+        SLibChr& c = chr[static_cast<size_t>(i)];
+        if (c.Column.empty()) continue;
+        if (opt.HapLibDiplotype)
+          ReadDipLine(c, line, fname, codec);
+        else
+          ReadHapLine(c, line, fname, codec);
+      }
+    }
+    for (int i = 1; i <= NoChr; ++i) {
+      SLibChr& c = chr[static_cast<size_t>(i)];
+      if (c.HasPending) {
+        c.Codes.resize(c.Pending.size());
+        for (size_t j = 0; j < c.Pending.size(); ++j) c.Codes[j] = kDiplotypeCode[c.Pending[j]][0];
+        codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(c.Codes.size()), c.File);
+        c.NoHap += 1;
+        c.HasPending = false;
+      }
+      WriteInt32(kHapLibEndMark, c.File);
+    }
+    fclose(f);
+  }
+
+  bool same = true;
+  for (int i = 1; i <= NoChr; ++i) {
+    SLibChr& c = chr[static_cast<size_t>(i)];
+    WriteTag(c.File);
+    Myfwrite(&c.Start, sizeof c.Start, 1, c.File);
+    WriteInt32(c.NoHap, c.File);
+    if (fflush(c.File) != 0 || fclose(c.File) != 0) Abort("fwrite: Error writing to file.\n");
+    c.File = nullptr;
+    same = same && c.NoHap == chr[1].NoHap;
+  }
+  Info("No. haplotypes read from haplotype library file(s) :");
+  if (!same) {
+    Info("\n");
+    Info("%-10s %8s %s\n", "Chr", "No. Hap", "No. SNP");
+    for (int i = 1; i <= NoChr; ++i) {
+      const SLibChr& c = chr[static_cast<size_t>(i)];
+      Info("%-3d", ChrNo[i]);
+      Info("%s", i == ChrX ? " (Sex) " : "       ");
+      Info(" %8d %8d\n", c.NoHap, static_cast<int>(c.Offset.size()));
+    }
+  } else {
+    Info("  %d\n", NoChr > 0 ? chr[1].NoHap : 0);
+  }
+  PrintLine(70, '-', stdout, rptfp);
+  Info("\n");
+}

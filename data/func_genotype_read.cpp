@@ -3,34 +3,20 @@
 // every animal's calls by chromosome into the chromosome work files, then
 // adds the ungenotyped animals of add_ungen and prints the "Individuals"
 // block. One line is held at a time; the work files are the only copy of
-// the genotypes afterwards.
-//
-// Chromosome work file "<output folder>tg%02d.bin" (chromosome number), one
-// per chromosome, native little-endian:
-//   7 bytes   "format1" (no NUL)
-//   per node of GIList, in list order:
-//     genotyped line:  int32 Code (>= 1), then one packed block (codec) of the
-//                      line's chip codes for the chromosome's SNPs of that
-//                      chip in map order (Chr[i].NoSNPChip[chip] codes; the
-//                      block is empty when the chip has none there); 3_5
-//                      packing, 6_3 with /phased
-//     added animal:    int32 -Code, no block
-//   [haplotype library section, appended by ReadHapLib]
+// the genotypes afterwards (their layout: func_genotype_workfile.h).
 #include "data/func_genotype_read.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 
 namespace {
 
-constexpr char kWorkFileMagic[7] = {'f', 'o', 'r', 'm', 'a', 't', '1'};
 constexpr int kNoCode = 10;
 
 // The open work files, indexed by chromosome 1..NoChr.
@@ -39,9 +25,7 @@ class CWorkFiles {
   void Create(const CGenotype& g) {
     Files.assign(static_cast<size_t>(g.NoChr) + 1, nullptr);
     for (int i = 1; i <= g.NoChr; ++i) {
-      const std::string path = g.Opt->OutputFolder + "tg" + ChrText(g.ChrNo[i]) + ".bin";
-      Files[static_cast<size_t>(i)] = Myfopen(path.c_str(), "wb");
-      Myfwrite(kWorkFileMagic, 1, sizeof kWorkFileMagic, Files[static_cast<size_t>(i)]);
+      Files[static_cast<size_t>(i)] = CreateWorkFile(WorkFileName(g.Opt->OutputFolder, g.ChrNo[i]));
     }
   }
   FILE* operator[](int chr) const { return Files[static_cast<size_t>(chr)]; }
@@ -60,11 +44,6 @@ class CWorkFiles {
   }
 
  private:
-  static std::string ChrText(int chr_no) {
-    char text[16];
-    snprintf(text, sizeof text, "%02d", chr_no);
-    return text;
-  }
   std::vector<FILE*> Files;
 };
 
@@ -83,8 +62,8 @@ class CGenoReader {
 
  private:
   void CheckChipSlices() const;
-  void ReadFile(const std::string& file_name);
-  void ReadLine(CGenoLineCursor& cur, const char* file_name);
+  void ReadFile(int file_idx);
+  void ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape);
   SRecord& FindAnimal(const char* id) const;
   void AddLineSum(int chip, const unsigned char* row, int n);
   void WriteRecord(int code, int chip, const unsigned char* row);
@@ -106,7 +85,7 @@ void CGenoReader::Run() {
   Places.Build(G);
   CheckChipSlices();
   Work.Create(G);
-  for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(MO.GenotypeFiles[static_cast<size_t>(i)]);
+  for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(i);
   Info("No. records in genotype file(s)               :  %d\n", NoExcluded + G.GIList.Count);
   Info("No. records read in                           :  %d\n", G.GIList.Count);
   G.AddUnGtyp();
@@ -128,7 +107,8 @@ void CGenoReader::CheckChipSlices() const {
   }
 }
 
-void CGenoReader::ReadFile(const std::string& file_name) {
+void CGenoReader::ReadFile(int file_idx) {
+  const std::string& file_name = MO.GenotypeFiles[static_cast<size_t>(file_idx)];
   printf("Reading genotypes from \"%s\" ...\n", file_name.c_str());
   fflush(stdout);
   FILE* f = Myfopen(file_name.c_str(), "r");
@@ -137,19 +117,26 @@ void CGenoReader::ReadFile(const std::string& file_name) {
   // same lines and fields (a NUL byte is a separator in both); blank lines
   // are skipped.
   CGenoLineReader reader;
+  SGenoFileShape shape;
   while (reader.Next(f)) {
     CGenoLineCursor cur(reader.Begin(), reader.End());
     if (cur.IsBlank()) continue;
-    ReadLine(cur, file_name.c_str());
+    ReadLine(cur, file_name.c_str(), shape);
   }
   fclose(f);
+  // The pre-scan's decisions (chips in use, SNPs dropped, the number of
+  // animals) hold only for the file it read.
+  if (static_cast<size_t>(file_idx) >= G.FileShape.size() ||
+      shape != G.FileShape[static_cast<size_t>(file_idx)])
+    Abort("Genotype file \"%s\" has changed since it was first read.\n", file_name.c_str());
 }
 
-void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name) {
+void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape) {
   SRecord& rec = FindAnimal(cur.TakeID(file_name));
   const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {
     ++NoExcluded;
+    shape.AddLine(chip, 0);
     return;
   }
   if (rec.Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec.ID, file_name);
@@ -158,6 +145,7 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name) {
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
   const std::vector<int>& places = Places.For(chip, n, rec.ID);
+  shape.AddLine(chip, n);
   G.GIList.AddAtEnd()->Rec = &rec;
 
   const int no_snp = static_cast<int>(places.size());
@@ -190,33 +178,25 @@ void CGenoReader::AddLineSum(int chip, const unsigned char* row, int n) {
 }
 
 void CGenoReader::WriteRecord(int code, int chip, const unsigned char* row) {
-  const std::int32_t code32 = code;
   for (int i = 1; i <= G.NoChr; ++i) {
-    FILE* f = Work[i];
     const int n = G.Chr[i].NoSNPChip[chip];
-    Myfwrite(&code32, sizeof code32, 1, f);
-    if (MO.Phased) {
-      MO.GCompress.WriteCompressedG_6_3(row, n, f);
-    } else {
-      MO.GCompress.WriteCompressedG_3_5(row, n, f);
-    }
+    WriteWorkRecord(Work[i], code, row, n, MO.Phased);
     row += n;
   }
 }
 
 void CGenoReader::WriteAddedAnimals() {
   for (const SGINode* node = G.FirstAdded; node != nullptr; node = node->Next) {
-    const std::int32_t code32 = -node->Rec->Code;
-    for (int i = 1; i <= Work.NoChr(); ++i) Myfwrite(&code32, sizeof code32, 1, Work[i]);
+    for (int i = 1; i <= Work.NoChr(); ++i) WriteWorkAddedRecord(Work[i], -node->Rec->Code);
   }
 }
 
-// Animals per chip 0..10; place 11 holds the animals without genotype rows.
+// Animals per chip 0..10, and at kOtherAnimChip those without genotype rows.
 void CGenoReader::CountAnimChip() {
   for (int& count : G.NoAnimChip) count = 0;
   for (int code = 1; code <= Ped.NoAnim; ++code) {
     const int chip = G.Rec[code].Chip;
-    ++G.NoAnimChip[chip < 0 ? kMaxChip + 1 : chip];
+    ++G.NoAnimChip[chip < 0 ? kOtherAnimChip : chip];
   }
 }
 
@@ -234,7 +214,7 @@ void CGenoReader::PrintIndividuals() const {
            100.0 * Divide(Sum[c].Phased, no_anim));
     Info("\n");
   }
-  if (G.NoAnimChip[kMaxChip + 1] > 0) Info("Other    %10d\n", G.NoAnimChip[kMaxChip + 1]);
+  if (G.NoAnimChip[kOtherAnimChip] > 0) Info("Other    %10d\n", G.NoAnimChip[kOtherAnimChip]);
   Info("Overall  %10d\n", Ped.NoAnim);
   PrintLine(70, '-', stdout, rptfp);
   Info("\n");

@@ -75,6 +75,13 @@ class CGenoLineCursor {
   char* End;
 };
 
+// Reads the first line of f that holds a visible character (the header, or
+// the first data line of aipl) and rewinds f. A carriage return followed by
+// more text on that line stops the run naming the file: with old Mac line
+// ends the whole file is one line, which would be taken as a header alone or
+// as one animal.
+void CheckLineEnds(FILE* f, const char* file_name);
+
 // Converts the call characters at s up to the first separator (or end) into
 // genotype codes and returns their number. Default: '0', '1', '2', '5' give
 // the digit, '3' and '4' give 1 (the phase is dropped); phased: '0'..'9'

@@ -64,6 +64,27 @@ bool CGenoLineReader::Next(FILE* f) {
   return true;
 }
 
+void CheckLineEnds(FILE* f, const char* file_name) {
+  bool visible = false;  // the line holds a visible character
+  bool cr = false;       // a carriage return came on this line
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) {
+    if (c == '\n') {
+      if (visible) break;
+      cr = false;
+    } else if (c == '\r') {
+      cr = true;
+    } else if (static_cast<signed char>(c) > ' ') {
+      if (cr)
+        Abort(
+            "Carriage return inside a line of genotype file (\"%s\"); lines must end with a "
+            "line feed.\n",
+            file_name);
+      visible = true;
+    }
+  }
+  rewind(f);
+}
+
 // ---------------------------------------------------------------- cursor
 
 bool CGenoLineCursor::IsBlank() const {

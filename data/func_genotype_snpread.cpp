@@ -13,16 +13,22 @@ namespace {
 constexpr int kLineBufSize = 2000;
 constexpr char kBadFormat[] = "Format of SNP info file is not valid!\n";
 
-// Leading decimal integer of s, as atol reads it (blanks, sign, digits; text
-// that is not a number reads as 0), but saturating instead of overflowing.
-long long ReadDecimal(const char* s) {
-  while (*s == ' ' || *s == '\t') ++s;
+// A decimal integer in full (an optional sign and digits, nothing else),
+// saturating instead of overflowing; false for anything else ("4.28e5",
+// "123.9", "1abc", "abc"), which a reader of the leading digits would take
+// silently for another number.
+bool ReadInteger(const char* s, long long& value) {
   bool negative = false;
   if (*s == '+' || *s == '-') negative = (*s++ == '-');
+  if (*s == '\0') return false;
   constexpr long long kCap = 1000000000000000000LL;
-  long long value = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) value = value >= kCap / 10 ? kCap : value * 10 + (*s - '0');
-  return negative ? -value : value;
+  value = 0;
+  for (; *s != '\0'; ++s) {
+    if (*s < '0' || *s > '9') return false;
+    value = value >= kCap / 10 ? kCap : value * 10 + (*s - '0');
+  }
+  if (negative) value = -value;
+  return true;
 }
 
 int ClampToInt(long long v) {
@@ -76,11 +82,27 @@ int CGenotype::GetNoChip(FILE* f) {
 
 namespace {
 
-// Fills one node from the fields of data line `line_no`. min_fields is the
-// field count of the first data line; shorter lines are refused so that every
-// chip column of chips 1..NoChip has a value.
-void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, int line_no,
+// One data line: its cleaned text (for the messages) and its fields, which
+// point into the line buffer.
+struct SDataLine {
+  std::string Text;
+  std::vector<const char*> Fields;
+};
+
+// A number field of the line; not an integer in full: the format message with
+// the line.
+long long IntegerField(const SDataLine& line, size_t k) {
+  long long value = 0;
+  if (!ReadInteger(line.Fields[k], value)) Abort("%sLine: %s\n", kBadFormat, line.Text.c_str());
+  return value;
+}
+
+// Fills one node from data line `line_no`. min_fields is the field count of
+// the first data line; shorter lines are refused so that every chip column of
+// chips 1..NoChip has a value.
+void ParseDataLine(const SDataLine& line, size_t min_fields, int line_no,
                    const SSNPInfoLayout& layout, const char* path, SSNPInfo* snp, CLLSNP& list) {
+  const std::vector<const char*>& fields = line.Fields;
   if (fields.size() < min_fields) Abort(kBadFormat);
   if (strlen(fields[0]) > static_cast<size_t>(kMaxSNPNameLen))
     Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen, path);
@@ -88,17 +110,17 @@ void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, in
   for (size_t k = static_cast<size_t>(layout.first_chip_field); k < fields.size(); ++k) {
     const int chip = static_cast<int>(k) - layout.first_chip_field + 1;
     if (chip > kMaxChip) Abort(kBadFormat);
-    snp->ChipOrder[chip] = ClampToInt(ReadDecimal(fields[k]));
+    snp->ChipOrder[chip] = ClampToInt(IntegerField(line, k));
     if (snp->ChipOrder[chip] > 0) {
       snp->FileLine[chip] = line_no;
       ++list.NoSNPChipFile[chip];
     }
   }
-  const long long chr = ReadDecimal(fields[1]);
+  const long long chr = IntegerField(line, 1);
   if (chr < 1 || chr > kMaxChrNo)
     Abort("Chromosome number must be in range of 1 - %d\n", kMaxChrNo);
   snp->Chr = static_cast<int>(chr);
-  const long long pos = ReadDecimal(fields[static_cast<size_t>(layout.pos_field)]);
+  const long long pos = IntegerField(line, static_cast<size_t>(layout.pos_field));
   if (pos < 0) Abort("SNP position must be in range of 0 - 5000000000.\n");
   // Positions are kept in 32 bits; anything larger is refused, never wrapped.
   if (pos > INT_MAX)
@@ -125,7 +147,10 @@ void CGenotype::ReadSNPInfo() {
     // Refused before the node is made, so a huge file cannot exhaust memory first.
     if (SNPList.Count >= kMaxNoSNP) Abort("Cannot read more than %d SNP!\n", kMaxNoSNP);
     SSNPInfo* snp = SNPList.AddAtEnd();
-    ParseDataLine(SplitFields(line), min_fields, line_no, layout, path, snp, SNPList);
+    MakeCleanString(line);
+    SDataLine data{line, {}};
+    data.Fields = SplitFields(line);
+    ParseDataLine(data, min_fields, line_no, layout, path, snp, SNPList);
   }
   fclose(f);
 

@@ -66,7 +66,7 @@ void CGenotype::ReportSamePositions() const {
     i = end;
   }
   Warn("Aborted.\n");
-  exit(1);
+  StopRun(1);
 }
 
 void CGenotype::SortSNPChrPos() {

@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "control/func_chip.h"
 #include "control/func_jobs.h"
 #include "control/func_matrix.h"
 #include "control/func_random.h"
+#include "control/func_segm.h"
 #include "impute/func_stat.h"
 
 class CMO;
@@ -32,19 +34,24 @@ struct SChrInfo;
 struct SRecord;
 struct SLGI;
 
-constexpr int kImpChipEntry = 11;  // per-chip arrays, chips 0..10
-
 // Copies src to dst byte for byte, giving dst the permission bits of src
 // whatever the umask. Done in-process, so no file or folder name ever
 // reaches a shell. A source that cannot be read copies nothing: a missing
 // outside program shows up when its results are read.
 void CopyFileKeepMode(const std::string& src, const std::string& dst);
 
+// Least library count of a sub-segment match of `score` compared alleles
+// that counts as support: 4 up to 28, 3 up to 37, 2 up to 55, then any.
+int SupportCount(int score);
+
 class CImpute {
  public:
   // ---- driver
   void Impute(CMO* cmo);
   void Initialize(CMO* cmo);
+  // The settings no statement changes (minimum sources, trim limit); part of
+  // Initialize, and all an engine wired by hand needs beside the defaults.
+  void SetFixedSettings();
   void PrintParam();
   // Runs the chromosome steps in forked jobs (njob above 1), largest
   // chromosome first, at most NJob at once; returns when every job has ended,
@@ -84,6 +91,8 @@ class CImpute {
   void GetPopTargetList();
   void GetAncPop();
   void ResetUHap();
+  void GetRefFromFiles();
+  void GetRefByScore();
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();
@@ -157,25 +166,27 @@ class CImpute {
   unsigned char** GP = nullptr;       // rows of GPMat; null while no confidences exist
   // Minimum segment length of the family steps per chip 0..10 on the current
   // chromosome; derived from the control file's values, never written back.
-  double MinSegmLenChr[kImpChipEntry] = {};
+  double MinSegmLenChr[kNoChipEntry] = {};
 
   // ---- options written by the control-file reader, and fixed settings
-  int Ne = 100;
-  double MaxMissSource = 0.99;  // largest missing rate of an ancestor or half-sib source
-  int PedDepth = 10;
-  int MinNprgImp = 4;
-  int MinNprgHap = 2;
-  int MinNsibImp = 1;
-  int PhaseIter = 7;
-  double TrimSegmFam = 0.05;
-  double TrimSegmPop = -1.0;
-  int MaxTrimSNP = 5;              // most informative SNPs trimmed from a segment end
-  double MinHapAccAnc = 0.5;       // least haplotyping accuracy of a useful ancestor
-  double MinHapAccSib = 0.85;      // least accuracy of a useful half-sib
-  double PrgConflictShare = 0.04;  // progeny conflict share of the progeny fill
-  double GPThresh = 0.0;           // gp_thresh x 255
-  bool SkipChip[11] = {};
-  int Subsegm[11] = {};
+  // (start empty: the options' defaults are set with the run's other
+  // defaults, the fixed settings by Initialize)
+  int Ne = 0;
+  double MaxMissSource = 0.0;  // largest missing rate of an ancestor or half-sib source
+  int PedDepth = 0;
+  int MinNprgImp = 0;
+  int MinNprgHap = 0;
+  int MinNsibImp = 0;
+  int PhaseIter = 0;
+  double TrimSegmFam = 0.0;
+  double TrimSegmPop = 0.0;
+  int MaxTrimSNP = 0;             // most informative SNPs trimmed from a segment end
+  double MinHapAccAnc = 0.0;      // least haplotyping accuracy of a useful ancestor
+  double MinHapAccSib = 0.0;      // least accuracy of a useful half-sib
+  double PrgConflictShare = 0.0;  // progeny conflict share of the progeny fill
+  double GPThresh = 0.0;          // gp_thresh x 255
+  bool SkipChip[kNoChipEntry] = {};
+  int Subsegm[kNoChipEntry] = {};
   int NoSubsegm = 0;
   bool TargetOn = false;
   bool ResetUHapOn = false;
@@ -185,6 +196,107 @@ class CImpute {
   int NoRef = 0;
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
+
+  // ---- population imputation: windows, libraries, search and fill
+  // Window lists of the current chromosome, per chip 1..10: the sw
+  // statement's windows, or the plan of SplitChr2Segm; never written back.
+  std::vector<SSegmInfo> ChrSw[kNoChipEntry];
+  // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
+  // in its range, of size below 1, or of 80,000 segments or more gets none.
+  void GetSegmData(SSegmInfo* window);
+  // Warns once per run about sw windows of chips without genotyped animals.
+  void WarnIdleSwChips() const;
+  // The part of segm a fill may write: [first, last] as span offsets, or as
+  // places in the chip list with chip_form. hap and calls are over the span.
+  void TrimSegm(int& first, int& last, const char* hap, const SSegmData& segm, double overlap,
+                double share, const unsigned char* calls, bool chip_form) const;
+  // Quality of a match of n alleles over len map units seen count times.
+  double MatchQuality(int n, double len, double count) const;
+  double SegmQuality(const SSegmData& segm) const {
+    return MatchQuality(segm.NoChipSNP, segm.Length, 800);
+  }
+  void GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff);
+  // Makes lib from the first n rows of cand (rows of len + 1 bytes); from
+  // gives each row's own count, shares each row's unknown share.
+  void GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len, int n,
+                    const double* shares, bool no_merge, double cutoff);
+  void MergeGroups(std::vector<char>& cand, int stride, int len, const std::vector<int>& grow,
+                   std::vector<int>& gcount, std::vector<int>& gu, std::vector<char>& present,
+                   double max_u);
+  static void QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len);
+  void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
+  void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
+  static void FreeHapData(SHapData& lib);
+  void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
+  // Pieces of the population stage.
+  bool FamilyPhaseUntrusted(int i) const;
+  void DropFamilyPhase();
+  void SwapPseudoPedigree();
+  void SetFamilyConfidence();
+  void MakeChipTgtList(int c);
+  bool ThinPseudoChip(int c, const SSegmInfo& w, int& t);
+  void RunChipWindows(int c);
+  void ReadLibSection();
+  int WalkLibSection(FILE* f, const char* fname, unsigned char** rows);
+  // Haplotype search: hits of hap (over segm's span) in its HapLibChip
+  // (chip_lib) or HapLib; out the library row to use or -1. scores is
+  // indexed by library row.
+  void SearchHap(const char* hap, int* hits, int* scores, int& out, const SSegmData* segm,
+                 int& no_hits, int max_hits, bool few, bool chip_lib, bool skip_own);
+  // A pair of library rows, one from list1 (HapLib of segm1) and one from
+  // list2 (HapLib of segm2), that explains an unphased animal's codes over
+  // segm2's span; out2 -1 and out1 unchanged when there is none.
+  void SearchHapUnPh(const unsigned char* codes, int offset, int n1, int n2, const SSegmData* segm1,
+                     const SSegmData* segm2, const int* list1, const int* list2, int& out1,
+                     int& out2, bool few);
+  // Fills list animal `animal` over segm's trimmed span from hap_a and hap_b
+  // (paternal and maternal, or the other way with swap 1), with one
+  // confidence from quality and the conflicts; never overwrites a call of
+  // equal or higher confidence. work is the animal's work copy of the span.
+  void PopFillIn(int animal, const char* hap_a, const char* hap_b, const SSegmData& segm,
+                 double overlap, unsigned char* buf, unsigned char* work, char swap,
+                 double quality);
+  // Phases unphased heterozygotes of the animal in segment segm of run from
+  // the segment's library; only codes 1 change, in work and Gtyp.
+  void ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, bool subsegm, char** haps,
+                            int phased, bool few, int animal, unsigned char* work, char* buf);
+  // The two haplotypes of codes over size span positions (only the chip_idx
+  // positions when n > 0); known counts and heterozygote counts.
+  static void Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
+                      char* second, int size, int& known_first, int& known_second, int& phased,
+                      int& unphased);
+  // As Get2Hap, one haplotype (which 1 the first, 2 the second) from every
+  // position and the other, with the heterozygote counts, only on the chip.
+  static void Get2Hap_HD_LD(int which, const unsigned char* on_chip, const unsigned char* codes,
+                            char* first, char* second, int size, int& known_first,
+                            int& known_second, int& phased, int& unphased);
+  // Pieces of the window step.
+  void MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all, double cut_chip,
+                     SSegmInfo* levels);
+  void ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, int seg, int mode,
+                          bool subsegm, bool chip_pos, SSegmInfo* levels);
+  void MakeAnimalHaps(int i, const SSegmData& s, double k1, double k2, int& phased, int& unphased);
+  void SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInfo* levels, int e, int n_a,
+                      char* hap_a, char* hap_b, char swap, bool few, double g);
+  // Sizes the work rows of the window step for the chromosome in hand.
+  void EnsurePopWork();
+  void WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
+                          const char* row, bool second, bool chip_lib, const char* marks,
+                          int animal, unsigned char* work, int c1, int c2);
+  double WorkSimilarity = 0.9995;  // similarity of the window in hand
+  std::vector<int> QueryPos;       // positions of the query in hand
+  std::vector<char> QueryAllele;   // alleles expected there
+  std::vector<int> HitListA, HitListB, HitScoreA, HitScoreB;
+  int NoSubLevel = 0;
+  bool UnphasedOnly = false;
+  bool WritePhased = true;
+  bool ChipPosOnly = false;
+  // Work rows of the window step over a segment's span (+1): the work copy
+  // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
+  // confidences, a scratch row and the expected alleles of the pair search.
+  std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
+  std::vector<char> HapFirst, HapSecond, Scratch, Expected;
+  std::vector<char> CandWork;  // candidate haplotypes of the library in hand
 
   // ---- imputation records
   std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)
@@ -216,8 +328,16 @@ class CImpute {
   // Phases the animal's calls 1 from a homozygous call of parent (side 0
   // sire, 1 dam); parent 0 does nothing.
   void InitHaploOne(int animal, int parent, char side);
+  // Climbs from record (a parent of animal on side 0 sire, 1 dam) to the
+  // nearest usable ancestors genotyped on chip, up to PedDepth + 1
+  // generations, running GetHapAnc for each; AncDepth is the depth so far.
   void TraceAnc(const SRecord* record, int animal, int side, int chip);
+  // Copies into AlleleRow[side] the alleles of ancestor (depth 1: a parent)
+  // along the haplotype of it that animal carries; Quality[side] says how
+  // well supported each copied allele is.
   void GetHapAnc(int ancestor, int animal, int depth, int side);
+  // Matches the half-sibs WorkList[order[0..count-1]] against animal's side;
+  // their votes go to Vote[0] (allele 1) and Vote[1] (allele 2).
   void ImputeFromSib(int animal, int count, const int* order, int side);
   void GetHapList(int half_sib, int animal, int side);
 
@@ -268,29 +388,8 @@ class CImpute {
   // status or by a signal.
   bool ChrJobFailed(int chr) const;
 
- private:
-  // The chromosome jobs: the body of a forked job (never returns), and a
-  // chromosome run in the main process when its job could not be started.
-  [[noreturn]] void RunChrJob(int chr, int launch_no);
-  void RunChrHere(int chr);
-  // Pieces of the chromosome step.
-  void SetMinSegmLenChr();
-  void AllocChrWork();
-  void FreeChrWork();
-  void ReadWorkFile();
-  void RunFamilySteps();
-  void RunSecondStage();
-  void SetMissRates(bool final_rates);
-  // Pieces of the output writer.
-  void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
-  void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,
-                    std::string& second) const;
-  void SaveSNPFile() const;
-  // Blocks of the merge's report.
-  void PrintErrorBlock(const SMErrTotal& t) const;
-  void PrintReportBlock() const;
-
-  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute)
+  // ---- exchanges with the outside programs (Beagle, IMPUTE2, PedImpute);
+  // the readers of their results are called directly by a fuzz target
   // lgi_idx of the study animals: targets or references off the HD chip, in
   // list order.
   std::vector<int> OutsideStudyAnimals() const;
@@ -314,6 +413,31 @@ class CImpute {
   void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);
+
+ private:
+  // The chromosome jobs: the body of a forked job (never returns), and a
+  // chromosome run in the main process when its job could not be started.
+  [[noreturn]] void RunChrJob(int chr, int launch_no);
+  void RunChrHere(int chr);
+  // Pieces of the chromosome step.
+  void SetMinSegmLenChr();
+  void AllocChrWork();
+  void FreeChrWork();
+  void ReleaseChrMatrices();
+  void ReadWorkFile();
+  void ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
+               unsigned char* scratch) const;
+  void RunFamilySteps();
+  void RunSecondStage();
+  void SetFinalMissRates();
+  // Pieces of the output writer.
+  void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
+  void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,
+                    std::string& second) const;
+  void SaveSNPFile() const;
+  // Blocks of the merge's report.
+  void PrintErrorBlock(const SMErrTotal& t) const;
+  void PrintReportBlock() const;
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

@@ -22,7 +22,6 @@ namespace {
 using family::kConsistent;
 using family::kInconsistent;
 using family::kInformative;
-using family::kMissing;
 
 constexpr int kParentQuality = 10000000;  // quality of an allele copied from a parent
 constexpr double kFirstPassFactor = 1.2;  // longer segments in the first pass

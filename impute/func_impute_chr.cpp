@@ -13,6 +13,7 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
@@ -27,23 +28,40 @@ double MissingShare(const unsigned char* row, int n) {
   return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
 }
 
-// Share of half-known codes (6..9) in a row.
-double HalfKnownShare(const unsigned char* row, int n) {
-  return Divide(codes_swar::CountAtLeast(row, n, kMissing + 1), n);
-}
-
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
-void SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
+// Returns the number of codes 5 or more (those given 0).
+int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
+  int missing = 0;
   int k = 0;
-  for (; k + 8 <= n; k += 8)
-    codes_swar::Store(~codes_swar::ByteMaskAtLeast(codes_swar::Load(row + k), kMissing), gp + k);
-  for (; k < n; ++k) gp[k] = row[k] < kMissing ? 255 : 0;
+  while (k + 8 <= n) {
+    std::uint64_t lanes = 0;
+    for (int w = 0; w < codes_swar::kLaneWords && k + 8 <= n; ++w, k += 8) {
+      const std::uint64_t high = codes_swar::HighBitsAtLeast(codes_swar::Load(row + k), kMissing);
+      codes_swar::Store(~((high >> 7) * 0xFF), gp + k);
+      lanes += high >> 7;
+    }
+    missing += codes_swar::SumBytes(lanes);
+  }
+  for (; k < n; ++k) {
+    gp[k] = row[k] < kMissing ? 255 : 0;
+    missing += row[k] >= kMissing;
+  }
+  return missing;
 }
 
 // Phased heterozygotes (3, 4) become unphased (1).
 void DropPhase(unsigned char* row, int n) {
   for (int k = 0; k < n; ++k)
     if (row[k] == 3 || row[k] == 4) row[k] = 1;
+}
+
+// Gives m rows 0..nrow-1 of ncol cells. The storage of the previous
+// chromosome is kept when its shape fits: fresh storage would cost the
+// kernel a page fault and a cleared page for every 4 KB. Kept cells hold the
+// previous chromosome's values; the chromosome step writes every row it reads.
+void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
+  if (m.NoRow == nrow && m.NoCol == ncol && m.Row != nullptr) return;
+  m.Allocate(nrow, ncol, kSlabCells / ncol);
 }
 
 }  // namespace
@@ -53,9 +71,9 @@ void DropPhase(unsigned char* row, int n) {
 void CImpute::SetMinSegmLenChr() {
   const CMO& opt = *Opt;
   const SChrInfo& chr = Chr[CurChr];
-  for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = 0.0;
+  for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = 0.0;
   if (opt.NoMinSegmLenFam == 0) {
-    for (int c = 1; c <= 10; ++c) {
+    for (int c = 1; c <= kMaxChip; ++c) {
       if (!SNPList->ChipGtyp[c]) continue;
       const int n = chr.NoSNPChip[c];
       double len = chr.LengthMb - 0.01 * chr.LengthMb;
@@ -69,10 +87,10 @@ void CImpute::SetMinSegmLenChr() {
       MinSegmLenChr[c] = len;
     }
   } else {
-    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
+    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
   }
   if (Opt->Genotype->MapScale > 0.0)
-    for (int c = 0; c < kImpChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
+    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
 }
 
 // Chip rows, map positions, records and the genotype matrix of the
@@ -96,15 +114,20 @@ void CImpute::AllocChrWork() {
 
   EHI.assign(static_cast<size_t>(NoLGI) + 1, SEHIStat{});
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
-  GtypMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
+  ShapeRows(GtypMat, NoLGI + 1, NoSNPChr);
   Gtyp = GtypMat.Row;
   memset(Gtyp[0], kMissing, static_cast<size_t>(NoSNPChr));
 }
 
-void CImpute::FreeChrWork() {
+void CImpute::ReleaseChrMatrices() {
   GPMat.Free();
-  GP = nullptr;
   GtypMat.Free();
+}
+
+// The genotype and confidence matrices stay for the next chromosome
+// (ReleaseChrMatrices frees them after the last one).
+void CImpute::FreeChrWork() {
+  GP = nullptr;
   Gtyp = nullptr;
   if (Opt->NoHapLibFile > 0) {
     LibMat.Free();
@@ -119,21 +142,18 @@ void CImpute::FreeChrWork() {
 
 // Reads the N records of the work file into the genotype rows. Records come
 // in genotype-list order; each must be the animal expected at its place.
+// Each animal's imputation record starts here too, with the missing rate of
+// its calls as read, taken while the row is at hand.
 void CImpute::ReadWorkFile() {
   const std::string name = WorkFileName(CurChr);
   const char* fname = name.c_str();
-  FILE* f = Myfopen(fname, "rb");
-  char magic[8] = {};
-  if (fread(magic, 1, 7, f) != 7 || magic[6] != '1')
-    Abort("Format of \"%s\" is invalid. (109)\n", fname);
+  FILE* f = OpenWorkFile(name, 109);
 
-  const CGCompress codec;
-  const SChrInfo& chr = Chr[CurChr];
   std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
   const SGINode* node = Opt->Genotype->GIList.Head;
   for (int i = 0; i < NoLGI; ++i, node = node->Next) {
     std::int32_t code = 0;
-    if (node == nullptr || fread(&code, sizeof code, 1, f) != 1)
+    if (node == nullptr || !ReadWorkCode(f, code))
       Abort("Format of \"%s\" is invalid. (126)\n", fname);
     const SRecord& rec = *node->Rec;
     const bool added = rec.Chip == 0;
@@ -141,40 +161,49 @@ void CImpute::ReadWorkFile() {
         rec.LGIIdx > NoLGI)
       Abort("Format of \"%s\" is invalid. (127)\n", fname);
     unsigned char* row = Gtyp[rec.LGIIdx];
-    if (added) {
-      memset(row, kMissing, static_cast<size_t>(NoSNPChr));
-      continue;
-    }
-    const SGBlockRead got = Opt->Phased ? codec.ReadCompressedG_6_3(scratch.data(), NoSNPChr, f)
-                                        : codec.ReadCompressedG_3_5(scratch.data(), NoSNPChr, f);
-    if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
-    if (got.NoCode == NoSNPChr) {
-      memcpy(row, scratch.data(), static_cast<size_t>(NoSNPChr));
-      continue;
-    }
-    const int c = rec.Chip;
-    if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
-      Abort("Format of \"%s\" is invalid. (110)\n", fname);
-    memset(row, kMissing, static_cast<size_t>(NoSNPChr));
-    const std::vector<int>& place = chr.ChipSNPIdx[c];
-    for (int k = 0; k < got.NoCode; ++k)
-      row[place[static_cast<size_t>(k)]] = scratch[static_cast<size_t>(k)];
+    ReadRow(f, fname, rec, row, scratch.data());
+    SEHIStat& e = EHI[static_cast<size_t>(rec.LGIIdx)];
+    e = SEHIStat{};
+    e.SwitchSire = -1;
+    e.SwitchDam = -1;
+    e.MissOrg = MissingShare(row, NoSNPChr);
   }
   fclose(f);
 }
 
-// The missing rates of step 9 (after error removal) or of the end of the step.
-void CImpute::SetMissRates(bool final_rates) {
+// The row of one record: all missing for an added animal, else its block,
+// whole or spread over the chip's places (scratch holds NoSNPChr codes).
+void CImpute::ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
+                      unsigned char* scratch) const {
+  if (rec.Chip == 0) {
+    memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+    return;
+  }
+  const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, scratch, NoSNPChr);
+  if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
+  if (got.NoCode == NoSNPChr) {
+    memcpy(row, scratch, static_cast<size_t>(NoSNPChr));
+    return;
+  }
+  const SChrInfo& chr = Chr[CurChr];
+  const int c = rec.Chip;
+  if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
+    Abort("Format of \"%s\" is invalid. (110)\n", fname);
+  memset(row, kMissing, static_cast<size_t>(NoSNPChr));
+  const std::vector<int>& place = chr.ChipSNPIdx[c];
+  for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[k];
+}
+
+// The missing rates at the end of the step: codes 5 or more, and the
+// half-known codes 6..9 among them, counted in one pass.
+void CImpute::SetFinalMissRates() {
   for (int a = 1; a <= NoLGI; ++a) {
     SEHIStat& e = EHI[static_cast<size_t>(a)];
-    const double miss = MissingShare(Gtyp[a], NoSNPChr);
-    if (!final_rates) {
-      e.MissNoErr = miss;
-      e.MissFam = miss;
-      continue;
-    }
-    e.MissFinal = miss;
-    e.Partial = HalfKnownShare(Gtyp[a], NoSNPChr);
+    int missing = 0;
+    int half_known = 0;
+    codes_swar::CountAtLeastTwo(Gtyp[a], NoSNPChr, kMissing, kMissing + 1, missing, half_known);
+    e.MissFinal = Divide(missing, NoSNPChr);
+    e.Partial = Divide(half_known, NoSNPChr);
     if (!Opt->PopImpOn) e.MissFam = e.MissFinal;
   }
 }
@@ -242,25 +271,24 @@ void CImpute::DoChr(int chr) {
   ReadWorkFile();
 
   WriteChrStat1();
+  RemoveMErr(true, false, true);
+
+  ShapeRows(GPMat, NoLGI + 1, NoSNPChr);
+  GP = GPMat.Row;
+  memset(GP[0], 0, static_cast<size_t>(NoSNPChr));  // row 0 has no animal
+  // The missing rates after error removal come with the confidences, from
+  // the same pass over the rows.
   for (int a = 1; a <= NoLGI; ++a) {
     SEHIStat& e = EHI[static_cast<size_t>(a)];
-    e = SEHIStat{};
-    e.SwitchSire = -1;
-    e.SwitchDam = -1;
-    e.MissOrg = MissingShare(Gtyp[a], NoSNPChr);
+    e.MissNoErr = Divide(SetObservedConfidence(Gtyp[a], NoSNPChr, GP[a]), NoSNPChr);
+    e.MissFam = e.MissNoErr;
   }
-  RemoveMErr(true, false, true);
-  SetMissRates(false);
-
-  GPMat.Allocate(NoLGI + 1, NoSNPChr, kSlabCells / NoSNPChr);
-  GP = GPMat.Row;
-  for (int a = 1; a <= NoLGI; ++a) SetObservedConfidence(Gtyp[a], NoSNPChr, GP[a]);
 
   if (opt.FamImpOn) RunFamilySteps();
   RunSecondStage();
   RemoveMErr0k();
   RemoveMErr(opt.RemoveMErrOn, true, true);
-  SetMissRates(true);
+  SetFinalMissRates();
 
   WriteChrStat2();
   WriteChrStat1();

@@ -10,6 +10,7 @@
 #include "control/Tolvane.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
@@ -94,6 +95,15 @@ void CopyFileKeepMode(const std::string& src, const std::string& dst) {
   close(in);
 }
 
+// The family steps' settings that no statement changes.
+void CImpute::SetFixedSettings() {
+  MaxMissSource = 0.99;
+  MinHapAccAnc = 0.5;
+  MinHapAccSib = 0.85;
+  PrgConflictShare = 0.04;
+  MaxTrimSNP = 5;
+}
+
 void CImpute::Initialize(CMO* cmo) {
   Opt = cmo;
   CGenotype* g = cmo->Genotype;
@@ -107,11 +117,7 @@ void CImpute::Initialize(CMO* cmo) {
   Rec = cmo->Ped->Rec;
   LGI = cmo->Ped->LGI;
   NJob = cmo->NJob;
-  MaxMissSource = 0.99;
-  MinHapAccAnc = 0.5;
-  MinHapAccSib = 0.85;
-  PrgConflictShare = 0.04;
-  MaxTrimSNP = 5;
+  SetFixedSettings();
   cmo->JobNo = 1;
   Rnd.InitSeed();
   CheckParent = true;
@@ -142,11 +148,11 @@ void CImpute::PrintParam() {
     Info(" + ref\n");
     Info("  Sliding windows\n");
     Info("    Shrink factor                             :");
-    for (int chip = 1; chip <= 10; ++chip)
+    for (int chip = 1; chip <= kMaxChip; ++chip)
       if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwShrinkFactor[chip]);
     Info("\n");
     Info("    Overlap                                   :");
-    for (int chip = 1; chip <= 10; ++chip)
+    for (int chip = 1; chip <= kMaxChip; ++chip)
       if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwOverlap[chip]);
     Info("\n");
   }
@@ -159,6 +165,7 @@ void CImpute::Impute(CMO* cmo) {
   if (cmo->PopImpOn) {
     GetPopTargetList();
     GetAncPop();
+    WarnIdleSwChips();
   }
   PrintParam();
 
@@ -171,20 +178,22 @@ void CImpute::Impute(CMO* cmo) {
   if (program.Word != nullptr) Info(" (by %s)", program.Word);
   Info("... (No. jobs = %d)\n", cmo->NJob);
 
+  // The count shown is capped at the number of chromosomes, but the choice
+  // between one process and chromosome jobs follows njob as written (NJob,
+  // copied before the cap): njob above 1 always runs the chromosomes in jobs.
   if (NJob == 1) {
     for (int chr = 1; chr <= no_chr; ++chr) DoChr(chr);
   } else {
     DoParallel();
   }
+  ReleaseChrMatrices();
   ReadChrStat();
 
   if (program.File != nullptr) remove((cmo->OutputFolder + program.File).c_str());
 }
 
 std::string CImpute::WorkFileName(int chr) const {
-  char name[16];
-  snprintf(name, sizeof name, "tg%02d.bin", Opt->Genotype->ChrNo[chr]);
-  return Opt->OutputFolder + name;
+  return ::WorkFileName(Opt->OutputFolder, Opt->Genotype->ChrNo[chr]);
 }
 
 std::string CImpute::ResultFileName(int chr) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -33,20 +34,20 @@ constexpr int kErrGAStat = 122;
 // run with the block's number.
 class CResultFiles {
  public:
-  CResultFiles(const CMO& opt, int no_chr)
-      : Opt(opt), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
+  explicit CResultFiles(int no_chr)
+      : Names(static_cast<size_t>(no_chr) + 1), Files(static_cast<size_t>(no_chr) + 1, nullptr) {}
 
   void Open(int chr, const std::string& name) {
     FILE* f = Myfopen(name.c_str(), "rb");
     setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    Names[static_cast<size_t>(chr)] = name;
     Files[static_cast<size_t>(chr)] = f;
   }
   FILE* At(int chr) const { return Files[static_cast<size_t>(chr)]; }
   FILE** Streams() { return Files.data(); }
 
   [[noreturn]] void Fail(int chr, int err) const {
-    Abort("Format of \"%stig%02d.bin\" is invalid. (%d)\n", Opt.OutputFolder.c_str(),
-          Opt.Genotype->ChrNo[chr], err);
+    Abort("Format of \"%s\" is invalid. (%d)\n", Names[static_cast<size_t>(chr)].c_str(), err);
   }
   void Tag(int chr, const char* tag, int err) const {
     if (!ReadTag(tag, At(chr))) Fail(chr, err);
@@ -63,7 +64,7 @@ class CResultFiles {
   }
 
  private:
-  const CMO& Opt;
+  std::vector<std::string> Names;
   std::vector<FILE*> Files;
 };
 
@@ -139,7 +140,7 @@ class CMerge {
       : Imp(imp),
         Opt(*imp.Opt),
         G(*imp.Opt->Genotype),
-        Files(Opt, G.NoChr),
+        Files(G.NoChr),
         Anim(static_cast<size_t>(imp.NoLGI)),
         SNP(static_cast<size_t>(imp.NoSNP)),
         SNPErr(static_cast<size_t>(imp.NoSNP)),
@@ -323,7 +324,8 @@ void CImpute::SaveGA(const SGAltered* totals) {
   if (p > 0) QSort_Idx(0, p - 1, rate.data(), order.data());
 
   const std::string name = opt.OutputFolder + "org_vs_imp.txt";
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(name);
+  FILE* f = out.Stream();
   fprintf(f, "A: Total no. of original genotypes altered\n");
   fprintf(f, "B: No. original genotypes updated to missing\n");
   fprintf(f, "C: No. original genotypes updated to another genotype\n");
@@ -338,7 +340,7 @@ void CImpute::SaveGA(const SGAltered* totals) {
             100.0 * Divide(t.NoToMissing, chip_snps), t.NoToOther,
             100.0 * Divide(t.NoToOther, chip_snps));
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
   if (max_rate > 0.005)
     Warn("Warning: Maximum change in original genotypes : %g%%\n\n", 100.0 * max_rate);
 }

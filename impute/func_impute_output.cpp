@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
@@ -69,16 +70,6 @@ struct SGroup {
 
 enum EGroup { kChip0 = 0, kReference, kTarget, kOther, kNoGroup };
 constexpr const char* kGroupName[kNoGroup] = {"Chip0", "Reference", "Target", "Other"};
-
-FILE* OpenOutput(const std::string& name) {
-  FILE* f = Myfopen(name.c_str(), "w");
-  setvbuf(f, nullptr, _IOFBF, kOutBuffer);
-  return f;
-}
-
-void CloseOutput(FILE* f) {
-  if (f != nullptr && fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
-}
 
 void WriteGenoHeader(FILE* f, bool aipl) {
   if (!aipl) fprintf(f, "%-30s %4s %s\n", "ID", "Chip", "Calls...");
@@ -155,18 +146,20 @@ void CImpute::SaveHaploGeno(FILE** files) {
   const bool aipl = opt.DataFormat == aipl_format;
   CheckImpSectionStart(*this, files);
 
+  COutFile hap_file;
   FILE* hap = nullptr;
   if (opt.SaveHapLib) {
-    hap = OpenOutput(opt.OutputFolder + "hap_library.txt");
+    hap_file.Open(opt.OutputFolder + "hap_library.txt", kOutBuffer);
+    hap = hap_file.Stream();
     for (int j = 0; j < NoSNP; ++j)
       fprintf(hap, "%s%c", SNPMap[j]->Name, j + 1 < NoSNP ? ' ' : '\n');
   }
-  FILE* geno = OpenOutput(opt.OutputFolder + "genotypes_imp.txt");
-  WriteGenoHeader(geno, aipl);
-  FILE* geno0 = nullptr;
+  COutFile geno(opt.OutputFolder + "genotypes_imp.txt", kOutBuffer);
+  WriteGenoHeader(geno.Stream(), aipl);
+  COutFile geno0;
   if (opt.SaveSep && g.GIList.NoAdded > 0) {
-    geno0 = OpenOutput(opt.OutputFolder + "genotypes_imp_chip0.txt");
-    WriteGenoHeader(geno0, aipl);
+    geno0.Open(opt.OutputFolder + "genotypes_imp_chip0.txt", kOutBuffer);
+    WriteGenoHeader(geno0.Stream(), aipl);
   }
 
   const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
@@ -191,13 +184,14 @@ void CImpute::SaveHaploGeno(FILE** files) {
       const int prg = rec.PrgInfo != nullptr ? rec.PrgInfo->PrgList.Count : 0;
       if (prg < opt.OutputMinFsize || opt.OutputMinCallRate > 1.0 - miss) continue;
     }
-    FILE* out = added && geno0 != nullptr ? geno0 : geno;
+    COutFile& out_file = added && geno0.IsOpen() ? geno0 : geno;
+    FILE* out = out_file.Stream();
     if (aipl) {
       fprintf(out, "%-30s %4d %7d ", rec.ID, rec.Chip, NoSNP);
     } else {
       fprintf(out, "%-30s %4d ", rec.ID, rec.Chip);
     }
-    Myfwrite(line.data(), 1, line.size(), out);
+    out_file.Write(line.data(), line.size());
     fputc('\n', out);
 
     const EGroup grp = GroupOf(rec, entry);
@@ -209,9 +203,9 @@ void CImpute::SaveHaploGeno(FILE** files) {
       if (!opt.SaveHapLibDiplotype && CountNot5(second) > 0) fprintf(hap, "%s\n", second.c_str());
     }
   }
-  CloseOutput(geno);
-  CloseOutput(geno0);
-  CloseOutput(hap);
+  geno.Commit();
+  geno0.Commit();
+  hap_file.Commit();
 
   SaveSNPFile();
   PrintGroupTable(group);
@@ -224,7 +218,8 @@ void CImpute::SaveSNPFile() const {
   const CGenotype& g = *opt.Genotype;
   const bool aipl = opt.DataFormat == aipl_format;
   const int no_chip = SNPList->NoChip;
-  FILE* f = OpenOutput(opt.OutputFolder + (aipl ? "chromosome.data" : "snp_info.txt"));
+  COutFile out(opt.OutputFolder + (aipl ? "chromosome.data" : "snp_info.txt"), kOutBuffer);
+  FILE* f = out.Stream();
   if (aipl) {
     fprintf(f, "%-50s %-3s %8s %8s %10s %6s", "Name", "Chr", "Within", "Overall", "Location",
             "n_chip");
@@ -238,7 +233,7 @@ void CImpute::SaveSNPFile() const {
   }
   fprintf(f, "\n");
 
-  int rank[kImpChipEntry] = {};
+  int rank[kNoChipEntry] = {};
   int within = 0;
   int prev_chr_no = -1;
   for (int j = 0; j < NoSNP; ++j) {
@@ -260,7 +255,7 @@ void CImpute::SaveSNPFile() const {
     }
     fprintf(f, "\n");
   }
-  CloseOutput(f);
+  out.Commit();
 }
 
 namespace {

@@ -7,11 +7,3 @@
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
-
-void CImpute::GetPopTargetList() {}
-void CImpute::GetAncPop() {}
-void CImpute::ResetUHap() {}
-void CImpute::SplitChr2Segm() {}
-
-void CImpute::FillInAlleleFrq(double share) { (void)share; }
-void CImpute::ImputePopChr() {}

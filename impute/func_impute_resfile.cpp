@@ -10,7 +10,9 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
+#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
 
 void WriteTag(const char* tag, FILE* f) {
@@ -37,6 +39,8 @@ bool EndsWithFinishMarker(FILE* f) {
 
 namespace {
 
+constexpr size_t kResultBuffer = 1 << 20;
+
 // A call as the comparison sees it: phased heterozygotes as 1.
 unsigned char Unphased(unsigned char code) { return code == 3 || code == 4 ? 1 : code; }
 
@@ -60,6 +64,16 @@ void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
   } else {
     ++alt.NoToOther;
   }
+}
+
+// CompareCall over a whole row; runs of eight unchanged calls are skipped.
+void CompareRow(const unsigned char* as_read, const unsigned char* imputed, int n, SGAltered& alt) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    if (codes_swar::Load(as_read + k) == codes_swar::Load(imputed + k)) continue;
+    for (int j = k; j < k + 8; ++j) CompareCall(as_read[j], imputed[j], alt);
+  }
+  for (; k < n; ++k) CompareCall(as_read[k], imputed[k], alt);
 }
 
 }  // namespace
@@ -90,6 +104,7 @@ void CImpute::SaveImpGtypChr() {
   const std::string work_name = WorkFileName(CurChr);
   const char* wname = work_name.c_str();
   FILE* out = Myfopen(res_name.c_str(), "ab+");
+  setvbuf(out, nullptr, _IOFBF, kResultBuffer);  // the largest block of the file goes out here
   Myfwrite(kImpGtypMagic, 1, kImpGtypMagicSize, out);
 
   const CLLGI& list = opt.Genotype->GIList;
@@ -98,10 +113,7 @@ void CImpute::SaveImpGtypChr() {
   FILE* work = nullptr;
   if (opt.ImpVsOrg) {
     altered.assign(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
-    work = Myfopen(wname, "rb");
-    char magic[7] = {};
-    if (fread(magic, 1, 7, work) != 7 || magic[6] != '1')
-      Abort("Format of \"%s\" is invalid. (112)\n", wname);
+    work = OpenWorkFile(work_name, 112);
   }
 
   const CGCompress codec;
@@ -117,18 +129,16 @@ void CImpute::SaveImpGtypChr() {
     if (work == nullptr) continue;
 
     std::int32_t read_code = 0;
-    if (fread(&read_code, sizeof read_code, 1, work) != 1)
-      Abort("Format of \"%s\" is invalid. (126)\n", wname);
+    if (!ReadWorkCode(work, read_code)) Abort("Format of \"%s\" is invalid. (126)\n", wname);
     const bool added = rec.Chip == 0;
     if (read_code != (added ? -rec.Code : rec.Code))
       Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, res_name.c_str());
     if (added || p >= no_genotyped) continue;
-    const SGBlockRead got = opt.Phased ? codec.ReadCompressedG_6_3(as_read.data(), NoSNPChr, work)
-                                       : codec.ReadCompressedG_3_5(as_read.data(), NoSNPChr, work);
+    const SGBlockRead got = ReadWorkBlock(work, opt.Phased, as_read.data(), NoSNPChr);
     if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (114)\n", wname);
     SGAltered& alt = altered[static_cast<size_t>(p)];
     if (got.NoCode == NoSNPChr) {
-      for (int k = 0; k < NoSNPChr; ++k) CompareCall(as_read[static_cast<size_t>(k)], row[k], alt);
+      CompareRow(as_read.data(), row, NoSNPChr, alt);
       continue;
     }
     const int c = rec.Chip;

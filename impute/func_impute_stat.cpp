@@ -6,70 +6,21 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "impute/func_impute_callcount.h"
 
 namespace {
 
-// Call class index of a code in the counters: 0, 1, 2, or 3 for missing and
-// half-known calls (class 5 of the records); any byte above 9 counts as
-// missing.
+// Call class of each counted slot: 0, 1, 2, then 5 for missing and
+// half-known calls (and any byte above 9).
 constexpr int kClassOfSlot[4] = {0, 1, 2, 5};
 
-struct SSlotTable {
-  unsigned char Of[256];
-  SSlotTable() {
-    constexpr unsigned char kFirstTen[10] = {0, 1, 2, 1, 1, 3, 3, 3, 3, 3};
-    for (int b = 0; b < 256; ++b) Of[b] = b < 10 ? kFirstTen[b] : 3;
-  }
-};
-const SSlotTable kSlot;
-
-// Per-SNP counts of one chromosome, kept in integers and turned into the
-// record's floats at the end; hemizygous males apart.
-struct SSNPCounts {
-  std::int32_t Slot[2][4];  // [0] other animals, [1] males on the sex chromosome
-  std::int32_t NoGP;
-  std::int64_t GPSum;
-};
-
-// Call classes of one row. Four interleaved histograms, so that a run of one
-// code does not wait on a single counter.
-void CountAnimalCalls(const unsigned char* row, int n, std::int32_t slots[4]) {
-  std::int32_t hist[4][256] = {};
-  for (int k = 0; k < n; ++k) ++hist[k & 3][row[k]];
-  for (int b = 0; b < 256; ++b)
-    slots[kSlot.Of[b]] += hist[0][b] + hist[1][b] + hist[2][b] + hist[3][b];
-}
-
-// Adds one row to the per-SNP counts; half is 1 for a male on the sex
-// chromosome.
-void CountSNPCalls(const unsigned char* row, int n, int half, SSNPCounts* snp) {
-  for (int k = 0; k < n; ++k) ++snp[k].Slot[half][kSlot.Of[row[k]]];
-}
-
-// Confidences counted in NoGP: below 255 (observed) and at least gp_min.
-void CountConfidences(const unsigned char* gp, int n, int gp_min, SSNPCounts* snp, SSNPStat& anim) {
-  std::int64_t sum = 0;
-  std::int32_t no_gp = 0;
-  for (int k = 0; k < n; ++k) {
-    const int g = gp[k];
-    if (g >= 255 || g < gp_min) continue;
-    ++no_gp;
-    sum += g;
-    if (snp != nullptr) {
-      ++snp[k].NoGP;
-      snp[k].GPSum += g;
-    }
-  }
-  anim.NoGP = no_gp;
-  anim.GPSum = static_cast<double>(sum) / 255.0;
-}
-
-void FillSNPRecord(const SSNPCounts& c, bool has_gp, SSNPStat& s) {
+void FillSNPRecord(const SSNPCallCount& c, bool has_gp, SSNPStat& s) {
   s = SSNPStat{};
   for (int slot = 0; slot < 4; ++slot)
     s.CallCount[kClassOfSlot[slot]] = static_cast<float>(c.Slot[0][slot] + c.Slot[1][slot]);
@@ -111,23 +62,24 @@ void CImpute::WriteChrStat1() {
   FILE* f = Myfopen(name.c_str(), "ab+");
   WriteTag(kTagAnimStat, f);
 
-  const int gp_min = MyRound(GPThresh);
-  std::vector<SSNPCounts> counts(static_cast<size_t>(NoSNPChr), SSNPCounts{});
+  CCallCounter counter(NoSNPChr, MyRound(GPThresh));
   for (const SGINode* node = opt.Genotype->GIList.Head; node != nullptr; node = node->Next) {
     const SRecord& rec = *node->Rec;
-    const unsigned char* row = Gtyp[rec.LGIIdx];
     const bool genotyped = rec.Chip >= 1;
-    SSNPCounts* snp = genotyped ? counts.data() : nullptr;
-    std::int32_t slots[4] = {};
-    CountAnimalCalls(row, NoSNPChr, slots);
-    if (genotyped) CountSNPCalls(row, NoSNPChr, IsChrX && rec.Sex == 'm' ? 1 : 0, snp);
+    const SRowCallCount r =
+        counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr, genotyped,
+                       IsChrX && rec.Sex == 'm' ? 1 : 0);
     SSNPStat anim = {};
     for (int slot = 0; slot < 4; ++slot)
-      anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(slots[slot]);
-    if (GP != nullptr) CountConfidences(GP[rec.LGIIdx], NoSNPChr, gp_min, snp, anim);
+      anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(r.Slot[slot]);
+    if (GP != nullptr) {
+      anim.NoGP = r.NoGP;
+      anim.GPSum = static_cast<double>(r.GPSum) / 255.0;
+    }
     Myfwrite(&anim, sizeof anim, 1, f);
   }
 
+  const std::vector<SSNPCallCount> counts = counter.SNPCounts();
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
   for (int k = 0; k < NoSNPChr; ++k)
     FillSNPRecord(counts[static_cast<size_t>(k)], GP != nullptr, SNPStats[static_cast<size_t>(k)]);
@@ -138,8 +90,8 @@ void CImpute::WriteChrStat1() {
 
 void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
   const CMO& opt = *Opt;
-  const std::string name = opt.OutputFolder + (as_read ? "stat_anim.txt" : "stat_anim_imp.txt");
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(opt.OutputFolder + (as_read ? "stat_anim.txt" : "stat_anim_imp.txt"));
+  FILE* f = out.Stream();
   fprintf(f, "* missing loci ignored.\n");
   fprintf(f, "%-30s %6s  %-8s %-8s %-8s %-8s %-8s %-14s", "ID", "Chip", "Call0*", "Call1*",
           "Call2*", "Call5", "Homo*", "Missing_allele");
@@ -165,14 +117,14 @@ void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
             c.Call[1], c.Call[2], call5, homo, miss_allele);
     fprintf(f, "\n");
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }
 
 void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
   const CMO& opt = *Opt;
   const CGenotype& g = *opt.Genotype;
-  const std::string name = opt.OutputFolder + (as_read ? "stat_snp.txt" : "stat_snp_imp.txt");
-  FILE* f = Myfopen(name.c_str(), "w");
+  COutFile out(opt.OutputFolder + (as_read ? "stat_snp.txt" : "stat_snp_imp.txt"));
+  FILE* f = out.Stream();
 
   const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
   int males = 0;
@@ -197,5 +149,5 @@ void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
             g.ChrNo[snp.Chr], snp.Pos, c.Call[0], c.Call[1], c.Call[2], call5, maf, miss_allele,
             s.NoMendelErr);
   }
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }

@@ -38,6 +38,45 @@ char FoldCode(unsigned char code) {
 
 }  // namespace
 
+// Bits past the last column stay zero; the column masks follow x_first and
+// x_last.
+void parentage::CPackedRows::Pack(char* const* rows, int no_row, int n, int x_first, int x_last) {
+  NoWord = (n + 63) / 64;
+  const size_t nw = static_cast<size_t>(NoWord);
+  Words.assign(static_cast<size_t>(no_row) * 3 * nw, 0);
+  All.assign(nw, 0);
+  OffX.assign(nw, 0);
+  OnX.assign(nw, 0);
+  for (int j = 0; j < n; ++j) {
+    const Word bit = Word{1} << (j % 64);
+    ((j >= x_first && j < x_last) ? OnX : OffX)[static_cast<size_t>(j / 64)] |= bit;
+    All[static_cast<size_t>(j / 64)] |= bit;
+  }
+  XWordFirst = x_first < x_last ? x_first / 64 : 0;
+  XWordLast = x_first < x_last ? (x_last - 1) / 64 + 1 : 0;
+  for (int i = 0; i < no_row; ++i) {
+    Word* w = &Words[static_cast<size_t>(i) * 3 * nw];
+    const unsigned char* row = reinterpret_cast<const unsigned char*>(rows[i]);
+    for (int k = 0; k < NoWord; ++k) {
+      const int first = 64 * k;
+      const int last = first + 64 < n ? first + 64 : n;
+      Word called = 0;
+      Word nonzero = 0;
+      Word two = 0;
+      for (int j = first; j < last; ++j) {
+        const unsigned c = row[j];
+        const int b = j - first;
+        called |= static_cast<Word>(c < 3) << b;
+        nonzero |= static_cast<Word>(c - 1 < 2) << b;
+        two |= static_cast<Word>(c == 2) << b;
+      }
+      w[3 * k] = called;
+      w[3 * k + 1] = nonzero;
+      w[3 * k + 2] = two;
+    }
+  }
+}
+
 CParentTest::CParentTest() = default;
 CParentTest::~CParentTest() = default;
 

@@ -48,6 +48,8 @@ struct SPTJob {
   int LastRec = -1;
 };
 
+// Option members start empty; their defaults are set with the run's other
+// defaults (SetOptionDefaults).
 class CParentTest {
  public:
   CParentTest();
@@ -79,15 +81,15 @@ class CParentTest {
   static std::vector<SPTJob> PlanJobs(int& n, int no_lgi, int g, int no_rec);
 
   // ---- options (control file)
-  int PTChip = -1;  // -1: chip nearest 50,000 SNPs; 0: SNP list file; else the chip
+  int PTChip = 0;  // -1: chip nearest 50,000 SNPs; 0: SNP list file; else the chip
   bool PTTargetOn = false;
-  int NJobParentage = -1;
+  int NJobParentage = 0;
   std::string PTSNPListFile;
-  double ErtMm = 0.01;
-  double ErtM = 0.005;
-  double ErtI = 0.001;
-  double ErtS = 0.05;
-  double ErtPp = 0.002;
+  double ErtMm = 0.0;
+  double ErtM = 0.0;
+  double ErtI = 0.0;
+  double ErtS = 0.0;
+  double ErtPp = 0.0;
   bool FindMatchCnflt = false;
   bool FindMatchMp = false;
   bool FindMatchUgp = false;

@@ -65,34 +65,6 @@ class CPackedRows {
   std::vector<Word> Words;
 };
 
-inline void CPackedRows::Pack(char* const* rows, int no_row, int n, int x_first, int x_last) {
-  NoWord = (n + 63) / 64;
-  const size_t nw = static_cast<size_t>(NoWord);
-  Words.assign(static_cast<size_t>(no_row) * 3 * nw, 0);
-  All.assign(nw, 0);
-  OffX.assign(nw, 0);
-  OnX.assign(nw, 0);
-  for (int j = 0; j < n; ++j) {
-    const Word bit = Word{1} << (j % 64);
-    ((j >= x_first && j < x_last) ? OnX : OffX)[static_cast<size_t>(j / 64)] |= bit;
-    All[static_cast<size_t>(j / 64)] |= bit;
-  }
-  XWordFirst = x_first < x_last ? x_first / 64 : 0;
-  XWordLast = x_first < x_last ? (x_last - 1) / 64 + 1 : 0;
-  for (int i = 0; i < no_row; ++i) {
-    Word* w = &Words[static_cast<size_t>(i) * 3 * nw];
-    const char* row = rows[i];
-    for (int j = 0; j < n; ++j) {
-      const Word bit = Word{1} << (j % 64);
-      Word* g = w + 3 * (j / 64);
-      const char c = row[j];
-      if (c == 0 || c == 1 || c == 2) g[0] |= bit;
-      if (c == 1 || c == 2) g[1] |= bit;
-      if (c == 2) g[2] |= bit;
-    }
-  }
-}
-
 // The place (0..63) of the n-th set bit (n >= 1) of w, which has at least n.
 inline int NthSetBit(Word w, int n) {
   for (int i = 1; i < n; ++i) w &= w - 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "control/Tolvane.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -105,7 +106,8 @@ void CParentTest::CutConflicts() {
 // parents, in the layout of the run's data_format, readable as ped_file.
 void CParentTest::WritePedigree() const {
   const std::string path = Opt->OutputFolder + "pedigree.txt";
-  FILE* f = Myfopen(path.c_str(), "w");
+  COutFile out(path);
+  FILE* f = out.Stream();
   const bool aipl = Opt->DataFormat == aipl_format;
   if (!aipl) fprintf(f, "%-30s %-30s %-30s %s\n", "ID", "Sire", "Dam", "Sex");
   for (int k = 1; k <= Ped->NoAnim; ++k) {
@@ -116,6 +118,5 @@ void CParentTest::WritePedigree() const {
       fprintf(f, "%-30s %-30s %-30s %c\n", r.ID, r.Sire->ID, r.Dam->ID, r.Sex);
     }
   }
-  const bool written = fflush(f) == 0 && ferror(f) == 0;
-  if (fclose(f) != 0 || !written) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
 }

@@ -14,6 +14,7 @@
 
 #include "control/Tolvane.h"
 #include "control/func_jobs.h"
+#include "control/func_outfile.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
@@ -407,15 +408,14 @@ void CParentTest::MergeJobFiles() {
 
   NoMatch = NoIdentical = NoSexConflict = 0;
   const std::string out_path = Opt->OutputFolder + "parentage_test.txt";
-  FILE* out = Myfopen(out_path.c_str(), "w");
-  CMerge merge(*this, files, out);
+  COutFile out(out_path);
+  CMerge merge(*this, files, out.Stream());
   merge.Head();
   merge.Candidates();
   if (FindIdentical) merge.Identical();
-  fprintf(out, "\n");
+  fprintf(out.Stream(), "\n");
   if (Opt->Genotype->ChrX > 0) merge.Sex();
-  const bool written = fflush(out) == 0 && ferror(out) == 0;
-  if (fclose(out) != 0 || !written) Abort("fwrite: Error writing to file.\n");
+  out.Commit();
   if (Opt->PseudoPedOn) merge.Surrogate();
   for (CJobFile& jf : files) jf.Close(true);
 }

@@ -2,11 +2,17 @@
 // is cut from him on the chromosome where the progeny fill finds it; with
 // one job the cut holds for the next chromosome, whose first check then
 // finds no conflict, while a chromosome job starts from the pedigree as read.
+// A run of crossovers on a six-SNP chromosome completes; on simulated data
+// with a sex chromosome no conflict is left and males stay hemizygous.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -65,6 +71,91 @@ TEST(FamilyRun, WrongLinkCutHoldsForLaterChromosomesOnlyWithOneJob) {
               std::string::npos)
         << geno;
   }
+}
+
+// One chromosome of six SNPs. S, phased 3 everywhere by its homozygous
+// parents, is the sire of A, homozygous 0, 2, 0, 2, 0, 2: A's paternal
+// haplotype changes origin at every SNP, five crossovers in six SNPs.
+TEST(FamilyRun, FiveCrossoversOnSixSNPsComplete) {
+  TempDir dir;
+  std::string map = "SNPID Chr Pos Chip1\n";
+  for (int k = 0; k < 6; ++k)
+    map += "s" + std::to_string(k) + " 1 " + std::to_string((k + 1) * 1000000) + " " +
+           std::to_string(k + 1) + "\n";
+  WriteFile(dir / "map.txt", map);
+  WriteFile(dir / "ped.txt", "ID Sire Dam Sex\nG 0 0 M\nH 0 0 F\nS G H M\nA S 0 F\n");
+  WriteFile(dir / "geno.txt", "ID Chip Calls\nG 1 000000\nH 1 222222\nS 1 111111\nA 1 020202\n");
+  WriteFile(dir / "run.ctr",
+            "snp_info_file = \"map.txt\";\ngenotype_file = \"geno.txt\";\nped_file = \"ped.txt\";\n"
+            "parentage_test /off;\nturnoff_pop;\noutput_folder = \"out\";\n");
+  const auto r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nCompleted.\n"), std::string::npos) << r.out;
+  const std::string geno = ReadFile(dir / "out/genotypes_imp.txt");
+  EXPECT_NE(geno.find(" 333333\n"), std::string::npos) << geno;
+  EXPECT_NE(geno.find(" 020202\n"), std::string::npos) << geno;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> f;
+  std::string w;
+  while (in >> w) f.push_back(w);
+  return f;
+}
+
+// The simulator's small preset with a sex chromosome (number 30), family
+// imputation only: the check after the family steps finds nothing left in
+// conflict, and every male's sex chromosome has no heterozygous call and no
+// call opposite-homozygous to his dam's.
+TEST(FamilyRun, SimulatedSexChromosomeMalesStayHemizygous) {
+  TempDir dir;
+  const auto sim = tolvane_test::RunProgram(
+      std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
+      {"--preset", "small", "--sex-chromosome", "--seed", "2", "--out", "."}, dir.path());
+  ASSERT_EQ(sim.exit_code, 0) << sim.err;
+  WriteFile(dir / "run.ctr", ReadFile(dir / "run.ctr") + "turnoff_pop;\n");
+  const auto r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+
+  std::istringstream snp_stat(ReadFile(dir / "run_output/stat_snp_imp.txt"));
+  std::string line;
+  std::getline(snp_stat, line);
+  std::getline(snp_stat, line);
+  std::vector<bool> on_x;
+  while (std::getline(snp_stat, line)) {
+    const std::vector<std::string> f = Fields(line);
+    ASSERT_EQ(f.size(), 10u) << line;
+    EXPECT_EQ(f[9], "0") << line;
+    on_x.push_back(f[1] == "30");
+  }
+  ASSERT_GT(std::count(on_x.begin(), on_x.end(), true), 1000);
+  std::map<std::string, std::string> calls;
+  std::istringstream geno(ReadFile(dir / "run_output/genotypes_imp.txt"));
+  std::getline(geno, line);
+  while (std::getline(geno, line)) {
+    const std::vector<std::string> f = Fields(line);
+    calls[f[0]] = f[2];
+  }
+  std::istringstream ped(ReadFile(dir / "pedigree.txt"));
+  std::getline(ped, line);
+  long males = 0;
+  while (std::getline(ped, line)) {
+    const std::vector<std::string> f = Fields(line);
+    if (f[3] != "M" || calls.count(f[0]) == 0) continue;
+    ++males;
+    const std::string& m = calls[f[0]];
+    const std::string* dam = calls.count(f[2]) != 0 ? &calls[f[2]] : nullptr;
+    ASSERT_EQ(m.size(), on_x.size());
+    for (size_t k = 0; k < m.size(); ++k) {
+      if (!on_x[k]) continue;
+      EXPECT_TRUE(m[k] != '1' && m[k] != '3' && m[k] != '4') << f[0] << " SNP " << k;
+      if (dam == nullptr) continue;
+      const char d = (*dam)[k];
+      EXPECT_FALSE((d == '0' && m[k] == '2') || (d == '2' && m[k] == '0')) << f[0] << " SNP " << k;
+    }
+  }
+  EXPECT_GT(males, 50);
 }
 
 }  // namespace

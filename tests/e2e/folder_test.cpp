@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/options_e2e_util.h"
-#include "tests/support/run_binary.h"
+#include "tests/e2e/options_e2e_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -96,14 +96,15 @@ TEST(FolderModes, TypedNameAsksBeforeEmptying) {
   struct Case {
     std::string input;
     bool emptied;
+    bool no_answer;  // end of input before a y or an n
   };
   // Words other than y and n are skipped without asking again; end of input
-  // counts as no.
-  const Case cases[] = {{"a.ctr\nyes\nY\n", true},
-                        {"a.ctr\ny", true},
-                        {"a.ctr\nok N\n", false},
-                        {"a.ctr\n", false},
-                        {"a.ctr\nmaybe\n", false}};
+  // counts as no and says so in one line.
+  const Case cases[] = {{"a.ctr\nyes\nY\n", true, false},
+                        {"a.ctr\ny", true, false},
+                        {"a.ctr\nok N\n", false, false},
+                        {"a.ctr\n", false, true},
+                        {"a.ctr\nmaybe\n", false, true}};
   for (const Case& c : cases) {
     TempDir dir;
     PrepareRun(dir);
@@ -115,7 +116,9 @@ TEST(FolderModes, TypedNameAsksBeforeEmptying) {
       EXPECT_EQ(AfterBanner(r.out).rfind("Enter control file name:" + kRemoved, 0), 0u) << r.out;
       ExpectFreshRun(dir / "r_a");
     } else {
-      EXPECT_EQ(r.err, kQuestion) << c.input;
+      const std::string said =
+          c.no_answer ? "\nNo answer: output destination [r_a/] is left as it is.\n" : "";
+      EXPECT_EQ(r.err, kQuestion + said) << c.input;
       EXPECT_EQ(ListDir(dir / "r_a"), Names{"old.txt"}) << c.input;
     }
   }

@@ -6,12 +6,13 @@
 // report.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/map_run_util.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/e2e/map_run_support.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 
 namespace {
@@ -139,6 +140,8 @@ struct StopCase {
   std::string message;
   bool after_reading_began;  // work files exist when the run stops
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 
 class GenoE2EStop : public ::testing::TestWithParam<StopCase> {};
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

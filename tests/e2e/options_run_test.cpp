@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "tests/e2e/options_e2e_util.h"
-#include "tests/support/run_binary.h"
+#include "tests/e2e/options_e2e_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

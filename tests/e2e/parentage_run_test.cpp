@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/parentage_warning.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/parentage_warning_support.h"
+#include "tests/support/run_binary_support.h"
 #include "tools/score_truth.h"
 
 namespace {
@@ -241,7 +241,9 @@ struct RunAndScore {
 };
 
 // A copy of the simulator's control file with another add_ungen statement
-// and output folder.
+// and output folder, family imputation only: the figures below are those of
+// the family steps, and the population stage's allele-frequency fill draws
+// from a clock-seeded generator.
 void WriteVariant(const std::string& dir, const std::string& ctr, const std::string& add_ungen,
                   const std::string& folder) {
   std::string text = ReadFile(dir + "/run.ctr");
@@ -251,6 +253,7 @@ void WriteVariant(const std::string& dir, const std::string& ctr, const std::str
   ASSERT_NE(out, std::string::npos);
   text.replace(ungen, 10, add_ungen);
   text.replace(out, 12, "\"" + folder + "\"");
+  text += "turnoff_pop;\n";
   tolvane_test::WriteFile(dir + "/" + ctr, text);
 }
 
@@ -288,8 +291,10 @@ class SimScoreRun : public ::testing::Test {
     ASSERT_EQ(sim_.exit_code, 0) << sim_.err;
     for (const auto& [name, r] : runs_) {
       ASSERT_EQ(r.run.exit_code, 0) << name << "\n" << r.run.out << r.run.err;
-      ASSERT_EQ(
-          tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(r.run.err)), "")
+      const std::string ne = "Warning: Ne is ignored because population imputation is off.\n";
+      std::string err = r.run.err;
+      if (err.compare(0, ne.size(), ne) == 0) err.erase(0, ne.size());
+      ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(err)), "")
           << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/parentage_warning.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/parentage_warning_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 // on two SNPs at one position, and every refusal of the SNP info file.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/e2e/map_run_util.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/e2e/map_run_support.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ struct LayoutCase {
   const char* map;
   const char* geno;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.format; }
 
 class SnpMapE2ELayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -121,6 +124,8 @@ struct RefusalCase {
   std::string message;     // "%F" stands for the SNP info file's name
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
 class SnpMapE2ERefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
@@ -157,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"short_line", "map_short_line.txt", "", kBad},
         RefusalCase{"chip_beyond_ten", "map_chip_beyond_ten.txt", "", kBad},
         RefusalCase{"chr_zero", "map_chr_zero.txt", "", kChrRange},
-        RefusalCase{"chr_letter", "map_chr_letter.txt", "", kChrRange},
+        RefusalCase{"chr_letter", "map_chr_letter.txt", "", kBad + "Line: s1 X 5 1\n"},
+        RefusalCase{"chr_word", "map_chr_word.txt", "", kBad + "Line: s1 abc 100 1\n"},
+        RefusalCase{"pos_exponent", "map_pos_exponent.txt", "", kBad + "Line: s2 1 4.28e5 2\n"},
+        RefusalCase{"pos_decimal", "map_pos_decimal.txt", "", kBad + "Line: s1 1 123.9 1\n"},
+        RefusalCase{"chip_place_trailing_letters", "map_chip_place_trailing_letters.txt", "",
+                    kBad + "Line: s2 1 200 2abc 2\n"},
         RefusalCase{"chr_501", "map_chr_501.txt", "", kChrRange},
         RefusalCase{"negative_pos", "map_negative_pos.txt", "",
                     "SNP position must be in range of 0 - 5000000000.\n"},

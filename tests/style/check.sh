@@ -35,6 +35,9 @@ forbid() {
 }
 shopt -s nullglob
 forbid 'impute|parentage' 'data/ must not include impute/ or parentage/' data/*.cpp data/*.h
+# data/ includes the run options' header, so it may not reach into them either.
+forbid 'impute|parentage' 'control/Tolvane.h (included by data/) must not include impute/ or parentage/' \
+  control/Tolvane.h
 forbid 'data|impute|parentage' 'control helpers must not include a subsystem folder' \
   control/func_*.cpp control/func_*.h
 forbid 'parentage' 'impute/ must not include parentage/' impute/*.cpp impute/*.h

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/func_genotype_read.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 
 namespace {

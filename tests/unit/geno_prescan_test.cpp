@@ -190,7 +190,22 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
        kFiveSNP,
        {"h\nA 2 012\n", "h\nB 2 01210\n"},
        "Different number of SNP on chip 2 in the input genotypes files! (3 5)\n"},
-      {"no chip in use", kFiveSNP, {"h\n"}, "All SNPs are excluded!\n"},
+      {"header only", kFiveSNP, {"h\n"}, "No individual found in genotype file (\"%1\").\n"},
+      {"empty second file",
+       kFiveSNP,
+       {"h\nA 1 00000\n", ""},
+       "No individual found in genotype file (\"%1\").\n"},
+      {"old mac line ends",
+       kFiveSNP,
+       {"h\rA 1 00000\rB 1 00000\r\n"},
+       "Carriage return inside a line of genotype file (\"%1\"); lines must end with a line "
+       "feed.\n"},
+      {"old mac line ends aipl",
+       kFiveSNPAipl,
+       {"\r\nA 1 x 00000\rB 1 x 00000\r\n"},
+       "Carriage return inside a line of genotype file (\"%1\"); lines must end with a line "
+       "feed.\n",
+       aipl_format},
   };
   for (const FailCase& c : cases) {
     GenoRun run;

@@ -34,11 +34,10 @@ constexpr const char* kFiveSNP =
     "e 2 200 5 3\n";
 
 std::vector<WorkRecord> Decode(GenoRun& run, int chr_no, bool phased) {
-  char name[32];
-  snprintf(name, sizeof name, "tg%02d.bin", chr_no);
+  const std::string name = WorkFileName(run.mo.OutputFolder, chr_no);
   bool ok = false;
   const std::vector<WorkRecord> recs =
-      DecodeWorkFile(run.Path(name), run.G().GIList.Count, run.G().NoSNP, phased, ok);
+      DecodeWorkFile(name, run.G().GIList.Count, run.G().NoSNP, phased, ok);
   EXPECT_TRUE(ok) << name;
   return recs;
 }

@@ -1,5 +1,5 @@
 // Test support of the genotype readers: a run of the data steps up to the genotype reading with
-// hand-filled options, and a decoder of the chromosome work files.
+// the options' defaults and what the test sets, and a decoder of the chromosome work files.
 #ifndef TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 #define TOLVANE_TESTS_UNIT_GENO_SUPPORT_H
 
@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/Tolvane_ctrfile.h"
+#include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/options_dump_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace geno_test {
 
@@ -33,8 +37,10 @@ constexpr const char* kFiveSNPInOrder =
 class GenoRun {
  public:
   GenoRun() {
-    mo.Ped = new CPed();
-    mo.Genotype = new CGenotype();
+    tolvane_test::NewRunObjects(mo);
+    const int permission = OutputPermission;  // a test may have set its own
+    SetOptionDefaults(mo);
+    OutputPermission = permission;
     mo.OutputFolder = dir.path() + "/";
   }
   ~GenoRun() { mo.FreeMem(); }
@@ -107,32 +113,29 @@ struct WorkRecord {
 };
 
 // Reads a chromosome work file of no_record records whose rows hold at most
-// max_codes codes. ok is false when the magic or a block is damaged, or when
-// bytes follow the records.
+// max_codes codes, with the program's own record readers. ok is false when the
+// magic or a block is damaged, or when bytes follow the records.
 inline std::vector<WorkRecord> DecodeWorkFile(const std::string& path, int no_record, int max_codes,
                                               bool phased, bool& ok) {
   std::vector<WorkRecord> out;
   ok = false;
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) return out;
-  char magic[7];
-  if (fread(magic, 1, 7, f) != 7 || std::string(magic, 7) != "format1") {
+  if (!ReadWorkFileHeader(f)) {
     fclose(f);
     return out;
   }
-  const CGCompress codec;
   std::vector<unsigned char> row(static_cast<size_t>(max_codes) + 1);
   for (int r = 0; r < no_record; ++r) {
     std::int32_t code = 0;
-    if (fread(&code, sizeof code, 1, f) != 1) {
+    if (!ReadWorkCode(f, code)) {
       fclose(f);
       return out;
     }
     WorkRecord rec;
     rec.Code = code;
     if (code > 0) {
-      const SGBlockRead got = phased ? codec.ReadCompressedG_6_3(row.data(), max_codes, f)
-                                     : codec.ReadCompressedG_3_5(row.data(), max_codes, f);
+      const SGBlockRead got = ReadWorkBlock(f, phased, row.data(), max_codes);
       if (!got.IsRow()) {
         fclose(f);
         return out;

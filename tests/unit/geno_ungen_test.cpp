@@ -115,7 +115,7 @@ TEST(GenoUngen, AddedAnimalsHaveNoRowInIndividuals) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(run.G().NoAnimChip[0], 2);
   EXPECT_EQ(run.G().NoAnimChip[1], 4);
-  EXPECT_EQ(run.G().NoAnimChip[11], 1);
+  EXPECT_EQ(run.G().NoAnimChip[kOtherAnimChip], 1);
   EXPECT_NE(out.find("Chip            No.    Missing%\n"
                      "1                 4       0.00\n"
                      "Other             1\n"

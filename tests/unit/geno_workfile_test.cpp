@@ -1,5 +1,6 @@
-// Chromosome work files as files: the chmod permission, and a full disk
-// stopping the run instead of leaving a truncated file behind.
+// Chromosome work files as files: their name and header, the chmod
+// permission, and a full disk stopping the run instead of leaving a
+// truncated file behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "control/func_utilities.h"
+#include "data/func_genotype_workfile.h"
 #include "tests/unit/geno_support.h"
 
 namespace {
@@ -29,6 +31,57 @@ void FillRun(GenoRun& run, int n, int m) {
     geno += "A" + std::to_string(a) + " 1 " + calls + "\n";
   }
   run.Genotypes("g.txt", geno);
+}
+
+TEST(GenoWorkFile, NameHasTheChromosomeNumberInTwoDigitsAtLeast) {
+  EXPECT_EQ(WorkFileName("out/", 1), "out/tg01.bin");
+  EXPECT_EQ(WorkFileName("out/", 29), "out/tg29.bin");
+  EXPECT_EQ(WorkFileName("", 500), "tg500.bin");
+}
+
+TEST(GenoWorkFile, StartsWithTheMagicAndHoldsOneRecordPerListNode) {
+  GenoRun run;
+  FillRun(run, 5, 3);
+  testing::internal::CaptureStdout();
+  run.PreScanAndRead();
+  testing::internal::GetCapturedStdout();
+  const std::string bytes = tolvane_test::ReadFile(WorkFileName(run.mo.OutputFolder, 1));
+  EXPECT_EQ(bytes.substr(0, 7), "format1");
+  bool ok = false;
+  EXPECT_EQ(geno_test::DecodeWorkFile(WorkFileName(run.mo.OutputFolder, 1), 3, 5, false, ok).size(),
+            3u);
+  EXPECT_TRUE(ok);
+}
+
+// The readers check the version digit only; a bad header stops the run with
+// the caller's number.
+TEST(GenoWorkFileDeathTest, HeaderCheckTakesTheCallersNumber) {
+  struct Case {
+    const char* name;
+    std::string header;
+    bool good;
+  };
+  const Case cases[] = {
+      {"the magic", "format1", true},
+      {"any text ending in the version digit", "xxxxxx1", true},
+      {"another version", "format2", false},
+      {"cut short", "form", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    tolvane_test::TempDir dir;
+    const std::string path = dir / "tg01.bin";
+    tolvane_test::WriteFile(path, c.header);
+    if (c.good) {
+      FILE* f = OpenWorkFile(path, 109);
+      EXPECT_EQ(ftell(f), 7) << c.name;
+      fclose(f);
+    } else {
+      EXPECT_EXIT(OpenWorkFile(path, 112), testing::ExitedWithCode(1),
+                  AbortRegex("Format of \"" + path + "\" is invalid. (112)\n"))
+          << c.name;
+    }
+  }
 }
 
 TEST(GenoWorkFile, GetsTheChmodPermission) {

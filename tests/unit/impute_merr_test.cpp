@@ -212,3 +212,29 @@ TEST(ImputeMErr, SexChromosomeWithoutPedigreeLosesEveryHeterozygousCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call the check after the family steps sets missing loses its
+// confidence too: population imputation may fill it again, and the
+// statistics no longer count it as observed.
+TEST(ImputeMErr, CallSetMissingLosesItsConfidence) {
+  family_test::HandRows rows(4, "ID Sire Dam Sex\nS 0 0 M\nD 0 0 F\nP S D F\n",
+                             {{"S", 1}, {"D", 1}, {"P", 1}});
+  CImpute& imp = rows.Imp();
+  rows.Row("S", "0000", 1.0);
+  rows.Row("D", "0000", 1.0);
+  rows.Row("P", "2000", 1.0);
+  imp.GPMat.Allocate(imp.NoLGI + 1, 4, imp.NoLGI + 1);
+  imp.GP = imp.GPMat.Row;
+  for (int a = 1; a <= imp.NoLGI; ++a)
+    for (int k = 0; k < 4; ++k) imp.GP[a][k] = 255;
+  imp.RemoveMErr(true, true, false);
+  EXPECT_EQ(rows.RowOf("P"), "5000");
+  EXPECT_EQ(imp.GP[rows.Idx("P")][0], 0);
+  EXPECT_EQ(imp.GP[rows.Idx("P")][1], 255);
+  EXPECT_EQ(imp.GP[rows.Idx("S")][0], 255);
+  imp.GP = nullptr;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/Tolvane_ctrfile.h"
 #include "control/func_utilities.h"
 #include "impute/func_phase.h"
 #include "tests/unit/impute_phase_support.h"
@@ -78,6 +79,7 @@ TEST(PhaseInitCertain, ObservedHomozygousParentsPhase) {
     const int a = s.Add('f', sire, dam, "11111");
     s.Add('m', c.sire_second_prg ? sire : 0, c.dam_second_prg ? dam : 0, "00000");
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     imp.GP[sire][4] = 0;  // filled, not observed: the dam's 0 phases SNP 4
     imp.InitCHaplo(2);
@@ -221,6 +223,7 @@ TEST(PhaseExclusion, ParentsOfFewLeavesAreExcludedRoundByRound) {
     PhaseState s(static_cast<int>(c.parents.size()), 1);
     for (const auto& [sire, dam] : c.parents) s.Add('m', sire, dam, "0");
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     imp.MinNprgHap = c.min_nprg_hap;
     std::unique_ptr<bool[]> flags(new bool[c.parents.size() + 1]());
@@ -242,6 +245,7 @@ TEST(PhaseRefine, ThirteenHDProgenyGiveTheEvidenceAlone) {
     for (int i = 0; i < hd_ct; ++i) s.Add('f', sire, 0, "00", 1);
     for (int i = 0; i < 20; ++i) s.Add('f', sire, 0, "02", 2);
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     Phase(imp);
     EXPECT_EQ(s.Calls(sire), hd_ct > 12 ? "33" : "34") << hd_ct;
@@ -280,6 +284,7 @@ TEST(PhaseAssign, ARejectedParentIsUnphasedBeforeItsProgenyIsCounted) {
   const int d2 = s.Add('f', 0, 0, std::string(n, '0'));
   const int c = s.Add('f', p, d2, c_calls);
   CImpute imp;
+  SetImputeDefaults(imp);
   s.Wire(imp);
   Phase(imp);
   EXPECT_EQ(s.Calls(sire), std::string(n, '3'));
@@ -308,6 +313,7 @@ TEST(PhaseAssign, NoSwitchesAgainstASireOnTheSexChromosome) {
     const int dam = s.Add('f', 0, 0, std::string(n, '0'));
     const int a = s.Add('f', sire, dam, a_calls);
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp, chr_x);
     Phase(imp);
     EXPECT_EQ(imp.EHI[static_cast<size_t>(a)].SwitchSire, chr_x ? -1 : 0) << chr_x;
@@ -329,6 +335,7 @@ TEST(PhaseAssign, FourteenProgenyKeepThePhase) {
     const int a = s.Add('m', sire, dam, a_calls);
     for (int i = 0; i < prg_ct; ++i) s.Add('f', a, 0, std::string(n, '5'));
     CImpute imp;
+    SetImputeDefaults(imp);
     s.Wire(imp);
     Phase(imp);
     std::string phased = a_calls;
@@ -375,6 +382,7 @@ TEST(PhaseStress, SireOfTwentyThousandProgeny) {
     }
   }
   CImpute imp;
+  SetImputeDefaults(imp);
   s.Wire(imp);
   Phase(imp);
 

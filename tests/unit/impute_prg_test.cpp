@@ -113,3 +113,19 @@ TEST(ImputePrg, MaleOnTheSexChromosomeIsFilledFromHisDamAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the sex chromosome a sire gives every daughter his one copy: when his
+// daughters show both alleles at SNP 0 he gets no call there (never a
+// heterozygous one, which would fail and undo his fills around it), and 0
+// where all 12 show allele 1.
+TEST(ImputePrg, MaleOnTheSexChromosomeGetsNoHeterozygousCallFromDaughters) {
+  Sibship s;
+  for (int i = 0; i < 12; ++i) s.Add(i, std::string(1, i < 6 ? '0' : '2') + "000000000");
+  FamilyRun run(family_test::TenSNPMap(), s.ped, "B 1 5555555555\n" + s.geno, true, true);
+  run.Run();
+  EXPECT_EQ(run.Imputed().at("B"), "5000000000");
+}
+
+}  // namespace

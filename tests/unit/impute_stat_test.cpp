@@ -443,6 +443,8 @@ TEST(ImputeStat, DriverLinesForJobsAndOutsideProgram) {
     run.mo.NJob = c.njob;
     run.mo.RunBeagleOn = c.beagle;
     run.mo.PopImpOn = c.beagle;
+    // A target statement that lists nobody: no study individuals for Beagle.
+    run.Imp().TargetOn = true;
     run.PreScanAndRead();
     run.Ped().Get_LGI_rPed(2, run.mo.RemoveParentChip);
     run.G().GetNoPrg();

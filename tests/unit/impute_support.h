@@ -15,7 +15,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-#include "tests/support/abort_text.h"
+#include "tests/support/abort_text_support.h"
 #include "tests/unit/geno_support.h"
 
 namespace impute_test {
@@ -31,7 +31,6 @@ inline std::string AbortText(const std::string& message) {
 class ImpRun : public geno_test::GenoRun {
  public:
   ImpRun() {
-    mo.Imp = new CImpute();
     mo.FamImpOn = false;
     mo.PopImpOn = false;
   }

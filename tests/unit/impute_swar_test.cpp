@@ -12,7 +12,11 @@ namespace {
 TEST(ImputeCodesSwar, CountAndMaskEqualAPlainCount) {
   std::mt19937 gen(7);
   std::uniform_int_distribution<int> code(0, 9);
-  for (int n = 0; n <= 40; ++n) {
+  std::vector<int> lengths;
+  for (int n = 0; n <= 40; ++n) lengths.push_back(n);
+  // Past the words a byte lane takes before it is summed.
+  for (int n : {2039, 2040, 2041, 2047, 4100}) lengths.push_back(n);
+  for (int n : lengths) {
     std::vector<unsigned char> row(static_cast<size_t>(n) + 8);
     for (auto& c : row) c = static_cast<unsigned char>(code(gen));
     for (unsigned k = 1; k <= 10; ++k) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "control/func_lexer.h"
-#include "tests/unit/lex_test_util.h"
+#include "tests/unit/lex_support.h"
 
 namespace {
 

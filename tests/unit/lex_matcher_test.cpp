@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "control/func_lexer.h"
-#include "tests/unit/lex_test_util.h"
+#include "tests/unit/lex_support.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ struct MatchCase {
   std::string text;
   std::vector<std::string> tokens;  // lex_test::Describe of each token
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 const MatchCase kMatchCases[] = {
     {"ValueGetsItsActionCode",

@@ -1,11 +1,12 @@
 // The control-file tokenizer: token texts, positions and statement starts.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "control/func_lexer.h"
-#include "tests/unit/lex_test_util.h"
+#include "tests/unit/lex_support.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ struct TokenizerCase {
   std::string text;
   std::vector<std::string> tokens;  // lex_test::Describe of each token
 };
+
+void PrintTo(const TokenizerCase& c, std::ostream* os) { *os << c.name; }
 
 const TokenizerCase kTokenizerCases[] = {
     {"KeywordLowerCasedQuotedTextKept",

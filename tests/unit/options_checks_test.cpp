@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/abort_text.h"
-#include "tests/support/options_dump.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/options_dump_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/support/options_dump.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/options_dump_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "control/Tolvane_ctrfile.h"
 #include "control/func_folder.h"
 #include "control/func_utilities.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

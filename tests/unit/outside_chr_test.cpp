@@ -11,6 +11,7 @@
 
 namespace {
 
+using outside_test::EndsWithAbort;
 using outside_test::Exchange;
 using outside_test::Fmt;
 
@@ -37,25 +38,75 @@ const Program kPrograms[] = {
     {"pedimpute", "pedimpute", &CMO::RunPedImputeOn, "01012", "21151", "50515", "50550"},
 };
 
+// The program on one chromosome after the other (njob 1) or in chromosome
+// jobs (njob 2) gives the same results.
 TEST(OutsideChromosomeStep, EveryChromosomeGoesThroughTheProgram) {
-  for (const Program& p : kPrograms) {
+  for (const int njob : {1, 2})
+    for (const Program& p : kPrograms) {
+      Exchange ex;
+      CMO& mo = ex.run.mo;
+      mo.PopImpOn = true;
+      mo.*(p.flag) = true;
+      ex.Imp().NJob = njob;
+      ex.PlaceProgram(p.file);
+      impute_test::ReportCapture report;
+      if (njob == 1) {
+        ex.run.RunChromosomes();
+      } else {
+        ex.Imp().DoParallel();
+      }
+      ex.Imp().ReadChrStat();
+      const std::string text = report.Text();
+      for (int chr = 1; chr <= 2; ++chr)
+        EXPECT_NE(text.find(Fmt("Chromosome %2d done. (%s)\n", chr, p.word)), std::string::npos)
+            << p.word << " njob " << njob;
+      EXPECT_EQ(ex.Out("genotypes_imp.txt"), "ID                             Chip Calls...\n" +
+                                                 GenoLine("S1", 1, p.s1) + GenoLine("D1", 1, p.d1) +
+                                                 GenoLine("H", 1, "22222") +
+                                                 GenoLine("K1", 2, p.k1) + GenoLine("K2", 2, p.k2))
+          << p.word << " njob " << njob;
+    }
+}
+
+// A faulty result in a chromosome job ends that job; the merge then stops
+// the run naming the first chromosome whose job failed (every chromosome's
+// result is faulty here, except where a SNP name of chromosome 1 is
+// misplaced on it).
+TEST(OutsideChromosomeStepDeathTest, FaultsInChromosomeJobsEndInTheMerge) {
+  struct Case {
+    const Program* program;
+    const char* options;
+    int chromosome;
+  };
+  const Program* beagle = &kPrograms[0];
+  const Program* impute2 = &kPrograms[1];
+  const Program* pedimpute = &kPrograms[2];
+  const Case cases[] = {
+      {beagle, "fault=id_pair", 1},       {beagle, "fault=id_order", 1},
+      {beagle, "fault=foreign=a", 2},     {beagle, "fault=no_result", 1},
+      {beagle, "fault=no_newline", 1},    {beagle, "fault=truncate", 1},
+      {beagle, "fault=corrupt", 1},       {impute2, "fault=foreign=zz", 1},
+      {impute2, "fault=no_haps", 1},      {impute2, "fault=no_newline", 1},
+      {impute2, "fault=truncate", 1},     {impute2, "fault=short", 1},
+      {pedimpute, "fault=header", 1},     {pedimpute, "fault=no_result", 1},
+      {pedimpute, "fault=no_newline", 1}, {pedimpute, "fault=truncate", 1},
+  };
+  for (const Case& c : cases) {
     Exchange ex;
-    CMO& mo = ex.run.mo;
-    mo.PopImpOn = true;
-    mo.*(p.flag) = true;
-    ex.PlaceProgram(p.file);
-    impute_test::ReportCapture report;
-    ex.run.RunChromosomes();
-    ex.Imp().ReadChrStat();
-    const std::string text = report.Text();
-    for (int chr = 1; chr <= 2; ++chr)
-      EXPECT_NE(text.find(Fmt("Chromosome %2d done. (%s)\n", chr, p.word)), std::string::npos)
-          << p.word;
-    EXPECT_EQ(ex.Out("genotypes_imp.txt"), "ID                             Chip Calls...\n" +
-                                               GenoLine("S1", 1, p.s1) + GenoLine("D1", 1, p.d1) +
-                                               GenoLine("H", 1, "22222") + GenoLine("K1", 2, p.k1) +
-                                               GenoLine("K2", 2, p.k2))
-        << p.word;
+    ex.run.mo.PopImpOn = true;
+    ex.run.mo.*(c.program->flag) = true;
+    ex.run.mo.ToolOptions = c.options;
+    ex.Imp().NJob = 2;
+    ex.PlaceProgram(c.program->file);
+    EXPECT_EXIT(
+        {
+          ex.Imp().DoParallel();
+          ex.Imp().ReadChrStat();
+        },
+        testing::ExitedWithCode(1),
+        EndsWithAbort(
+            Fmt("At least one child job finished abnormally. (Chromosome %d)\n", c.chromosome)))
+        << c.program->word << " " << c.options;
   }
 }
 

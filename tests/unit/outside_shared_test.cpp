@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "impute/func_outside.h"
-#include "tests/support/abort_text.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "impute/func_impute.h"
-#include "tests/support/abort_text.h"
+#include "tests/support/abort_text_support.h"
 #include "tests/unit/impute_support.h"
 
 namespace outside_test {
@@ -40,9 +40,11 @@ constexpr const char* kGenotypes =
     "K1 2 016\n"
     "K2 2 050\n";
 
+#ifdef TOLVANE_SOURCE_DIR
 inline std::string SourcePath(const std::string& name) {
   return std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + name;
 }
+#endif
 
 // The population above, read as /phased genotypes, with S1 and D1 as the
 // reference animals and every animal a target.
@@ -79,10 +81,12 @@ class Exchange {
     Imp().NoRef = static_cast<int>(ids.size());
   }
   void SetRole(const std::string& id, unsigned char role) { run.Ped().LGI[Lgi(id)].PopRole = role; }
+#ifdef TOLVANE_SOURCE_DIR
   // Copies the stand-in `name` of tests/data/outside into the output folder.
   void PlaceProgram(const std::string& name) {
     CopyFileKeepMode(SourcePath(name), run.OutPath(name));
   }
+#endif
   // The rows of chromosome index chr with the codes given per animal (one
   // digit per SNP of the chromosome); animals left out are all 5.
   void Load(int chr, const std::map<std::string, std::string>& codes) {
@@ -125,11 +129,13 @@ inline const std::map<std::string, std::string>& Chr2Codes() {
   return codes;
 }
 
+#ifdef TOLVANE_SOURCE_DIR
 inline Exchange::Exchange(const char* program, const char* options) : Exchange() {
   run.mo.ToolOptions = options;
   Load(2, Chr2Codes());
   PlaceProgram(program);
 }
+#endif
 
 // message with its "%1" (if any) replaced by path.
 inline std::string WithPath(std::string message, const std::string& path) {

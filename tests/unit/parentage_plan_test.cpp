@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "parentage/func_parentagetest.h"
-#include "tests/support/abort_text.h"
+#include "tests/support/abort_text_support.h"
 
 namespace {
 

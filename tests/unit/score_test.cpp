@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 #include "tools/score_run.h"
 
 namespace {

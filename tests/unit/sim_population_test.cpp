@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 #include "tools/score_truth.h"
 #include "tools/sim_run.h"
 

@@ -2,10 +2,11 @@
 // chip, the exclusion list, the HD chip and the "SNP" report block.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/unit/snpmap_fixture.h"
+#include "tests/unit/snpmap_support.h"
 
 namespace snpmap_test {
 namespace {
@@ -201,6 +202,14 @@ struct HDCase {
   int hd_chip;
 };
 
+// "chips_1_3" for animals on chips 1 and 3.
+std::string HDCaseName(const HDCase& c) {
+  std::string name = "chips";
+  for (int chip : c.gtyp) name += "_" + std::to_string(chip);
+  return name;
+}
+void PrintTo(const HDCase& c, std::ostream* os) { *os << HDCaseName(c); }
+
 class SnpMapFilterHD : public SnpMapTest, public ::testing::WithParamInterface<HDCase> {};
 
 TEST_P(SnpMapFilterHD, ChipWithAnimalsAndMostSNPsLowerOnTies) {
@@ -214,7 +223,10 @@ TEST_P(SnpMapFilterHD, ChipWithAnimalsAndMostSNPsLowerOnTies) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, SnpMapFilterHD,
                          ::testing::Values(HDCase{{1}, 1}, HDCase{{1, 2}, 2}, HDCase{{2, 3}, 2},
-                                           HDCase{{1, 3}, 3}, HDCase{{3}, 3}));
+                                           HDCase{{1, 3}, 3}, HDCase{{3}, 3}),
+                         [](const ::testing::TestParamInfo<HDCase>& p) {
+                           return HDCaseName(p.param);
+                         });
 
 TEST_F(SnpMapFilter, NoChipWithAnimalsStops) {
   ReadMap(kMap2);

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/unit/snpmap_fixture.h"
+#include "tests/unit/snpmap_support.h"
 
 namespace snpmap_test {
 namespace {

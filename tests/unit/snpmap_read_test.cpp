@@ -2,10 +2,11 @@
 // counters, chromosome renumbering and every refusal with its message.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/unit/snpmap_fixture.h"
+#include "tests/unit/snpmap_support.h"
 
 namespace snpmap_test {
 namespace {
@@ -55,12 +56,12 @@ TEST_F(SnpMapRead, HeaderIsSkippedEvenWhenItLooksLikeData) {
 }
 
 TEST_F(SnpMapRead, NonPositivePlacesAreOffTheChip) {
-  ReadMap("hdr\ns1 1 5 -3 1\ns2 1 9 1 x\n");
+  ReadMap("hdr\ns1 1 5 -3 1\ns2 1 9 1 0\n");
   const SSNPInfo& s1 = *geno_->SNPMap[0];
   const SSNPInfo& s2 = *geno_->SNPMap[1];
   EXPECT_EQ(s1.ChipOrder[1], -3);
   EXPECT_EQ(s1.FileLine[1], 0);
-  EXPECT_EQ(s2.ChipOrder[2], 0);  // text reads as 0
+  EXPECT_EQ(s2.ChipOrder[2], 0);
   EXPECT_EQ(s2.FileLine[2], 0);
   EXPECT_EQ(geno_->SNPList.NoSNPChipFile[1], 1);
   EXPECT_EQ(geno_->SNPList.NoSNPChipFile[2], 1);
@@ -79,8 +80,8 @@ TEST_F(SnpMapRead, NameOfFiftyCharactersIsAccepted) {
   EXPECT_EQ(std::string(geno_->SNPMap[0]->Name), name);
 }
 
-TEST_F(SnpMapRead, LargestPositionFitsAndTextPositionReadsAsZero) {
-  ReadMap("hdr\ns1 1 2147483647 1\ns2 1 abc 2\n");
+TEST_F(SnpMapRead, LargestAndSmallestPositionsFit) {
+  ReadMap("hdr\ns1 1 2147483647 1\ns2 1 +0 2\n");
   EXPECT_EQ(geno_->SNPMap[0]->Pos, 2147483647);
   EXPECT_EQ(geno_->SNPMap[1]->Pos, 0);
 }
@@ -89,6 +90,11 @@ struct LayoutCase {
   EDataFormat format;
   const char* text;
 };
+
+const char* LayoutName(EDataFormat format) {
+  return format == std_format ? "std" : format == cdn_format ? "cdn" : "aipl";
+}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << LayoutName(c.format); }
 
 class SnpMapReadLayout : public SnpMapTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -115,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{cdn_format, "name chr pos c1 c2\nm1 3 1500 1 0\nm2 4 2500 2 1\n"},
                       LayoutCase{aipl_format,
                                  "name chr a b pos c c1 c2\n"
-                                 "m1 3 7 8 1500 9 1 0\nm2 4 77 88 2500 99 2 1\n"}));
+                                 "m1 3 7 8 1500 9 1 0\nm2 4 77 88 2500 99 2 1\n"}),
+    [](const ::testing::TestParamInfo<LayoutCase>& p) {
+      return std::string(LayoutName(p.param.format));
+    });
 
 TEST_F(SnpMapRead, ChromosomesRenumberedInIncreasingNumberAndSexChromosomeByNumber) {
   geno_->ChrX = 29;
@@ -163,6 +172,8 @@ struct RefusalCase {
   std::string message;  // "%F" stands for the SNP info file's name
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
 class SnpMapReadRefusal : public SnpMapTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 std::string WithFileName(std::string message, const std::string& path) {
@@ -201,7 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "hdr\ns1 1 5 1 1 1 1 1 1 1 1 1 1\ns2 1 6 2 2 2 2 2 2 2 2 2 2 1\n", kBad},
         RefusalCase{"chromosome 0", std_format, 0, "hdr\ns1 0 5 1\n", kChrRange},
         RefusalCase{"chromosome 501", std_format, 0, "hdr\ns1 1 5 1\ns2 501 5 2\n", kChrRange},
-        RefusalCase{"chromosome letter", std_format, 0, "hdr\ns1 X 5 1\n", kChrRange},
+        RefusalCase{"chromosome letter", std_format, 0, "hdr\ns1 X 5 1\n",
+                    kBad + "Line: s1 X 5 1\n"},
+        RefusalCase{"position with exponent", std_format, 0, "hdr\ns1 1 4.28e5 1\n",
+                    kBad + "Line: s1 1 4.28e5 1\n"},
+        RefusalCase{"chip place with letters", std_format, 0, "hdr\ns1\t1 5 1abc\n",
+                    kBad + "Line: s1 1 5 1abc\n"},
+        RefusalCase{"lone sign", std_format, 0, "hdr\ns1 1 - 1\n", kBad + "Line: s1 1 - 1\n"},
         RefusalCase{"chromosome huge", std_format, 0, "hdr\ns1 4294967297 5 1\n", kChrRange},
         RefusalCase{"negative position", std_format, 0, "hdr\ns1 1 -1 1\n",
                     "SNP position must be in range of 0 - 5000000000.\n"},

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "control/func_utilities.h"
-#include "tests/support/run_binary.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 

@@ -1,0 +1,102 @@
+// Library building of population imputation, alone: every segment of the
+// default window plan of the HD chip on one chromosome of a simulated data
+// set gets its all-SNP haplotype library from the HD animals as reference
+// animals (at most 20,000). Prints the segments, the time and the libraries
+// per second.
+//
+// Usage: pop_lib_bench DATA_DIR [CHROMOSOME]   (a tolvane_sim output folder)
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/unit/pop_support.h"
+
+namespace {
+
+constexpr int kMaxReferences = 20000;
+
+struct MapSNP {
+  int Chr = 0;
+  long Pos = 0;
+  int Place = 0;  // place on chip 1, 0 = not on it
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s DATA_DIR [CHROMOSOME]\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int chr = argc > 2 ? std::stoi(argv[2]) : 1;
+  std::ifstream map_in(dir + "/snp_map.txt");
+  std::string line;
+  std::getline(map_in, line);
+  std::vector<MapSNP> snps;
+  while (std::getline(map_in, line)) {
+    std::istringstream f(line);
+    std::string name;
+    MapSNP s;
+    f >> name >> s.Chr >> s.Pos >> s.Place;
+    if (s.Chr == chr) snps.push_back(s);
+  }
+  const int n = static_cast<int>(snps.size());
+  if (n == 0) {
+    fprintf(stderr, "no SNP on chromosome %d\n", chr);
+    return 1;
+  }
+  std::string chip(static_cast<size_t>(n), '0');
+  for (int k = 0; k < n; ++k)
+    if (snps[static_cast<size_t>(k)].Place > 0) chip[static_cast<size_t>(k)] = '1';
+  const double step = static_cast<double>(snps.back().Pos) / n;
+  pop_test::PopEngine e({chip}, 1, step);
+  std::ifstream geno_in(dir + "/genotypes_chip1.txt");
+  std::getline(geno_in, line);
+  std::vector<int> refs;
+  std::string codes(static_cast<size_t>(n), '5');
+  while (std::getline(geno_in, line) && static_cast<int>(refs.size()) < kMaxReferences) {
+    std::istringstream f(line);
+    std::string id, calls;
+    int c = 0;
+    f >> id >> c >> calls;
+    for (int k = 0; k < n; ++k) {
+      const int place = snps[static_cast<size_t>(k)].Place;
+      codes[static_cast<size_t>(k)] = place > 0 ? calls[static_cast<size_t>(place - 1)] : '5';
+    }
+    refs.push_back(e.Animal(1, codes));
+  }
+  e.Wire();
+  e.References(refs);
+  for (int c = 0; c <= kMaxChip; ++c) {
+    e.mo.SwShrinkFactor[c] = 0.15;
+    e.mo.SwOverlap[c] = 0.65;
+    e.mo.SwSimilarity[c] = 0.9995;
+  }
+  e.imp.SplitChr2Segm();
+  long libraries = 0;
+  long haplotypes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (SSegmInfo& w : e.imp.ChrSw[1]) {
+    e.imp.GetSegmData(&w);
+    for (SSegmData& s : w.SegmData) {
+      double cutoff = 0.5;
+      e.imp.GetHapLib(s, true, false, cutoff);
+      ++libraries;
+      haplotypes += s.HapLib.NoHap;
+      CImpute::FreeHapData(s.HapLib);
+    }
+    w.SegmData.clear();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("chromosome %d: %d SNPs, %d on the HD chip, %zu reference animals, %zu windows\n", chr, n,
+         e.imp.Chr[1].NoSNPChip[1], refs.size(), e.imp.ChrSw[1].size());
+  printf("libraries %ld (mean %.1f haplotypes), %.2f s, %.0f libraries/s\n", libraries,
+         static_cast<double>(haplotypes) / (libraries > 0 ? libraries : 1), seconds,
+         libraries / seconds);
+  return 0;
+}

@@ -1,1 +1,0 @@
-#include "data/func_genotype.h"

@@ -1,0 +1,54 @@
+#include "data/func_genotype_workfile.h"
+
+#include "control/func_utilities.h"
+
+namespace {
+constexpr size_t kReadBuffer = 1 << 20;
+}  // namespace
+
+static_assert(sizeof kWorkFileMagic == kWorkFileMagicSize + 1, "magic size");
+static_assert(kWorkFileMagic[kWorkFileMagicSize - 1] == kWorkFileVersion, "version digit");
+
+std::string WorkFileName(const std::string& folder, int chr_no) {
+  char name[32];
+  snprintf(name, sizeof name, "tg%02d.bin", chr_no);
+  return folder + name;
+}
+
+FILE* CreateWorkFile(const std::string& path) {
+  FILE* f = Myfopen(path.c_str(), "wb");
+  Myfwrite(kWorkFileMagic, 1, kWorkFileMagicSize, f);
+  return f;
+}
+
+bool ReadWorkFileHeader(FILE* f) {
+  char magic[kWorkFileMagicSize] = {};
+  return fread(magic, 1, kWorkFileMagicSize, f) == static_cast<size_t>(kWorkFileMagicSize) &&
+         magic[kWorkFileMagicSize - 1] == kWorkFileVersion;
+}
+
+FILE* OpenWorkFile(const std::string& path, int err) {
+  FILE* f = Myfopen(path.c_str(), "rb");
+  setvbuf(f, nullptr, _IOFBF, kReadBuffer);  // read front to back, in few large reads
+  if (!ReadWorkFileHeader(f)) Abort("Format of \"%s\" is invalid. (%d)\n", path.c_str(), err);
+  return f;
+}
+
+void WriteWorkRecord(FILE* f, std::int32_t code, const unsigned char* row, int n, bool phased) {
+  const CGCompress codec;
+  Myfwrite(&code, sizeof code, 1, f);
+  if (phased) {
+    codec.WriteCompressedG_6_3(row, n, f);
+  } else {
+    codec.WriteCompressedG_3_5(row, n, f);
+  }
+}
+
+void WriteWorkAddedRecord(FILE* f, std::int32_t code) { Myfwrite(&code, sizeof code, 1, f); }
+
+bool ReadWorkCode(FILE* f, std::int32_t& code) { return fread(&code, sizeof code, 1, f) == 1; }
+
+SGBlockRead ReadWorkBlock(FILE* f, bool phased, unsigned char* dst, int size) {
+  const CGCompress codec;
+  return phased ? codec.ReadCompressedG_6_3(dst, size, f) : codec.ReadCompressedG_3_5(dst, size, f);
+}

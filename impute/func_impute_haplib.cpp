@@ -1,0 +1,390 @@
+// Segment haplotype libraries: the distinct haplotypes that the source
+// animals and the haplotype-library rows carry over a segment, counted and
+// ordered most frequent first, with 64-bit allele-1 masks of the first 128
+// chip SNPs for a fast reject in the search. Also the match quality.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "control/func_sort.h"
+#include "control/func_utilities.h"
+#include "data/func_genotype.h"
+#include "data/func_haplib_section.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+constexpr double kMaxUnknownShare = 0.7;  // of a candidate haplotype
+constexpr int kMinScanForCutoff = 50;
+constexpr int kMaxScanForCutoff = 2000;
+constexpr double kMaxCutoff = 0.5;
+constexpr double kCutoffMode2 = 0.6;
+constexpr int kMinMergeLen = 100;
+constexpr double kMergeClash = 0.00001;
+constexpr double kMergeEqual = 0.7;
+constexpr int kMinSourceGP = 20;
+constexpr int kMaskBits = 64;
+
+// Splits codes[0..n-1] into the two haplotypes; a row without phased but
+// with unphased heterozygotes gets its first one as 1|2. Returns the
+// unknown counts of both.
+void SplitCodes(const unsigned char* codes, int n, char* first, char* second, int& u1, int& u2) {
+  bool phased = false;
+  int first_het = -1;
+  u1 = 0;
+  u2 = 0;
+  for (int k = 0; k < n; ++k) {
+    const unsigned char c = codes[k];
+    const bool known = c < 10;
+    first[k] = known ? kFirstAllele[c] : 0;
+    second[k] = known ? kSecondAllele[c] : 0;
+    if (c == 3 || c == 4) phased = true;
+    if (c == 1 && first_het < 0) first_het = k;
+  }
+  if (!phased && first_het >= 0) {
+    first[first_het] = 1;
+    second[first_het] = 2;
+  }
+  for (int k = 0; k < n; ++k) {
+    u1 += first[k] == 0;
+    u2 += second[k] == 0;
+  }
+}
+
+// Masks of the rows' allele `allele` at positions pos(k), k < min(n, 128).
+void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
+                 std::vector<std::uint64_t>& m1, std::vector<std::uint64_t>& m2) {
+  m1.assign(static_cast<size_t>(lib.NoHap), 0);
+  m2.clear();
+  if (n > kMaskBits) m2.assign(static_cast<size_t>(lib.NoHap), 0);
+  const int n1 = std::min(n, kMaskBits);
+  const int n2 = std::min(n, 2 * kMaskBits);
+  for (int h = 0; h < lib.NoHap; ++h) {
+    const char* row = lib.Row(h);
+    std::uint64_t w1 = 0;
+    for (int k = 0; k < n1; ++k)
+      if (row[pos != nullptr ? pos[k] : k] == allele) w1 |= std::uint64_t{1} << (63 - k);
+    m1[static_cast<size_t>(h)] = w1;
+    if (n <= kMaskBits) continue;
+    std::uint64_t w2 = 0;
+    for (int k = kMaskBits; k < n2; ++k)
+      if (row[pos != nullptr ? pos[k] : k] == allele)
+        w2 |= std::uint64_t{1} << (63 - (k - kMaskBits));
+    m2[static_cast<size_t>(h)] = w2;
+  }
+}
+
+}  // namespace
+
+double CImpute::MatchQuality(int n, double len, double count) const {
+  const double l = 10.0 * n * std::sqrt(1.0 / (1.0 + 4.0 * Ne * (len / n / 100.0)));
+  const double base = (1.0 / std::exp(1.0 / l) - 0.35) / 0.65;
+  const double cnt = (1.0 / std::exp(1.0 / std::pow(count, 0.15)) - 0.35) / 0.65;
+  return base * std::pow(cnt, 1.5 / l);
+}
+
+void CImpute::FreeHapData(SHapData& lib) {
+  if (lib.NoHap < 1) return;
+  std::vector<char>().swap(lib.Hap);
+  std::vector<int>().swap(lib.Count);
+  std::vector<std::uint64_t>().swap(lib.Mask1);
+  std::vector<std::uint64_t>().swap(lib.Mask2);
+  lib.NoHap = 0;
+}
+
+void CImpute::QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len) {
+  auto row = [&](int k) { return rows + static_cast<size_t>(idx[k]) * stride; };
+  sorting::PartitionSort(
+      lo, hi, row,
+      [&](const char* a, const char* b) { return memcmp(a, b, static_cast<size_t>(len)) < 0; },
+      [&](int a, int b) { std::swap(idx[a], idx[b]); });
+}
+
+void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const {
+  lib.Mask2.clear();
+  if (lib.NoHap < 1) return;
+  AlleleMasks(lib, segm.NoChipSNP, 1, chip_lib ? nullptr : segm.ChipIdx.data(), lib.Mask1,
+              lib.Mask2);
+}
+
+void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff) {
+  SHapData& lib = chip_lib ? segm.HapLibChip : segm.HapLib;
+  FreeHapData(lib);
+  lib.NoCand = 0;
+  const int size = chip_lib ? segm.NoChipSNP : segm.NoSNPAll;
+  const std::vector<int>& sources = (chip_lib || !use_ref) ? ChipTgtList : RefList;
+  const int no_src = chip_lib || !use_ref ? NoChipTgt : NoRef;
+  const int no_lib = LibMat.NoRow;
+  const double g = SegmQuality(segm);
+  const int gp_other = std::max(kMinSourceGP, static_cast<int>(254 * g * g));
+  const size_t stride = static_cast<size_t>(size) + 1;
+  const int max_hap = 2 * (no_src + no_lib);
+  CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
+  std::vector<double> share(static_cast<size_t>(max_hap));
+  std::vector<unsigned char> codes(static_cast<size_t>(size));
+  std::vector<char> first(static_cast<size_t>(size));
+  std::vector<char> second(static_cast<size_t>(size));
+  int n = 0;
+  int considered = max_hap;
+  auto add = [&](const char* hap, int unknown) {
+    if (unknown > kMaxUnknownShare * size) return;
+    memcpy(CandWork.data() + static_cast<size_t>(n) * stride, hap, static_cast<size_t>(size));
+    share[static_cast<size_t>(n)] = Divide(unknown, size);
+    ++n;
+  };
+  auto take_codes = [&](const unsigned char* row, const unsigned char* gp, int gp_min) {
+    for (int k = 0; k < size; ++k) {
+      const int o = segm.StartSNP + (chip_lib ? segm.ChipIdx[static_cast<size_t>(k)] : k);
+      codes[static_cast<size_t>(k)] = (gp != nullptr && gp[o] < gp_min) ? 5 : row[o];
+    }
+  };
+  for (int s = 0; s < no_src + no_lib; ++s) {
+    bool male_x = false;
+    if (s < no_src) {
+      const int a = sources[static_cast<size_t>(s)];
+      const SRecord& rec = *LGI[a].Rec;
+      take_codes(Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other);
+      male_x = IsChrX && rec.Sex == 'm';
+    } else {
+      take_codes(LibGtyp[s - no_src], nullptr, 0);
+    }
+    int u1 = 0;
+    int u2 = 0;
+    SplitCodes(codes.data(), size, first.data(), second.data(), u1, u2);
+    add(first.data(), u1);
+    if (male_x)
+      --considered;
+    else
+      add(second.data(), u2);
+  }
+  if (n == 0) {
+    std::vector<char>().swap(CandWork);
+    return;
+  }
+  // Cutoff of the unknown share: the share at the first place j above 50 of
+  // the ascending shares that exceeds the limit, or the largest share. Only
+  // that order statistic is needed, so the shares are not fully sorted.
+  const bool hd_lib = !chip_lib && segm.SegmChip == HDChip;
+  const double limit = chip_lib ? 0.15 : (hd_lib ? 0.3 : 0.1);
+  std::vector<double> sorted(share.begin(), share.begin() + n);
+  const int within = static_cast<int>(
+      std::count_if(sorted.begin(), sorted.end(), [&](double v) { return v <= limit; }));
+  const int j = std::max(kMinScanForCutoff + 1, within);
+  double x = 0.0;
+  if (j >= n) {
+    x = *std::max_element(sorted.begin(), sorted.end());
+  } else {
+    std::nth_element(sorted.begin(), sorted.begin() + j, sorted.end());
+    x = sorted[static_cast<size_t>(j)];
+    if (j > kMaxScanForCutoff) {
+      const double r = Divide(j, considered);
+      if (r > 0.95)
+        x = 0.01;
+      else if (r > 0.9)
+        x = 0.02;
+      else if (r > 0.8)
+        x = 0.04;
+      else if (r > 0.7)
+        x = 0.06;
+    }
+  }
+  cutoff = PopMode == 2 ? kCutoffMode2 : std::min(kMaxCutoff, x);
+  // Candidates within the cutoff, in the order found.
+  int kept = 0;
+  for (int k = 0; k < n; ++k) {
+    if (share[static_cast<size_t>(k)] > cutoff) continue;
+    if (kept != k)
+      memcpy(CandWork.data() + static_cast<size_t>(kept) * stride,
+             CandWork.data() + static_cast<size_t>(k) * stride, stride);
+    share[static_cast<size_t>(kept)] = share[static_cast<size_t>(k)];
+    ++kept;
+  }
+  lib.NoCand = kept;
+  GetUniqueHap(lib, nullptr, CandWork, size, kept, share.data(), !hd_lib, cutoff);
+  GetBinaryMask(lib, segm, chip_lib);
+}
+
+void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len,
+                           int n, const double* shares, bool no_merge, double cutoff) {
+  lib.NoHap = 0;
+  lib.Len = len;
+  const int stride = len + 1;
+  auto row = [&](int k) { return cand.data() + static_cast<size_t>(k) * stride; };
+  if (n <= 0) {
+    std::vector<char>().swap(cand);
+    return;
+  }
+  // Groups of identical rows (a first row and the summed count), found by
+  // hashing and then put in bytewise ascending order: the order the groups
+  // take after a bytewise sort of all rows, at the cost of sorting only the
+  // distinct ones.
+  std::unordered_map<std::string_view, int> seen;
+  seen.reserve(static_cast<size_t>(n) * 2);
+  std::vector<int> rep;
+  std::vector<int> row_count(static_cast<size_t>(n), 0);
+  for (int k = 0; k < n; ++k) {
+    const int c = from != nullptr ? from->Count[static_cast<size_t>(k)] : 1;
+    const auto [it, added] = seen.emplace(std::string_view(row(k), static_cast<size_t>(len)), k);
+    if (added) rep.push_back(k);
+    row_count[static_cast<size_t>(it->second)] += c;
+  }
+  QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand.data(), stride, rep.data(), len);
+  std::vector<int> count(rep.size());
+  for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[static_cast<size_t>(rep[g])];
+  const int no_group = static_cast<int>(rep.size());
+  std::vector<int> order(static_cast<size_t>(no_group));
+  for (int g = 0; g < no_group; ++g) order[static_cast<size_t>(g)] = g;
+  QSort_Idx_d(0, no_group - 1, count.data(), order.data());
+  // Groups in count order: row, count, unknown count, present flag.
+  std::vector<int> grow(static_cast<size_t>(no_group));
+  std::vector<int> gcount(static_cast<size_t>(no_group));
+  std::vector<int> gu(static_cast<size_t>(no_group));
+  std::vector<char> present(static_cast<size_t>(no_group), 1);
+  for (int g = 0; g < no_group; ++g) {
+    const int o = order[static_cast<size_t>(g)];
+    const int r = rep[static_cast<size_t>(o)];
+    grow[static_cast<size_t>(g)] = r;
+    gcount[static_cast<size_t>(g)] = count[static_cast<size_t>(o)];
+    if (shares != nullptr) {
+      gu[static_cast<size_t>(g)] = static_cast<int>(shares[r] * len);
+    } else {
+      const char* p = row(r);
+      gu[static_cast<size_t>(g)] = static_cast<int>(std::count(p, p + len, 0));
+    }
+  }
+  const double max_u = cutoff * len;
+  if (no_merge || len < kMinMergeLen) {
+    for (int g = 0; g < no_group; ++g)
+      if (gu[static_cast<size_t>(g)] > max_u) present[static_cast<size_t>(g)] = 0;
+  } else if (no_group >= 2) {
+    MergeGroups(cand, stride, len, grow, gcount, gu, present, max_u);
+  }
+  // Remaining groups, most frequent first.
+  std::vector<int> left;
+  std::vector<int> left_count;
+  for (int g = 0; g < no_group; ++g)
+    if (present[static_cast<size_t>(g)]) {
+      left.push_back(g);
+      left_count.push_back(gcount[static_cast<size_t>(g)]);
+    }
+  const int no_left = static_cast<int>(left.size());
+  std::vector<int> final_order(static_cast<size_t>(no_left));
+  for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
+  QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
+  lib.Hap.assign(static_cast<size_t>(no_left) * stride, 0);
+  lib.Count.assign(static_cast<size_t>(no_left), 0);
+  for (int k = 0; k < no_left; ++k) {
+    const int f = final_order[static_cast<size_t>(k)];
+    memcpy(lib.Row(k), row(grow[static_cast<size_t>(left[static_cast<size_t>(f)])]),
+           static_cast<size_t>(len));
+    lib.Count[static_cast<size_t>(k)] = left_count[static_cast<size_t>(f)];
+  }
+  lib.NoHap = no_left;
+  if (no_left == 0) std::vector<int>().swap(lib.Count);
+  std::vector<char>().swap(cand);
+}
+
+// Folds later compatible groups into earlier ones (rows in count order). The
+// masks are made once from the unfilled rows; the pre-check looks at one
+// direction only (j's allele 1 against k's allele 2), the clash count at all.
+void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
+                          const std::vector<int>& grow, std::vector<int>& gcount,
+                          std::vector<int>& gu, std::vector<char>& present, double max_u) {
+  const int no_group = static_cast<int>(grow.size());
+  SHapData view;  // the group rows, for the masks
+  view.Len = len;
+  view.NoHap = no_group;
+  view.Hap.resize(static_cast<size_t>(no_group) * stride);
+  for (int g = 0; g < no_group; ++g)
+    memcpy(view.Row(g), cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride,
+           static_cast<size_t>(stride));
+  const int mask_len = std::min(len, 2 * kMaskBits);
+  std::vector<std::uint64_t> a1a;
+  std::vector<std::uint64_t> a1b;
+  std::vector<std::uint64_t> a2a;
+  std::vector<std::uint64_t> a2b;
+  AlleleMasks(view, mask_len, 1, nullptr, a1a, a1b);
+  AlleleMasks(view, mask_len, 2, nullptr, a2a, a2b);
+  const bool two_words = mask_len > kMaskBits;
+  const double max_clash = kMergeClash * len;
+  for (int j = 0; j + 1 < no_group; ++j) {
+    if (!present[static_cast<size_t>(j)]) continue;
+    if (gu[static_cast<size_t>(j)] > max_u) {
+      present[static_cast<size_t>(j)] = 0;
+      continue;
+    }
+    char* rj = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(j)]) * stride;
+    for (int k = j + 1; k < no_group; ++k) {
+      if (!present[static_cast<size_t>(k)]) continue;
+      if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
+      if (gu[static_cast<size_t>(k)] > max_u) {
+        present[static_cast<size_t>(k)] = 0;
+        continue;
+      }
+      if ((a1a[static_cast<size_t>(j)] & a2a[static_cast<size_t>(k)]) != 0) continue;
+      if (two_words && (a1b[static_cast<size_t>(j)] & a2b[static_cast<size_t>(k)]) != 0) continue;
+      // The other direction is a clash as well; below one allowed clash it
+      // settles the pair before any allele is compared.
+      if (max_clash < 1.0) {
+        if ((a2a[static_cast<size_t>(j)] & a1a[static_cast<size_t>(k)]) != 0) continue;
+        if (two_words && (a2b[static_cast<size_t>(j)] & a1b[static_cast<size_t>(k)]) != 0) continue;
+      }
+      const char* rk = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(k)]) * stride;
+      // Equal positions and clashes; the count stops as soon as the pair
+      // can no longer pass.
+      const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
+      int equal = 0;
+      int clash = 0;
+      bool pass = true;
+      for (int p = 0; p < len; ++p) {
+        if (rj[p] == rk[p])
+          ++equal;
+        else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
+          pass = false;
+        if (!pass || equal + (len - 1 - p) < min_equal) {
+          pass = false;
+          break;
+        }
+      }
+      if (!pass || equal < min_equal) continue;
+      if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u) {
+        for (int p = 0; p < len; ++p)
+          if (rj[p] == 0 && rk[p] != 0) {
+            rj[p] = rk[p];
+            --gu[static_cast<size_t>(j)];
+          }
+      }
+      gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
+      present[static_cast<size_t>(k)] = 0;
+    }
+  }
+}
+
+void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff) {
+  SHapData& target = chip_lib ? sub.HapLibChip : sub.HapLib;
+  const SHapData& source = chip_lib ? segm.HapLibChip : segm.HapLib;
+  FreeHapData(target);
+  target.NoHap = 0;
+  if (source.NoHap < 1) return;
+  const int d = sub.StartSNP - segm.StartSNP;
+  int offset = d;
+  int width = sub.NoSNPAll;
+  if (chip_lib) {
+    offset = static_cast<int>(std::lower_bound(segm.ChipIdx.begin(), segm.ChipIdx.end(), d) -
+                              segm.ChipIdx.begin());
+    width = sub.NoChipSNP;
+  }
+  const size_t stride = static_cast<size_t>(width) + 1;
+  CandWork.assign(static_cast<size_t>(source.NoHap) * stride, 0);
+  for (int h = 0; h < source.NoHap; ++h)
+    memcpy(CandWork.data() + static_cast<size_t>(h) * stride, source.Row(h) + offset,
+           static_cast<size_t>(width));
+  const bool merge = sub.SegmChip == HDChip && !chip_lib;
+  GetUniqueHap(target, &source, CandWork, width, source.NoHap, nullptr, !merge, cutoff);
+  GetBinaryMask(target, sub, chip_lib);
+}

@@ -1,0 +1,129 @@
+// Population imputation set-up in whole runs: reference and target animals
+// with "ref_pop.txt", the "Parameters" counts, the haplotype library block,
+// and the random fill on a simulated population.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
+
+namespace {
+
+using tolvane_test::ReadFile;
+using tolvane_test::RunResult;
+using tolvane_test::RunTolvane;
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+const std::string kDataDir = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/pop/";
+
+// A run of the three-generation fixture with further statements; every
+// fixture is copied under its own name.
+RunResult RunFixture(const TempDir& dir, const std::string& statements) {
+  for (const char* name :
+       {"ped_three_generations.txt", "snp_two_chips.txt", "geno_two_chips.txt", "haplib_three.txt",
+        "haplib_three_diplotype.txt", "ref_not_hd.txt", "target_unknown.txt"})
+    WriteFile(dir / name, ReadFile(kDataDir + name));
+  WriteFile(dir / "run.ctr",
+            "ped_file = \"ped_three_generations.txt\";\n"
+            "snp_info_file = \"snp_two_chips.txt\";\n"
+            "genotype_file = \"geno_two_chips.txt\";\n"
+            "output_folder = \"out\";\nparentage_test /off;\n" +
+                statements);
+  return RunTolvane({"run.ctr", "-o"}, dir.path());
+}
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  const size_t b = text.find(to, a + from.size());
+  return text.substr(a, b == std::string::npos ? std::string::npos : b + to.size() - a);
+}
+
+TEST(PopRun, RefThreeOfMalesTakesTheFamilyRichAnimalFirstAndWritesRefPop) {
+  TempDir dir;
+  // Scores: A1 107 (HD-typed progeny on another chip, sire with 3 HD progeny),
+  // S1 20 (3 HD progeny), A6 12; the females are left out by /male.
+  const RunResult r = RunFixture(dir, "ref = 3 /male;\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string ref_pop = ReadFile(dir / "out/ref_pop.txt");
+  std::istringstream lines(ref_pop);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "ID                    NoPrg_chip1 NoPrg_chip2");
+  std::map<std::string, std::string> rows;
+  while (std::getline(lines, line)) rows[line.substr(0, 20)] = line.substr(20);
+  ASSERT_EQ(rows.size(), 3u) << ref_pop;
+  EXPECT_EQ(rows.at("S1                  "), "           3           0");
+  EXPECT_EQ(rows.at("A1                  "), "           0           1");
+  EXPECT_EQ(rows.at("A6                  "), "           0           0");
+  EXPECT_NE(r.out.find("  No. reference individuals                   : 3 (3 M, 0 F)\n"
+                       "  No. target individuals                      : 6 (1 M, 5 F) + ref\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(PopRun, WithoutRefEveryHDAnimalIsAReferenceInCodeOrder) {
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string ref_pop = ReadFile(dir / "out/ref_pop.txt");
+  EXPECT_EQ(std::count(ref_pop.begin(), ref_pop.end(), '\n'), 9) << ref_pop;
+  EXPECT_EQ(ref_pop.find("A4 "), std::string::npos) << "A4 is not on the HD chip";
+  EXPECT_NE(r.out.find("No. reference individuals                   : 8 (3 M, 5 F)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(PopRun, ReferenceFileNamingANonHDAnimalWarnsAndIgnoresIt) {
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "ref = \"ref_not_hd.txt\";\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Individual \"A4\" in \"ref_not_hd.txt\" is not HD genotyped. Ignored.\n"),
+            std::string::npos)
+      << r.err;
+  const std::string ref_pop = ReadFile(dir / "out/ref_pop.txt");
+  EXPECT_EQ(ref_pop.substr(ref_pop.find('\n') + 1),
+            "D1                             2           0\n");
+}
+
+TEST(PopRun, TargetFileWithAnUnknownIDStops) {
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "target = \"target_unknown.txt\";\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, tolvane_test::AbortOutput(
+                       "\"XX\" does not appear in genotyype or pedigree file.\nCheck ID list in "
+                       "\"target_unknown.txt\".\n"));
+}
+
+TEST(PopRun, HaplotypeLibraryBlockInBothForms) {
+  struct Case {
+    const char* statement;
+    const char* block;
+  };
+  const std::vector<Case> cases = {
+      {"hap_lib_file = \"haplib_three.txt\";\n",
+       "\"haplib_three.txt\"\n"
+       "  6       SNP   - 1       discarded\n"
+       "No. haplotypes read from haplotype library file(s) :  3\n"},
+      {"hap_lib_file = \"haplib_three_diplotype.txt\" /diplotype /mr = 0.5;\n",
+       "\"haplib_three_diplotype.txt\"\n"
+       "  6       SNP   - 1       discarded\n"
+       "No. haplotypes read from haplotype library file(s) :  2\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunFixture(dir, c.statement);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string block = Between(r.out, "Missing rate threshold", "\n-");
+    EXPECT_NE(block.find(c.block), std::string::npos) << block;
+    EXPECT_NE(r.out.find("+ Haplotype library\n"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Every stop of the pedigree reader: exact message on standard error and
+// exit status 1.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "data/func_pedigree.h"
+#include "tests/unit/ped_support.h"
+
+using ped_test::PedFixture;
+using tolvane_test::AbortRegex;
+
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  EDataFormat fmt;
+  std::vector<std::string> files;  // texts of ped1.txt, ped2.txt, ...
+  std::string message;             // "%f1", "%f2" stand for the file paths
+};
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+const std::string kId31(31, 'x');
+
+const ErrorCase kErrorCases[] = {
+    {"SexNotMOrF",
+     std_format,
+     {"h\nA 0 0 M\nB 0 0 U\n"},
+     "Pedigree file: Only M or F is expected in sex column.\n"},
+    {"SexFirstLetterCounts",
+     aipl_format,
+     {"female A 0 0\nxm B 0 0\n"},
+     "Pedigree file: Only M or F is expected in sex column.\n"},
+    {"AnimalIdentifierZero",
+     std_format,
+     {"h\nA 0 0 m\n0 A 0 f\n"},
+     "Error in pedigree file (%f1)\n"},
+    {"LaterFileOtherDam",
+     std_format,
+     {"h\nK A B m\n", "h\nK A C m\n"},
+     "K appeared in at least two pedigree with different pedigree information.\n"},
+    {"LaterFileOtherSire",
+     cdn_format,
+     {"h\nK A B m\n", "h\nK 0 B m\n"},
+     "K appeared in at least two pedigree with different pedigree information.\n"},
+    {"LaterFileOtherSex",
+     std_format,
+     {"h\nK A B m\n", "h\nK A B f\n"},
+     "K appeared in at least two pedigree with defferent sex.\n"},
+    {"SameFileOtherDam",
+     std_format,
+     {"h\nK A B m\nJ 0 0 m\nK A 0 m\n"},
+     "K appeared in at least two pedigree with different pedigree information.\n"},
+    {"SameFileOtherSex",
+     aipl_format,
+     {"m K A B\nf K A B\n"},
+     "K appeared in at least two pedigree with defferent sex.\n"},
+    {"StdHeaderOnly",
+     std_format,
+     {"h\nA 0 0 m\n", "ID SIRE DAM SEX\n\n"},
+     "No data in pedigree file! (\"%f2\")\n"},
+    {"AiplBlankLinesOnly", aipl_format, {"\n \t\n\n"}, "No data in pedigree file! (\"%f1\")\n"},
+    {"SireDefinedFemale",
+     std_format,
+     {"h\nK A B m\nA 0 0 f\n"},
+     "Sex conflict is detected in the pedigree.\nA is a sire but wrongly defined as female in "
+     "pedigree file.\n"},
+    {"DamDefinedMale",
+     std_format,
+     {"h\nK A B m\nB 0 0 m\n"},
+     "Sex conflict is detected in the pedigree.\nB is a dam but wrongly defined as male in "
+     "pedigree file.\n"},
+    {"FewerThanFourFields",
+     std_format,
+     {"h\nA 0 0 m\nB 0  0\n"},
+     "Missing field in pedigree file (\"%f1\"): B 0  0\n"},
+    {"AnimalIdentifierTooLong",
+     std_format,
+     {"h\n" + kId31 + " 0 0 m\n"},
+     "Trying to read ID with more than 30 characters! (" + kId31 + ")\n"},
+    {"SireIdentifierTooLong",
+     aipl_format,
+     {"f A " + kId31 + " 0\n"},
+     "Trying to read ID with more than 30 characters! (" + kId31 + ")\n"},
+    {"OwnParent",
+     std_format,
+     {"h\nB 0 0 m\nA A B m\n"},
+     "Loop is detected in the pedigree.\nA is among its own ancestors.\n"},
+    // AA sorts first and descends from the loop X <-> Y; the message names
+    // an animal of the loop, not the descendant.
+    {"LoopBelowDescendant",
+     std_format,
+     {"h\nAA X 0 m\nX Y 0 m\nY X 0 m\nQ 0 0 f\n"},
+     "Loop is detected in the pedigree.\nX is among its own ancestors.\n"},
+    {"LoopOverDams",
+     std_format,
+     {"h\nC 0 B f\nB 0 C f\n"},
+     "Loop is detected in the pedigree.\nB is among its own ancestors.\n"},
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class PedErrors : public PedFixture, public ::testing::WithParamInterface<ErrorCase> {};
+
+}  // namespace
+
+TEST_P(PedErrors, StopsWithMessage) {
+  const ErrorCase& c = GetParam();
+  std::vector<std::string> paths;
+  std::string message = c.message;
+  for (size_t i = 0; i < c.files.size(); ++i) {
+    const std::string tag = "ped" + std::to_string(i + 1) + ".txt";
+    paths.push_back(Write(tag, c.files[i]));
+    message = ReplaceAll(message, "%f" + std::to_string(i + 1), paths.back());
+  }
+  CPed ped;
+  EXPECT_EXIT(ped.ReadPedigreeAndRecode(static_cast<int>(paths.size()), paths, c.fmt),
+              ::testing::ExitedWithCode(1), AbortRegex(message));
+}
+
+INSTANTIATE_TEST_SUITE_P(PedRead, PedErrors, ::testing::ValuesIn(kErrorCases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// An identifier named as a sire and as a dam stops on one of the two sex
+// conflicts, whether or not it has a line of its own.
+TEST_F(PedFixture, PedReadSireAndDamAtOnceStops) {
+  const std::string either =
+      "^Error - Sex conflict is detected in the pedigree\\.\nX is a "
+      "(sire but wrongly defined as female|dam but wrongly defined as male) in pedigree "
+      "file\\.\nAborted\\.\n$";
+  for (const std::string& own_line : {std::string(), std::string("X 0 0 m\n")}) {
+    SCOPED_TRACE(own_line);
+    const std::string path = Write("ped.txt", "h\nK X 0 m\nL 0 X f\n" + own_line);
+    CPed ped;
+    EXPECT_EXIT(ped.ReadPedigreeAndRecode(1, {path}, std_format), ::testing::ExitedWithCode(1),
+                either);
+  }
+}
+
+TEST_F(PedFixture, PedReadMissingFileStops) {
+  const std::string path = dir_ / "none.txt";
+  CPed ped;
+  EXPECT_EXIT(ped.ReadPedigreeAndRecode(1, {path}, std_format), ::testing::ExitedWithCode(1),
+              AbortRegex("Could not open [" + path + "]; No such file or directory\n"));
+}

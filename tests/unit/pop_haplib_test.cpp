@@ -1,0 +1,363 @@
+// Segment haplotype libraries from tiny source sets: identical haplotypes
+// counted, sub-library counts summed, the adaptive cutoff, merge and
+// no-merge, masks, and a male's single haplotype on the sex chromosome.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "control/func_utilities.h"
+#include "tests/unit/pop_support.h"
+
+namespace {
+
+using pop_test::PopEngine;
+using pop_test::Window;
+
+std::string RowText(const SHapData& lib, int h) {
+  std::string s;
+  for (int k = 0; k < lib.Len; ++k) s += static_cast<char>('0' + lib.Row(h)[k]);
+  return s;
+}
+
+// Library of the single segment of a whole-chromosome window on chip 1.
+SSegmData OneSegment(PopEngine& e) {
+  SSegmInfo w = Window(e, 1, e.imp.NoSNPChr, 0.5);
+  e.imp.GetSegmData(&w);
+  return w.SegmData.at(0);
+}
+
+TEST(PopHapLib, IdenticalHaplotypesAreCountedMostFrequentFirst) {
+  PopEngine e({"1111"});
+  const int a = e.Animal(1, "3344");  // 1122 | 2211
+  const int b = e.Animal(1, "3344");
+  const int c = e.Animal(1, "0022");  // 1122 | 1122
+  e.Wire();
+  e.References({a, b, c});
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  ASSERT_EQ(s.HapLib.NoHap, 2);
+  EXPECT_EQ(s.HapLib.NoCand, 6);
+  EXPECT_EQ(RowText(s.HapLib, 0), "1122");
+  EXPECT_EQ(s.HapLib.Count[0], 4);
+  EXPECT_EQ(RowText(s.HapLib, 1), "2211");
+  EXPECT_EQ(s.HapLib.Count[1], 2);
+  EXPECT_DOUBLE_EQ(cutoff, 0.0) << "the largest share when no candidate passes the limit";
+  // Allele-1 masks of the four chip SNPs: bits 63..60.
+  EXPECT_EQ(s.HapLib.Mask1[0], 0xC000000000000000ULL);
+  EXPECT_EQ(s.HapLib.Mask1[1], 0x3000000000000000ULL);
+  EXPECT_TRUE(s.HapLib.Mask2.empty());
+}
+
+TEST(PopHapLib, SourceCallsBelowTheThresholdReadAsMissing) {
+  PopEngine e({"11111"}, 2);  // chip 1 is not the HD chip: threshold max(20, 254 g^2)
+  const int a = e.Animal(1, "00000");
+  e.GP(a)[0] = 19;
+  e.Wire();
+  e.References({a});
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  ASSERT_EQ(s.HapLib.NoHap, 1);
+  EXPECT_EQ(RowText(s.HapLib, 0), "01111");
+  EXPECT_EQ(s.HapLib.Count[0], 2);
+}
+
+TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
+  PopEngine e({"1111"});
+  const int a = e.Animal(1, "1000");
+  e.Wire();
+  e.References({a});
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  ASSERT_EQ(s.HapLib.NoHap, 2);
+  EXPECT_EQ(RowText(s.HapLib, 0) + " " + RowText(s.HapLib, 1), "1111 2111");
+
+  PopEngine e4({"1111"});
+  const int b = e4.Animal(1, "1111");
+  e4.Wire();
+  e4.References({b});
+  SSegmData s4 = OneSegment(e4);
+  e4.imp.GetHapLib(s4, true, false, cutoff);
+  EXPECT_EQ(s4.HapLib.NoCand, 0) << "3 unknowns of 4 is above 70%";
+  EXPECT_EQ(s4.HapLib.NoHap, 0);
+}
+
+TEST(PopHapLib, MaleGivesOneHaplotypeOnTheSexChromosome) {
+  PopEngine e({"111"});
+  const int m = e.Animal(1, "022", 'm');
+  e.Wire();
+  e.References({m});
+  e.imp.IsChrX = true;
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  ASSERT_EQ(s.HapLib.NoHap, 1);
+  EXPECT_EQ(s.HapLib.Count[0], 1);
+  EXPECT_EQ(s.HapLib.NoCand, 1);
+}
+
+TEST(PopHapLib, SubSegmentLibraryAddsTheCountsOfIdenticalStretches) {
+  PopEngine e({"1111"});
+  e.Wire();
+  SSegmData s = OneSegment(e);
+  s.HapLib.Len = 4;
+  s.HapLib.NoHap = 2;
+  // Haplotypes 1122 (count 3) and 1121 (count 2): identical over two SNPs.
+  s.HapLib.Hap = {1, 1, 2, 2, 0, 1, 1, 2, 1, 0};
+  s.HapLib.Count = {3, 2};
+  SSegmInfo sub_w = Window(e, 1, 2, 0.0);
+  sub_w.EndSNP = 1;
+  e.imp.GetSegmData(&sub_w);
+  ASSERT_GE(sub_w.NoSegm, 1);
+  SSegmData& sub = sub_w.SegmData[0];
+  e.imp.GetSubHapLib(s, sub, false, 0.5);
+  ASSERT_EQ(sub.HapLib.NoHap, 1);
+  EXPECT_EQ(sub.HapLib.Count[0], 5);
+  EXPECT_EQ(RowText(sub.HapLib, 0), "11");
+}
+
+TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
+  // 30 sources, 60 haplotypes, each with 1 unknown of 5 (share 0.2 > 0.1).
+  PopEngine e({"11111"}, 2);
+  std::vector<int> refs;
+  for (int i = 0; i < 30; ++i) {
+    const int a = e.Animal(1, "80000");
+    e.GP(a)[0] = 255;
+    refs.push_back(a);
+  }
+  e.Wire();
+  e.References(refs);
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  // Code 8: first allele unknown, second 1: first haplotypes have share 0.2,
+  // second haplotypes 0. Sorted ascending: 30 x 0, then 30 x 0.2; j = 51 is
+  // the first place above 50 whose share exceeds the limit 0.1.
+  EXPECT_DOUBLE_EQ(cutoff, 0.2);
+  EXPECT_EQ(s.HapLib.NoCand, 60);
+  e.imp.PopMode = 2;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  EXPECT_DOUBLE_EQ(cutoff, 0.6) << "population mode 2 takes 0.6 whatever the shares";
+}
+
+// Two sources over n SNPs: a frequent complete haplotype (count 3) and a
+// rarer one with one unknown allele that agrees elsewhere.
+struct MergeCase {
+  const char* name;
+  int n;
+  bool hd_chip;
+  int no_hap;
+};
+
+TEST(PopHapLib, MergeOfRarerCompatibleHaplotypesOnLongHDLibraries) {
+  const std::vector<MergeCase> cases = {
+      {"HD chip, 100 SNPs: merged", 100, true, 1},
+      {"HD chip, 99 SNPs: too short to merge", 99, true, 2},
+      {"other chip: no merge", 100, false, 2},
+  };
+  for (const MergeCase& c : cases) {
+    PopEngine e({std::string(static_cast<size_t>(c.n), '1')}, c.hd_chip ? 1 : 2);
+    const std::string full(static_cast<size_t>(c.n), '0');
+    std::string partial = full;
+    partial[5] = '8';  // first allele unknown, second 1
+    const int a = e.Animal(1, full);
+    const int b = e.Animal(1, full);
+    const int p = e.Animal(1, partial);
+    e.GP(p)[5] = 255;
+    e.Wire();
+    e.References({a, b, p});
+    SSegmData s = OneSegment(e);
+    double cutoff = -1;
+    e.imp.GetHapLib(s, true, false, cutoff);
+    EXPECT_EQ(s.HapLib.NoHap, c.no_hap) << c.name;
+    EXPECT_EQ(s.HapLib.Count[0], c.no_hap == 1 ? 6 : 5) << c.name;
+  }
+}
+
+TEST(PopHapLib, DifferentCompleteHaplotypesAreNeverMerged) {
+  PopEngine e({std::string(100, '1')});
+  std::string other(100, '0');
+  other[7] = '2';
+  const int a = e.Animal(1, std::string(100, '0'));
+  const int b = e.Animal(1, other);
+  e.Wire();
+  e.References({a, b});
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  EXPECT_EQ(s.HapLib.NoHap, 2);
+}
+
+TEST(PopHapLib, MasksOfAHundredChipSNPsStopAtTheHundredth) {
+  PopEngine e({std::string(100, '1')});
+  const int a = e.Animal(1, std::string(100, '0'));
+  e.Wire();
+  e.imp.ChipTgtList = {a};
+  e.imp.NoChipTgt = 1;
+  SSegmData s = OneSegment(e);
+  double cutoff = -1;
+  e.imp.GetHapLib(s, true, true, cutoff);
+  ASSERT_EQ(s.HapLibChip.NoHap, 1);
+  EXPECT_EQ(s.HapLibChip.Mask1[0], ~0ULL);
+  ASSERT_EQ(s.HapLibChip.Mask2.size(), 1u);
+  EXPECT_EQ(s.HapLibChip.Mask2[0], ~0ULL << 28) << "bits for chip SNPs 64..99 only";
+}
+
+TEST(PopHapLib, NoSourceGivesAnEmptyLibrary) {
+  PopEngine e({"111"});
+  e.Wire();
+  SSegmData s = OneSegment(e);
+  double cutoff = 0.25;
+  e.imp.GetHapLib(s, true, false, cutoff);
+  EXPECT_EQ(s.HapLib.NoHap, 0);
+  EXPECT_TRUE(s.HapLib.Mask1.empty());
+  EXPECT_DOUBLE_EQ(cutoff, 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// The joining of candidates written plainly: every row sorted bytewise,
+// identical neighbours grouped, groups ordered by count, and the merge pass
+// comparing every pair over all positions.
+struct PlainLibrary {
+  std::vector<std::string> rows;
+  std::vector<int> counts;
+};
+
+PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff, bool merge) {
+  const int len = static_cast<int>(cand[0].size());
+  std::vector<int> idx(cand.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+  std::sort(idx.begin(), idx.end(), [&](int a, int b) {
+    return cand[static_cast<size_t>(a)] < cand[static_cast<size_t>(b)];
+  });
+  std::vector<std::string> rows;
+  std::vector<int> counts;
+  for (int r : idx) {
+    if (!rows.empty() && rows.back() == cand[static_cast<size_t>(r)]) {
+      ++counts.back();
+      continue;
+    }
+    rows.push_back(cand[static_cast<size_t>(r)]);
+    counts.push_back(1);
+  }
+  const int g = static_cast<int>(rows.size());
+  std::vector<int> order(static_cast<size_t>(g));
+  for (int k = 0; k < g; ++k) order[static_cast<size_t>(k)] = k;
+  QSort_Idx_d(0, g - 1, counts.data(), order.data());
+  std::vector<std::string> grow;
+  std::vector<int> gcount, gu;
+  for (int o : order) {
+    grow.push_back(rows[static_cast<size_t>(o)]);
+    gcount.push_back(counts[static_cast<size_t>(o)]);
+    gu.push_back(static_cast<int>(std::count(grow.back().begin(), grow.back().end(), 0)));
+  }
+  std::vector<char> present(static_cast<size_t>(g), 1);
+  const double max_u = cutoff * len;
+  if (!merge || len < 100) {
+    for (int k = 0; k < g; ++k)
+      present[static_cast<size_t>(k)] = gu[static_cast<size_t>(k)] <= max_u;
+  } else if (g >= 2) {
+    const std::vector<std::string> unfilled = grow;
+    for (int j = 0; j + 1 < g; ++j) {
+      if (!present[static_cast<size_t>(j)]) continue;
+      if (gu[static_cast<size_t>(j)] > max_u) {
+        present[static_cast<size_t>(j)] = 0;
+        continue;
+      }
+      std::string& rj = grow[static_cast<size_t>(j)];
+      for (int k = j + 1; k < g; ++k) {
+        if (!present[static_cast<size_t>(k)]) continue;
+        if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
+        if (gu[static_cast<size_t>(k)] > max_u) {
+          present[static_cast<size_t>(k)] = 0;
+          continue;
+        }
+        const std::string& rk = grow[static_cast<size_t>(k)];
+        bool mask_clash = false;
+        for (int p = 0; p < std::min(len, 128); ++p)
+          mask_clash =
+              mask_clash || (unfilled[static_cast<size_t>(j)][static_cast<size_t>(p)] == 1 &&
+                             unfilled[static_cast<size_t>(k)][static_cast<size_t>(p)] == 2);
+        if (mask_clash) continue;
+        int equal = 0, clash = 0;
+        for (int p = 0; p < len; ++p) {
+          if (rj[static_cast<size_t>(p)] == rk[static_cast<size_t>(p)])
+            ++equal;
+          else if (rj[static_cast<size_t>(p)] != 0 && rk[static_cast<size_t>(p)] != 0)
+            ++clash;
+        }
+        if (clash > 0.00001 * len || equal < 0.7 * (len - gu[static_cast<size_t>(j)])) continue;
+        if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u)
+          for (int p = 0; p < len; ++p)
+            if (rj[static_cast<size_t>(p)] == 0 && rk[static_cast<size_t>(p)] != 0) {
+              rj[static_cast<size_t>(p)] = rk[static_cast<size_t>(p)];
+              --gu[static_cast<size_t>(j)];
+            }
+        gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
+        present[static_cast<size_t>(k)] = 0;
+      }
+    }
+  }
+  std::vector<int> left, left_count;
+  for (int k = 0; k < g; ++k)
+    if (present[static_cast<size_t>(k)]) {
+      left.push_back(k);
+      left_count.push_back(gcount[static_cast<size_t>(k)]);
+    }
+  std::vector<int> fin(left.size());
+  for (size_t k = 0; k < fin.size(); ++k) fin[k] = static_cast<int>(k);
+  QSort_Idx_d(0, static_cast<int>(fin.size()) - 1, left_count.data(), fin.data());
+  PlainLibrary lib;
+  for (int f : fin) {
+    lib.rows.push_back(grow[static_cast<size_t>(left[static_cast<size_t>(f)])]);
+    lib.counts.push_back(left_count[static_cast<size_t>(f)]);
+  }
+  return lib;
+}
+
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
+  std::mt19937 rnd(17);
+  for (int round = 0; round < 40; ++round) {
+    const int len = round % 2 == 0 ? 130 : 40;
+    const int n = 20 + static_cast<int>(rnd() % 200);
+    // Few founders, so that rows repeat and merge; some alleles unknown.
+    std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), 1));
+    for (auto& f : founders)
+      for (auto& a : f) a = static_cast<char>(1 + rnd() % 2);
+    std::vector<std::string> cand;
+    for (int k = 0; k < n; ++k) {
+      std::string r = founders[rnd() % founders.size()];
+      for (auto& a : r)
+        if (rnd() % 100 < 3) a = 0;
+      cand.push_back(r);
+    }
+    const double cutoff = 0.05 + 0.05 * (round % 4);
+    const bool merge = round % 3 != 0;
+    std::vector<char> rows;
+    for (const std::string& r : cand) {
+      rows.insert(rows.end(), r.begin(), r.end());
+      rows.push_back(0);
+    }
+    CImpute imp;
+    SHapData lib;
+    imp.GetUniqueHap(lib, nullptr, rows, len, n, nullptr, !merge, cutoff);
+    const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge);
+    ASSERT_EQ(lib.NoHap, static_cast<int>(want.rows.size())) << round;
+    for (int h = 0; h < lib.NoHap; ++h) {
+      EXPECT_EQ(std::string(lib.Row(h), static_cast<size_t>(len)),
+                want.rows[static_cast<size_t>(h)])
+          << round;
+      EXPECT_EQ(lib.Count[static_cast<size_t>(h)], want.counts[static_cast<size_t>(h)]) << round;
+    }
+  }
+}
+
+}  // namespace

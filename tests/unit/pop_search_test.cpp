@@ -1,0 +1,283 @@
+// Haplotype search and fill: the clash allowance, the one-direction mask
+// rejection, the coverage rule, the own-haplotype rule, the count-then-score
+// decision, the pair search, the fill confidences with the parent check, and
+// calls that a fill never overwrites.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/pop_support.h"
+
+namespace {
+
+using pop_test::PopEngine;
+using pop_test::Window;
+
+// Alleles from text: '0' unknown, '1', '2'.
+std::vector<char> Alleles(const std::string& text) {
+  std::vector<char> v;
+  for (char c : text) v.push_back(static_cast<char>(c - '0'));
+  v.push_back(0);
+  return v;
+}
+
+// An engine with one chip over n SNPs and the single segment of a whole-
+// chromosome window, whose HapLib holds the given rows and counts.
+struct SearchBench {
+  SearchBench(int n, const std::vector<std::string>& rows, const std::vector<int>& counts,
+              double similarity = 0.9995)
+      : e({std::string(static_cast<size_t>(n), '1')}) {
+    e.Wire();
+    SSegmInfo w = Window(e, 1, n, 0.5, similarity);
+    e.imp.GetSegmData(&w);
+    s = w.SegmData.at(0);
+    SHapData& lib = s.HapLib;
+    lib.Len = n;
+    lib.NoHap = static_cast<int>(rows.size());
+    for (const std::string& r : rows) {
+      const std::vector<char> a = Alleles(r);
+      lib.Hap.insert(lib.Hap.end(), a.begin(), a.end());
+    }
+    lib.Count = counts;
+    e.imp.GetBinaryMask(lib, s, false);
+    e.imp.WorkSimilarity = similarity;
+    e.imp.EnsurePopWork();
+    hits.assign(rows.size() + 1, -1);
+    scores.assign(rows.size() + 1, -1);
+  }
+  // The row to use for query hap, or -1.
+  int Search(const std::string& hap, bool few = false) {
+    const std::vector<char> h = Alleles(hap);
+    int out = -2;
+    e.imp.SearchHap(h.data(), hits.data(), scores.data(), out, &s, no_hits, 5, few, false, true);
+    return out;
+  }
+  PopEngine e;
+  SSegmData s;
+  std::vector<int> hits, scores;
+  int no_hits = 0;
+};
+
+// A query of n alleles 1 and a library row equal to it but with allele 2 at
+// the last `clashes` positions (beyond the first 128: no mask clash).
+struct ClashCase {
+  int n;
+  double similarity;
+  int clashes;
+  bool match;
+};
+
+TEST(PopSearch, ClashAllowanceTable) {
+  const std::vector<ClashCase> cases = {
+      {1000, 0.9995, 0, true},  {1000, 0.9995, 1, false}, {1001, 0.9995, 1, true},
+      {1001, 0.9995, 2, false}, {50, 0.9, 5, true},       {50, 0.9, 6, false},
+      {50, 1.0, 1, false},
+  };
+  for (const ClashCase& c : cases) {
+    std::string row(static_cast<size_t>(c.n), '1');
+    for (int k = 0; k < c.clashes; ++k) row[static_cast<size_t>(c.n - 1 - k)] = '2';
+    SearchBench b(c.n, {row}, {3}, c.similarity);
+    EXPECT_EQ(b.Search(std::string(static_cast<size_t>(c.n), '1')), c.match ? 0 : -1)
+        << c.n << " alleles, similarity " << c.similarity << ", " << c.clashes << " clashes";
+  }
+}
+
+TEST(PopSearch, MaskRejectsLibraryAllele1WhereTheAnimalHas2EvenWithinTheAllowance) {
+  std::string query(50, '1');
+  query[5] = '2';
+  std::string lib_one(50, '1');  // allele 1 where the animal has 2
+  std::string lib_two(50, '1');
+  lib_two[5] = '2';
+  lib_two[6] = '2';  // allele 2 where the animal has 1: only a clash
+  {
+    SearchBench b(50, {lib_one}, {3}, 0.9);
+    EXPECT_EQ(b.Search(query), -1);
+    b.e.imp.PopMode = 2;
+    EXPECT_EQ(b.Search(query), 0) << "population mode 2 skips the masks";
+  }
+  SearchBench b(50, {lib_two}, {3}, 0.9);
+  EXPECT_EQ(b.Search(query), 0);
+}
+
+TEST(PopSearch, CoverageRule) {
+  // Library row unknown at u of 10 known query positions.
+  struct Case {
+    int unknown;
+    int mode;
+    bool few;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {4, 1, false, true},  {5, 1, false, false}, {7, 2, false, true},
+      {8, 2, false, false}, {9, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string row(10, '1');
+    for (int k = 0; k < c.unknown; ++k) row[static_cast<size_t>(k)] = '0';
+    SearchBench b(10, {row}, {2});
+    b.e.imp.PopMode = c.mode;
+    EXPECT_EQ(b.Search(std::string(10, '1'), c.few), c.match ? 0 : -1)
+        << c.unknown << " unknown, mode " << c.mode << ", few " << c.few;
+  }
+}
+
+TEST(PopSearch, OwnHaplotypeRule) {
+  // The animal is unknown at SNPs 0 and 1.
+  const std::string query = "0011111111";
+  struct Case {
+    const char* row;
+    int count;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {"1011111111", 1, false},  // knows one allele the animal does not: its own
+      {"0011111111", 1, false},  // identical: its own
+      {"1111111111", 1, true},   // knows two the animal does not
+      {"1011111111", 2, true},   // seen twice: never the animal's own
+  };
+  for (const Case& c : cases) {
+    SearchBench b(10, {c.row}, {c.count});
+    EXPECT_EQ(b.Search(query, true), c.match ? 0 : -1) << c.row << " x" << c.count;
+  }
+}
+
+TEST(PopSearch, CountThenScoreDecision) {
+  const std::string query = "1111111111";
+  {
+    // Different counts: the more frequent first hit wins with a lower score.
+    SearchBench b(10, {"1111110000", "1111111111"}, {3, 2});
+    EXPECT_EQ(b.Search(query), 0);
+  }
+  {
+    // Equal counts: the best score of the leading run.
+    SearchBench b(10, {"1111110000", "1111111111", "1111111110"}, {2, 2, 1});
+    EXPECT_EQ(b.Search(query), 1);
+    EXPECT_EQ(b.no_hits, 1);
+    EXPECT_EQ(b.hits[0], 1);
+  }
+  {
+    // Equal counts and a tie for the best score: no match at all.
+    SearchBench b(10, {"1111111110", "1111111111", "1111111111"}, {2, 2, 2});
+    EXPECT_EQ(b.Search(query), -1);
+    EXPECT_EQ(b.no_hits, 0);
+  }
+  {
+    SearchBench b(10, {"2222222222"}, {5});
+    EXPECT_EQ(b.Search("0000000000"), -1) << "a haplotype with no known allele";
+  }
+}
+
+TEST(PopSearch, PairSearchPicksTheMostFrequentPairThatExplainsTheGenotypes) {
+  // Genotypes 1 1 0 2 (codes): rows a = 1212, b = 2112, c = 1112 (count 1).
+  SearchBench b(4, {"1212", "2112", "1112"}, {4, 3, 1});
+  const std::vector<unsigned char> codes = {1, 1, 0, 2, 5};
+  std::vector<int> list = {0, 1, 2};
+  int out1 = 7;
+  int out2 = -5;
+  b.e.imp.SearchHapUnPh(codes.data(), 0, 3, 3, &b.s, &b.s, list.data(), list.data(), out1, out2,
+                        true);
+  EXPECT_EQ(out1, 0);
+  EXPECT_EQ(out2, 1);
+  // Genotypes no pair explains: out2 -1 and out1 as it came.
+  const std::vector<unsigned char> none = {2, 2, 2, 0, 5};
+  out1 = 7;
+  b.e.imp.SearchHapUnPh(none.data(), 0, 3, 3, &b.s, &b.s, list.data(), list.data(), out1, out2,
+                        true);
+  EXPECT_EQ(out2, -1);
+  EXPECT_EQ(out1, 7);
+}
+
+// A fill of an animal over 10 SNPs from two library haplotypes.
+struct FillBench {
+  explicit FillBench(const std::string& codes, int sire_chip = -1, int dam_chip = -1)
+      : e({std::string(10, '1'), std::string(10, '1')}) {
+    int sire = 0;
+    int dam = 0;
+    if (sire_chip >= 0) sire = e.Animal(sire_chip, "0000000000", 'm');
+    if (dam_chip >= 0) dam = e.Animal(dam_chip, "0000000000", 'f');
+    animal = e.Animal(2, codes, 'f', sire, dam);
+    e.Wire();
+    SSegmInfo w = Window(e, 1, 10, 0.5);
+    e.imp.GetSegmData(&w);
+    s = w.SegmData.at(0);
+    e.imp.CheckParent = true;
+    buf.assign(12, 0);
+    work.assign(codes.begin(), codes.end());
+    for (auto& c : work) c = static_cast<unsigned char>(c - '0');
+  }
+  void Fill(const std::string& a, const std::string& b, double quality, char swap = 0) {
+    e.imp.PopFillIn(animal, Alleles(a).data(), Alleles(b).data(), s, 0.5, buf.data(), work.data(),
+                    swap, quality);
+  }
+  PopEngine e;
+  SSegmData s;
+  int animal = 0;
+  std::vector<unsigned char> buf, work;
+};
+
+TEST(PopFill, ConfidenceTable) {
+  struct Case {
+    const char* codes;
+    double quality;
+    int gp;
+  };
+  const std::vector<Case> cases = {
+      {"5555555555", 1.0, 254},  // no conflict, quality 1
+      {"5555555555", 0.5, 127},
+      {"2555555555", 1.0, 124},  // 1 conflict in 10: E = 0.7
+      {"2222555555", 1.0, 1},    // 4 in 10: E = 0.05
+  };
+  for (const Case& c : cases) {
+    FillBench f(c.codes);
+    f.Fill("1111111111", "1111111111", c.quality);
+    EXPECT_EQ(f.e.GP(f.animal)[9], c.gp) << c.codes << " quality " << c.quality;
+    EXPECT_EQ(f.e.Codes(f.animal).substr(4), "000000") << c.codes;
+    if (c.codes[0] != '5') {
+      EXPECT_EQ(f.e.Codes(f.animal)[0], c.codes[0]) << "an observed call is never overwritten";
+    }
+  }
+}
+
+TEST(PopFill, NoOverwriteOfFamilyOrObservedCallsButAnUnphasedOneTakesThePhase) {
+  FillBench f("1105555555");
+  f.e.GP(f.animal)[2] = 254;  // as if filled by the family steps
+  f.Fill("1211111111", "2111111111", 1.0);
+  // SNP 0: observed 1 takes the phase 3 (paternal allele 1); SNP 1: 4.
+  EXPECT_EQ(f.e.Codes(f.animal), "3400000000");
+  EXPECT_EQ(f.e.GP(f.animal)[0], 255);
+  EXPECT_EQ(f.e.GP(f.animal)[2], 254);
+  EXPECT_EQ(f.e.GP(f.animal)[3], 254 - 0) << "the fill's own confidence";
+  FillBench g("5555555555");
+  g.Fill("2111111111", "1111111111", 1.0, 1);
+  EXPECT_EQ(g.e.Codes(g.animal)[0], '3') << "swapped: hap_a is maternal";
+}
+
+TEST(PopFill, NothingIsWrittenWithoutAPositionKnownOnBothHaplotypes) {
+  FillBench f("5555555555");
+  f.Fill("1111111111", "0000000000", 1.0);
+  EXPECT_EQ(f.e.Codes(f.animal), "5555555555");
+  EXPECT_EQ(f.e.GP(f.animal)[5], 0);
+}
+
+TEST(PopFill, ParentCheckDegradesWithTheParentsConfidence) {
+  // Both parents on the HD chip (chip 1), homozygous 0: a fill of 2 conflicts
+  // with both. With both parents' confidences below 150 from SNP 4 on, the
+  // checks end there.
+  FillBench f("5555555555", 1, 1);
+  for (int k = 4; k < 10; ++k) {
+    f.e.GP(1)[static_cast<size_t>(k)] = 100;
+    f.e.GP(2)[static_cast<size_t>(k)] = 100;
+  }
+  f.Fill("2222222222", "2222222222", 1.0);
+  // SNPs 0..3 conflict (4 of 10 compared): E = max(0.05, 1 - 1.2).
+  EXPECT_EQ(f.e.Codes(f.animal), "5555222222");
+  EXPECT_EQ(f.e.GP(f.animal)[9], 1);
+  // Only the sire's confidence low: the dam is still checked from there on.
+  FillBench g("5555555555", 1, 1);
+  for (int k = 4; k < 10; ++k) g.e.GP(1)[static_cast<size_t>(k)] = 100;
+  g.Fill("2222222222", "2222222222", 1.0);
+  EXPECT_EQ(g.e.Codes(g.animal), "5555555555") << "every SNP conflicts with the dam";
+}
+
+}  // namespace
