@@ -1,6 +1,6 @@
 // Pieces of the population stage reachable without a whole run: which
-// animals lose their family phase, the thinned pseudo chip of large windows,
-// and the sub-segment levels of a segment.
+// animals lose their family phase, the thinned pseudo chip of large windows
+// (and which windows take it), and the sub-segment levels of a segment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,6 +184,24 @@ TEST(PopSubLevels, SegmentSizeGivesUpToTwoSmallerLevels) {
       EXPECT_FALSE(l.SegmData.empty()) << c.chip_snps << " level " << i;
     }
   }
+}
+
+// Whether RunChipWindows thinned the chip for a window of the given size:
+// entry 0 of ChipOrder is rewritten only on the pseudo-chip path.
+bool RunsOnPseudoChip(int window) {
+  PopEngine e({std::string(1501, '1')}, kHD);
+  e.Animal(kHD, std::string(1501, '0'));
+  e.Wire();
+  e.imp.EHI.assign(2, SEHIStat{});
+  for (int k = 0; k < e.imp.NoSNPChr; ++k) e.imp.SNPMap[k]->ChipOrder[0] = 7;
+  e.imp.ChrSw[kHD] = {pop_test::Window(e, kHD, window, 0.65)};
+  e.imp.RunChipWindows(kHD);
+  return e.imp.SNPMap[0]->ChipOrder[0] != 7;
+}
+
+TEST(PopPseudoChip, WindowOf1500ChipSNPsRunsOnItsChipAnd1501OnThePseudoChip) {
+  EXPECT_FALSE(RunsOnPseudoChip(1500));
+  EXPECT_TRUE(RunsOnPseudoChip(1501));
 }
 
 }  // namespace
