@@ -93,6 +93,8 @@ class CImpute {
   void ResetUHap();
   void GetRefFromFiles();
   void GetRefByScore();
+  // Priority score of an automatic reference candidate whose HD chip is hd.
+  static double RefScore(const SRecord& rec, int hd, int no_chip);
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();

@@ -54,14 +54,25 @@ int NoPrgOnChip(const SRecord& rec, int c) {
   return c < static_cast<int>(v.size()) ? v[static_cast<size_t>(c)] : 0;
 }
 
-// Priority score of an automatic reference candidate.
-double RefScore(const SRecord& rec, int hd, int no_chip) {
+// Codes 3 and 4 become 1, codes above 5 become 5.
+void ResetRow(unsigned char* row, int n) {
+  for (int k = 0; k < n; ++k) {
+    if (row[k] == 3 || row[k] == 4) row[k] = 1;
+    if (row[k] > 5) row[k] = 5;
+  }
+}
+
+}  // namespace
+
+// The first row of the score table that applies; P is -1 without a parent
+// on the HD chip.
+double CImpute::RefScore(const SRecord& rec, int hd, int no_chip) {
   const int own = NoPrgOnChip(rec, hd);
   int all = 0;
   for (int c = 0; c <= no_chip; ++c) all += NoPrgOnChip(rec, c);
   const bool sire_hd = rec.Sire->Chip == hd;
   const bool dam_hd = rec.Dam->Chip == hd;
-  int p = -1;  // no HD parent: no value
+  int p = -1;
   if (sire_hd) p = NoPrgOnChip(*rec.Sire, hd);
   if (dam_hd) p = std::max(p, NoPrgOnChip(*rec.Dam, hd));
   if (own >= 10 && sire_hd && dam_hd) return 122;
@@ -85,16 +96,6 @@ double RefScore(const SRecord& rec, int hd, int no_chip) {
   if (own >= 1) return 14;
   return 12;
 }
-
-// Codes 3 and 4 become 1, codes above 5 become 5.
-void ResetRow(unsigned char* row, int n) {
-  for (int k = 0; k < n; ++k) {
-    if (row[k] == 3 || row[k] == 4) row[k] = 1;
-    if (row[k] > 5) row[k] = 5;
-  }
-}
-
-}  // namespace
 
 void CImpute::GetPopTargetList() {
   const CMO& opt = *Opt;
