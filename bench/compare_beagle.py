@@ -29,7 +29,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RELEASE = os.path.join(ROOT, "build", "release")
-GROUPS = [("hd", "high-density, missing calls"), ("ld", "low-density"),
+GROUPS = [("hd", "high-density, every call"), ("ld", "low-density"),
           ("ungen", "not genotyped")]
 MAF_CLASSES = [0.0, 0.01, 0.025, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5]
 
