@@ -138,7 +138,6 @@ class CMerge {
  public:
   explicit CMerge(CImpute& imp)
       : Imp(imp),
-        Opt(*imp.Opt),
         G(*imp.Opt->Genotype),
         Files(G.NoChr),
         Anim(static_cast<size_t>(imp.NoLGI)),
@@ -233,7 +232,6 @@ class CMerge {
   }
 
   CImpute& Imp;
-  const CMO& Opt;
   const CGenotype& G;
   CResultFiles Files;
   std::vector<SSNPStat> Anim;        // genotype-list order
