@@ -12,15 +12,8 @@
 #   KEEP=1     keep the work folder (default: removed at the end)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/release}
-work=${1:-$(mktemp -d /tmp/tolvane_merge_bench_XXXXXX)}
-mkdir -p "$work"
-cleanup() { [ "${KEEP:-0}" = 1 ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 >/dev/null
+source "$(dirname "$0")/bench_common.sh"
+bench_work "${1:-}" tolvane_merge_bench
 
 "$build/tolvane_sim" --preset large --sex-chromosome --seed 1 --out "$work" >/dev/null
 rm -f "$work/truth_haplotypes.txt"  # not needed here, and large

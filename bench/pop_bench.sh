@@ -11,17 +11,10 @@
 #   KEEP=1     keep the work folder (default: removed at the end)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/release}
+source "$(dirname "$0")/bench_common.sh"
 preset=${1:?preset}
 njob=${2:-1}
-work=${3:-$(mktemp -d /tmp/tolvane_pop_bench_XXXXXX)}
-mkdir -p "$work"
-cleanup() { [ "${KEEP:-0}" = 1 ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 >/dev/null
+bench_work "${3:-}" tolvane_pop_bench
 
 "$build/tolvane_sim" --preset "$preset" --seed 1 --out "$work" >/dev/null
 printf 'njob = %d;\n' "$njob" >>"$work/run.ctr"
