@@ -10,7 +10,7 @@
 # Usage: bench/impute_chr_bench.sh [work folder]
 #   BUILD_DIR  release build folder (default build/release; built if needed)
 #   RUNS       runs to take the best of (default 3)
-#   KEEP=1     keep the work folder (default: removed at the end)
+#   KEEP=1     keep the temporary work folder (a folder you name is always kept)
 set -euo pipefail
 
 source "$(dirname "$0")/bench_common.sh"

@@ -9,7 +9,7 @@
 #
 # Usage: bench/impute_merge_bench.sh [work folder]
 #   BUILD_DIR  release build folder (default build/release; built if needed)
-#   KEEP=1     keep the work folder (default: removed at the end)
+#   KEEP=1     keep the temporary work folder (a folder you name is always kept)
 set -euo pipefail
 
 source "$(dirname "$0")/bench_common.sh"

@@ -8,7 +8,7 @@
 #
 # Usage: bench/pop_bench.sh PRESET [NJOB] [work folder]   (PRESET: small, medium, large)
 #   BUILD_DIR  release build folder (default build/release; built if needed)
-#   KEEP=1     keep the work folder (default: removed at the end)
+#   KEEP=1     keep the temporary work folder (a folder you name is always kept)
 set -euo pipefail
 
 source "$(dirname "$0")/bench_common.sh"
