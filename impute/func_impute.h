@@ -44,6 +44,10 @@ void CopyFileKeepMode(const std::string& src, const std::string& dst);
 // that counts as support: 4 up to 28, 3 up to 37, 2 up to 55, then any.
 int SupportCount(int score);
 
+// Drops an animal's phase over n SNPs: phased heterozygotes (3, 4) become 1
+// and half-known codes (above 5) become 5.
+void DropRowPhase(unsigned char* row, int n);
+
 class CImpute {
  public:
   // ---- driver

@@ -16,6 +16,7 @@
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "impute/func_impute_family.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ constexpr double kMinHapAccuracy = 0.5;
 constexpr unsigned char kObserved = 255;
 constexpr unsigned char kFamilyFilled = 254;
 
-int HDProgeny(const SRecord& rec, int hd) {
-  const std::vector<int>& v = rec.PrgInfo->NoPrgChip;
-  return hd < static_cast<int>(v.size()) ? v[static_cast<size_t>(hd)] : 0;
-}
-
-// Half-known codes become 5, phased heterozygotes 1.
-void DropRowPhase(unsigned char* row, int n) {
-  for (int k = 0; k < n; ++k) {
-    if (row[k] > 5) row[k] = 5;
-    if (row[k] == 3 || row[k] == 4) row[k] = 1;
-  }
-}
-
 }  // namespace
 
 // An animal whose family phase rests on no genotyped or real parent and on
@@ -52,9 +40,9 @@ bool CImpute::FamilyPhaseUntrusted(int i) const {
   const bool anchored = s > 0 || d > 0 || (s != 0 && d != 0);
   const SEHIStat& e = EHI[static_cast<size_t>(i)];
   if (!anchored) {
-    const bool few_prg = HDProgeny(*rec.Sire, HDChip) < kParentHDPrg &&
-                         HDProgeny(*rec.Dam, HDChip) < kParentHDPrg &&
-                         HDProgeny(rec, HDChip) < kOwnHDPrg;
+    const bool few_prg = family::NoPrgOnChip(*rec.Sire, HDChip) < kParentHDPrg &&
+                         family::NoPrgOnChip(*rec.Dam, HDChip) < kParentHDPrg &&
+                         family::NoPrgOnChip(rec, HDChip) < kOwnHDPrg;
     if (few_prg || e.MissFam > kMaxMissFam) return true;
   }
   return rec.Chip != 0 && e.HapAccuracy <= kMinHapAccuracy;

@@ -13,6 +13,7 @@
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "impute/func_impute_family.h"
 
 namespace {
 
@@ -48,33 +49,26 @@ bool ForEachListedID(const CPed& ped, const std::string& name, Fn fn) {
   return any;
 }
 
-// Progeny of rec on chip c (0 for the unknown parent's empty record).
-int NoPrgOnChip(const SRecord& rec, int c) {
-  const std::vector<int>& v = rec.PrgInfo->NoPrgChip;
-  return c < static_cast<int>(v.size()) ? v[static_cast<size_t>(c)] : 0;
-}
+}  // namespace
 
-// Codes 3 and 4 become 1, codes above 5 become 5.
-void ResetRow(unsigned char* row, int n) {
+void DropRowPhase(unsigned char* row, int n) {
   for (int k = 0; k < n; ++k) {
     if (row[k] == 3 || row[k] == 4) row[k] = 1;
     if (row[k] > 5) row[k] = 5;
   }
 }
 
-}  // namespace
-
 // The first row of the score table that applies; P is -1 without a parent
 // on the HD chip.
 double CImpute::RefScore(const SRecord& rec, int hd, int no_chip) {
-  const int own = NoPrgOnChip(rec, hd);
+  const int own = family::NoPrgOnChip(rec, hd);
   int all = 0;
-  for (int c = 0; c <= no_chip; ++c) all += NoPrgOnChip(rec, c);
+  for (int c = 0; c <= no_chip; ++c) all += family::NoPrgOnChip(rec, c);
   const bool sire_hd = rec.Sire->Chip == hd;
   const bool dam_hd = rec.Dam->Chip == hd;
   int p = -1;
-  if (sire_hd) p = NoPrgOnChip(*rec.Sire, hd);
-  if (dam_hd) p = std::max(p, NoPrgOnChip(*rec.Dam, hd));
+  if (sire_hd) p = family::NoPrgOnChip(*rec.Sire, hd);
+  if (dam_hd) p = std::max(p, family::NoPrgOnChip(*rec.Dam, hd));
   if (own >= 10 && sire_hd && dam_hd) return 122;
   if (own >= 10 && ((sire_hd && rec.Dam->Chip == -1) || (dam_hd && rec.Sire->Chip == -1)))
     return 121;
@@ -229,7 +223,8 @@ void CImpute::GetAncPop() {
   for (int i : RefList) {
     const SRecord& rec = *LGI[i].Rec;
     fprintf(f, "%-20s", rec.ID);
-    for (int c = first_chip; c <= SNPList->NoChip; ++c) fprintf(f, " %11d", NoPrgOnChip(rec, c));
+    for (int c = first_chip; c <= SNPList->NoChip; ++c)
+      fprintf(f, " %11d", family::NoPrgOnChip(rec, c));
     fprintf(f, "\n");
   }
   fclose(f);
@@ -245,7 +240,7 @@ void CImpute::ResetUHap() {
       const std::string& name = opt.ResetUHapFiles[static_cast<size_t>(k)];
       const bool any = ForEachListedID(*opt.Ped, name, [&](int code) {
         const int lgi = Rec[code].LGIIdx;
-        if (lgi > 0) ResetRow(Gtyp[lgi], NoSNPChr);
+        if (lgi > 0) DropRowPhase(Gtyp[lgi], NoSNPChr);
       });
       if (!any && CurChr == 1) Warn("Warning: \"%s\" is empty.\n", name.c_str());
     }
@@ -254,6 +249,6 @@ void CImpute::ResetUHap() {
   for (int c = 0; c <= kMaxChip; ++c) {
     if (!opt.ResetUHapChip[c]) continue;
     for (int i = 1; i <= NoLGI; ++i)
-      if (LGI[i].Rec->Chip == c) ResetRow(Gtyp[i], NoSNPChr);
+      if (LGI[i].Rec->Chip == c) DropRowPhase(Gtyp[i], NoSNPChr);
   }
 }
