@@ -13,26 +13,20 @@
 #include "control/func_mytime.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
+#include "parentage/func_parentagetest_rows.h"
 
 namespace {
 
 constexpr int kPreferredNoSNP = 50000;  // the default chip is the one nearest this
 constexpr int kMatrixBlockCells = 50000000;
-constexpr char kMissingCode = 5;
-
-// The name of chromosome work file of chromosome number chr_no.
-std::string WorkFilePath(const CMO& opt, int chr_no) {
-  char name[16];
-  snprintf(name, sizeof name, "tg%02d.bin", chr_no);
-  return opt.OutputFolder + name;
-}
 
 // Folds a code of a work file into the test's codes 0, 1, 2, 5: phased
 // heterozygotes count as 1, partial and missing calls as 5.
 char FoldCode(unsigned char code) {
   if (code == 3 || code == 4) return 1;
-  if (code > 4) return kMissingCode;
+  if (code > 4) return parentage::kMissing;
   return static_cast<char>(code);
 }
 
@@ -284,7 +278,8 @@ void CParentTest::ReadTargetFiles() {
 void CParentTest::GetSubSetGtyp() {
   PTGtypMat.Allocate(NoLGI + 1, NoPTSNP, MyMax(1, kMatrixBlockCells / NoPTSNP));
   PTGtyp = PTGtypMat.Row;
-  for (int i = 0; i <= NoLGI; ++i) memset(PTGtyp[i], kMissingCode, static_cast<size_t>(NoPTSNP));
+  for (int i = 0; i <= NoLGI; ++i)
+    memset(PTGtyp[i], parentage::kMissing, static_cast<size_t>(NoPTSNP));
   for (int k = 1; k <= Opt->Genotype->NoChr; ++k) LoadWorkFile(k);
   // Packed in the pairing order, so that the pair scans read the partners'
   // rows one after the other.
@@ -300,12 +295,9 @@ void CParentTest::GetSubSetGtyp() {
 void CParentTest::LoadWorkFile(int k) {
   const CGenotype& g = *Opt->Genotype;
   const SChrInfo& chr = g.Chr[k];
-  const std::string path = WorkFilePath(*Opt, g.ChrNo[k]);
+  const std::string path = WorkFileName(Opt->OutputFolder, g.ChrNo[k]);
   const char* fname = path.c_str();
-  FILE* f = Myfopen(fname, "rb");
-  char magic[8] = {};
-  if (fread(magic, 1, 7, f) != 7 || magic[6] != '1')
-    Abort("Format of \"%s\" is invalid. (104)\n", fname);
+  FILE* f = OpenWorkFile(path, 104);
 
   int first_col = 0;
   for (int c = 1; c < k; ++c) first_col += NoPTSNPChr[static_cast<size_t>(c)];
@@ -313,16 +305,14 @@ void CParentTest::LoadWorkFile(int k) {
   std::vector<unsigned char> buf(static_cast<size_t>(chr.NoSNP) + 1);
   for (int i = 0; i < NoLGI; ++i) {
     std::int32_t code = 0;
-    if (fread(&code, sizeof code, 1, f) != 1) Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (!ReadWorkCode(f, code)) Abort("Format of \"%s\" is invalid. (105)\n", fname);
     if (code <= 0) continue;
     if (code > Ped->NoAnim) Abort("Format of \"%s\" is invalid. (105)\n", fname);
     const SRecord& r = Rec[code];
     const int chip = r.Chip;
     if (chip < 1 || chip > SNPList->NoChip || r.LGIIdx < 1)
       Abort("Format of \"%s\" is invalid. (105)\n", fname);
-    const SGBlockRead got = Opt->Phased
-                                ? Opt->GCompress.ReadCompressedG_6_3(buf.data(), chr.NoSNP, f)
-                                : Opt->GCompress.ReadCompressedG_3_5(buf.data(), chr.NoSNP, f);
+    const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, buf.data(), chr.NoSNP);
     if (!got.IsRow() || got.NoCode != chr.NoSNPChip[chip])
       Abort("Format of \"%s\" is invalid. (105)\n", fname);
     const std::vector<int>& map = PTChipMap[static_cast<size_t>(k)][static_cast<size_t>(chip)];
@@ -337,7 +327,7 @@ void CParentTest::LoadWorkFile(int k) {
 
 void CParentTest::RemoveWorkFiles() const {
   const CGenotype& g = *Opt->Genotype;
-  for (int k = 1; k <= g.NoChr; ++k) remove(WorkFilePath(*Opt, g.ChrNo[k]).c_str());
+  for (int k = 1; k <= g.NoChr; ++k) remove(WorkFileName(Opt->OutputFolder, g.ChrNo[k]).c_str());
 }
 
 void CParentTest::FreeMem() {
