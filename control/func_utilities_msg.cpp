@@ -17,11 +17,17 @@ namespace {
 
 std::string report_name = "report.txt";
 
+// Called with the report already closed: the message goes to standard error
+// only.
+[[noreturn]] void ReportWriteFailed(int err) {
+  Abort("Could not write [%s]; %s\n", report_name.c_str(), strerror(err));
+}
+
 [[noreturn]] void ReportFailed(int err) {
   FILE* f = rptfp;
-  rptfp = nullptr;  // the message goes to standard error only
+  rptfp = nullptr;
   fclose(f);
-  Abort("Could not write [%s]; %s\n", report_name.c_str(), strerror(err));
+  ReportWriteFailed(err);
 }
 
 void VPrintTo(FILE* f, const char* fmt, va_list args) {
@@ -134,10 +140,7 @@ void CloseReport() {
   if (fflush(rptfp) != 0) ReportFailed(errno);
   FILE* f = rptfp;
   rptfp = nullptr;
-  if (fclose(f) != 0) {
-    const int err = errno;
-    Abort("Could not write [%s]; %s\n", report_name.c_str(), strerror(err));
-  }
+  if (fclose(f) != 0) ReportWriteFailed(errno);
 }
 
 void Abort(const char* fmt, ...) {
