@@ -47,17 +47,6 @@ constexpr int SideAllele(int code, int side) {
   }
 }
 
-// The allele of a source call given the haplotype it came from (source 1 or
-// 2), 0 when none: homozygous calls give theirs, phased ones need a source.
-inline char AlleleOf(int code, int source) {
-  if (code == 0) return 1;
-  if (code == 2) return 2;
-  if (source == 0) return 0;
-  if (code == 3) return static_cast<char>(source);
-  if (code == 4) return static_cast<char>(3 - source);
-  return 0;
-}
-
 // Margin around a cluster of crossovers of a parent in the final pass, by
 // the cluster's span.
 double ClusterMargin(double span) {
@@ -318,14 +307,14 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
     if (depth == 1) {
       if (side_row[k] != 0) continue;
       quality[k] = kParentQuality;
-      side_row[k] = AlleleOf(arow[k], SourceRow[static_cast<size_t>(k)]);
+      side_row[k] = family::AlleleOf(arow[k], SourceRow[static_cast<size_t>(k)]);
       continue;
     }
     const int support = SupportRow[static_cast<size_t>(k)];
     const int src = SourceRow[static_cast<size_t>(k)];
     if (support < SegmMinInf || src == 0) continue;
     if (side_row[k] != 0 && quality[k] >= support) continue;
-    const char allele = AlleleOf(arow[k], src);
+    const char allele = family::AlleleOf(arow[k], src);
     if (allele == 0) continue;
     quality[k] = support;
     side_row[k] = allele;

@@ -20,6 +20,20 @@ inline bool IsCall(int code) { return code < kMissing; }
 inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
 inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
 
+// The allele of a call given the haplotype it came from (source 1 or 2), 0
+// when none: homozygous calls give theirs, phased ones need a source.
+inline char AlleleOf(int code, int source) {
+  if (code == 0) return 1;
+  if (code == 2) return 2;
+  if (source == 0) return 0;
+  if (code == 3) return static_cast<char>(source);
+  if (code == 4) return static_cast<char>(3 - source);
+  return 0;
+}
+
+// The unphased call of two known alleles (1 or 2 each).
+inline int CallOf(char s, char d) { return s != d ? 1 : s == 1 ? 0 : 2; }
+
 // Progeny list of a record; null for a record without a progeny record.
 inline const CLLGPrg* PrgListOf(const SRecord& rec) {
   return rec.PrgInfo != nullptr ? &rec.PrgInfo->PrgList : nullptr;

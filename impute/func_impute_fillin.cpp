@@ -27,16 +27,6 @@ constexpr int kUndoAfter = 41;            // ... and is restored up to here
 constexpr double kUndoShare = 0.04;       // rejected share of tried candidates that undoes a window
 constexpr int kMinHDPrgAddedParent = 12;  // HD progeny an added parent needs to fill progeny
 
-// Allele of a homozygous call (0 -> 1, 2 -> 2), else 0 (unknown).
-inline char HomAllele(int code) { return code == 0 ? 1 : code == 2 ? 2 : 0; }
-
-// The candidate call of two known alleles.
-inline int CallOf(char s, char d) { return s != d ? 1 : s == 1 ? 0 : 2; }
-
-}  // namespace
-
-namespace {
-
 // FillIn's progeny test at SNP k, with the candidate written in the row:
 // true when too many progeny blame it. Added progeny that blame it are put
 // on the erase list instead of counting.
@@ -122,7 +112,7 @@ void CImpute::FillIn(int animal, bool male, char* first, char* second, bool keep
         row[k] = static_cast<unsigned char>(HalfCall(*this, rec, s, d));
       continue;
     }
-    const int cand = CallOf(s, d);
+    const int cand = family::CallOf(s, d);
     row[k] = static_cast<unsigned char>(cand);
     if (IsCompatible(animal, k, cand, 0) != 0 || PrgReject(*this, animal, male, k)) {
       row[k] = kMissing;
@@ -162,8 +152,8 @@ void CImpute::ImputeFromParent() {
     const unsigned char* from_sire = IsChrX && male ? Gtyp[e.DamLGI] : Gtyp[e.SireLGI];
     const unsigned char* from_dam = Gtyp[e.DamLGI];
     for (int k = 0; k < n; ++k) {
-      first[k] = HomAllele(from_sire[k]);
-      second[k] = HomAllele(from_dam[k]);
+      first[k] = family::AlleleOf(from_sire[k], 0);
+      second[k] = family::AlleleOf(from_dam[k], 0);
     }
     FillIn(a, male, first, second, true, false);
     stat.MissFam = family::MissShare(Gtyp[a], n);

@@ -72,7 +72,7 @@ void ProvisionalCalls(CImpute& imp, int b, int min_alleles) {
     }
     first[k] = s;
     second[k] = d;
-    if (s != 0) row[k] = static_cast<unsigned char>(s != d ? 1 : s == 1 ? 0 : 2);
+    if (s != 0) row[k] = static_cast<unsigned char>(family::CallOf(s, d));
   }
 }
 

@@ -81,11 +81,7 @@ void CImpute::GetHapList(int half_sib, int animal, int side) {
   for (int k = 0; k < NoSNPChr; ++k) {
     const int src = SourceRow[static_cast<size_t>(k)];
     if (SupportRow[static_cast<size_t>(k)] < SegmMinInf || src == 0) continue;
-    const int code = hrow[k];
-    int allele = 0;
-    if (code == 0 || code == 2) allele = code == 0 ? 1 : 2;
-    if (code == 3) allele = src;
-    if (code == 4) allele = 3 - src;
+    const int allele = family::AlleleOf(hrow[k], src);
     if (allele != 0) ++Vote[static_cast<size_t>(allele - 1)][static_cast<size_t>(k)];
   }
 }
