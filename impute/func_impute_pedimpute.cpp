@@ -22,8 +22,8 @@ constexpr const char* kGenoFile = "genotypes.%02d";
 constexpr const char* kParamFile = "param.%02d";
 constexpr const char* kResultFile = "geno_filled.%02d";
 // The files named in the parameter file, in the order PedImpute reads them.
-constexpr const char* kParamFileNames[] = {"ped.%02d",         "markers.%02d",     "genotypes.%02d",
-                                           "geno_errors.%02d", "geno_filled.%02d", "haps_pop.%02d",
+constexpr const char* kParamFileNames[] = {kPedFile,           kMarkerFile,    kGenoFile,
+                                           "geno_errors.%02d", kResultFile,    "haps_pop.%02d",
                                            "haps_ani.%02d",    "xtra_log.%02d"};
 
 }  // namespace

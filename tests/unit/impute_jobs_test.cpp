@@ -21,6 +21,14 @@ constexpr const char* kFourChr =
     "e 3 100 5\nf 3 200 6\n"
     "g 4 100 7\nh 4 200 8\ni 4 300 9\nj 4 400 10\n";
 
+// Two animals on the four chromosomes, with njob jobs.
+void PrepareTwoAnimals(ImpRun& run, int njob) {
+  run.SNPInfo(kFourChr);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\nY 1 2100121012\n");
+  run.mo.NJob = njob;
+  run.Prepare();
+}
+
 TEST(ImputeJobs, LaunchOrderIsLargestChromosomeFirst) {
   ImpRun run;
   run.SNPInfo(kFourChr);
@@ -77,10 +85,7 @@ TEST_F(ImputeJobsMergeDeathTest, JobFoundGoneIsJudgedByItsFile) {
 // Forked jobs in the test process: every job's end is kept and normal.
 TEST(ImputeJobs, ParallelRunKeepsEveryJobEnd) {
   ImpRun run;
-  run.SNPInfo(kFourChr);
-  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\nY 1 2100121012\n");
-  run.mo.NJob = 3;
-  run.Prepare();
+  PrepareTwoAnimals(run, 3);
   ReportCapture report;
   run.Imp().DoParallel();
   ASSERT_EQ(run.Imp().ChrJobEnd.size(), 4u);
@@ -99,10 +104,7 @@ TEST(ImputeJobs, ParallelRunKeepsEveryJobEnd) {
 // generator is left as it was.
 TEST(ImputeJobs, ChromosomesWhoseJobCannotStartRunHere) {
   ImpRun run;
-  run.SNPInfo(kFourChr);
-  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 0120120120\nY 1 2100121012\n");
-  run.mo.NJob = 2;
-  run.Prepare();
+  PrepareTwoAnimals(run, 2);
   SJobOps ops;
   ops.Launch = [](int, int) { return -1; };
   ops.Poll = [](int, int&) {

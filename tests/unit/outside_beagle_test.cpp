@@ -14,10 +14,10 @@
 namespace {
 
 using outside_test::Chr2Codes;
-using outside_test::EndsWithAbort;
 using outside_test::Exchange;
+using outside_test::ExpectFaultStops;
+using outside_test::ExpectReadBack;
 using outside_test::Fmt;
-using outside_test::WithPath;
 
 std::string MarkerLine(const char* name, int pos) { return Fmt("%-50s %10d 1 2\n", name, pos); }
 std::string SNPLine(const char* name, const char* pairs) {
@@ -72,10 +72,7 @@ TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
       {"fault=swap", "545", "550"},
   };
   for (const Case& c : cases) {
-    Exchange ex("beagle.jar", c.options);
-    ex.Imp().RunBeagle();
-    EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
-    EXPECT_EQ(ex.Row("K2"), c.k2) << c.options;
+    ExpectReadBack("beagle.jar", &CImpute::RunBeagle, c.options, c.k1, c.k2);
   }
 }
 
@@ -97,11 +94,8 @@ TEST(BeagleExchange, FaultyResultsStopTheRun) {
       {"fault=corrupt", "Result file \"%1\" is empty.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex("beagle.jar", c.options);
-    const std::string message =
-        WithPath(c.message, ex.run.OutPath("Tolvane.genotypes_ld_chr02.txt.phased"));
-    EXPECT_EXIT(ex.Imp().RunBeagle(), testing::ExitedWithCode(1), EndsWithAbort(message))
-        << c.options;
+    ExpectFaultStops("beagle.jar", &CImpute::RunBeagle, c.options,
+                     "Tolvane.genotypes_ld_chr02.txt.phased", c.message);
   }
 }
 

@@ -14,7 +14,8 @@ namespace {
 using outside_test::Chr2Codes;
 using outside_test::EndsWithAbort;
 using outside_test::Exchange;
-using outside_test::WithPath;
+using outside_test::ExpectFaultStops;
+using outside_test::ExpectReadBack;
 
 // Chromosome 2: the map's last line has 0 in its middle column; the study
 // file leaves out c, where no study animal is called; the half-known 6 goes
@@ -55,10 +56,7 @@ TEST(Impute2Exchange, ReadsBackWhatTheProgramReturns) {
   };
   const Case cases[] = {{"fault=half", "555"}, {"fault=swap", "545"}};
   for (const Case& c : cases) {
-    Exchange ex("impute2", c.options);
-    ex.Imp().RunImpute2();
-    EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
-    EXPECT_EQ(ex.Row("K2"), "550") << c.options;
+    ExpectReadBack("impute2", &CImpute::RunImpute2, c.options, c.k1, "550");
   }
 }
 
@@ -90,10 +88,7 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
        "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex("impute2", c.options);
-    const std::string message = WithPath(c.message, ex.run.OutPath(c.file));
-    EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message))
-        << c.options;
+    ExpectFaultStops("impute2", &CImpute::RunImpute2, c.options, c.file, c.message);
   }
 }
 

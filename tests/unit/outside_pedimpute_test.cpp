@@ -12,9 +12,9 @@
 namespace {
 
 using outside_test::Chr2Codes;
-using outside_test::EndsWithAbort;
 using outside_test::Exchange;
-using outside_test::WithPath;
+using outside_test::ExpectFaultStops;
+using outside_test::ExpectReadBack;
 
 // Chromosome 2: every pedigree record with its current parents (X has no
 // genotypes), markers numbered by map index, references then study animals
@@ -62,10 +62,7 @@ TEST(PedImputeExchange, ReadsBackWhatTheProgramReturns) {
   };
   const Case cases[] = {{"fault=fill", "010", "000"}, {"fault=extra=4", "515", "550"}};
   for (const Case& c : cases) {
-    Exchange ex("pedimpute", c.options);
-    ex.Imp().RunPedImpute();
-    EXPECT_EQ(ex.Row("K1"), c.k1) << c.options;
-    EXPECT_EQ(ex.Row("K2"), c.k2) << c.options;
+    ExpectReadBack("pedimpute", &CImpute::RunPedImpute, c.options, c.k1, c.k2);
   }
 }
 
@@ -84,10 +81,7 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
   };
   for (const Case& c : cases) {
-    Exchange ex("pedimpute", c.options);
-    const std::string message = WithPath(c.message, ex.run.OutPath("geno_filled.02"));
-    EXPECT_EXIT(ex.Imp().RunPedImpute(), testing::ExitedWithCode(1), EndsWithAbort(message))
-        << c.options;
+    ExpectFaultStops("pedimpute", &CImpute::RunPedImpute, c.options, "geno_filled.02", c.message);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "impute/func_impute.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/unit/impute_support.h"
@@ -149,6 +150,27 @@ inline std::string WithPath(std::string message, const std::string& path) {
 inline std::string EndsWithAbort(const std::string& message) {
   return tolvane_test::RegexQuote(tolvane_test::AbortOutput(message)) + "$";
 }
+
+#ifdef TOLVANE_SOURCE_DIR
+// The exchange `step` with the stand-in `program` run with `options` gives
+// K1 and K2 the rows k1 and k2.
+inline void ExpectReadBack(const char* program, void (CImpute::*step)(), const char* options,
+                           const char* k1, const char* k2) {
+  Exchange ex(program, options);
+  (ex.Imp().*step)();
+  EXPECT_EQ(ex.Row("K1"), k1) << options;
+  EXPECT_EQ(ex.Row("K2"), k2) << options;
+}
+
+// The exchange `step` with the stand-in `program` run with `options` stops
+// the run with message, its "%1" the path of `file` in the output folder.
+inline void ExpectFaultStops(const char* program, void (CImpute::*step)(), const char* options,
+                             const char* file, const char* message) {
+  Exchange ex(program, options);
+  const std::string text = WithPath(message, ex.run.OutPath(file));
+  EXPECT_EXIT((ex.Imp().*step)(), testing::ExitedWithCode(1), EndsWithAbort(text)) << options;
+}
+#endif
 
 // printf into a string, for expected file contents.
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
