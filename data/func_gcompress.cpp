@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "control/func_bytes16.h"
 #include "control/func_utilities.h"
 
 namespace {
@@ -56,31 +57,37 @@ constexpr const int* kPlaces6_3[] = {ss0, ss1, ss2};
 static_assert(sizeof kPlaces3_5 / sizeof kPlaces3_5[0] == kPacking3_5.Group, "3_5 places");
 static_assert(sizeof kPlaces6_3 / sizeof kPlaces6_3[0] == kPacking6_3.Group, "6_3 places");
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+// Whether codes[0..n-1] hold a byte of at least `limit`, and one of at least
+// kCodeLimit, from one pass over the row.
+struct SCodeRange {
+  bool AtLimit = false;
+  bool Unpackable = false;
+};
 
-// True when a byte of the 8 at p is `limit` (1..128) or more (exact for every
-// byte value: the low seven bits cannot carry into the next byte).
-bool WordHasAtLeast(const unsigned char* p, unsigned limit) {
-  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-  std::uint64_t x;
-  memcpy(&x, p, 8);
-  return ((x | ((x & kLow7) + (128 - limit) * kEachByte)) & (0x80 * kEachByte)) != 0;
-}
-
-bool AnyAtLeast(const unsigned char* codes, int n, unsigned limit) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8)
-    if (WordHasAtLeast(codes + i, limit)) return true;
-  for (; i < n; i++)
-    if (codes[i] >= limit) return true;
-  return false;
+SCodeRange ScanCodes(const unsigned char* codes, int n, unsigned char limit) {
+  bytes16::V16 at_limit = {};
+  bytes16::V16 unpackable = {};
+  int i = bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        bytes16::PrefetchAhead(codes + at);
+        const bytes16::V16 x = bytes16::Load(codes + at);
+        at_limit |= bytes16::AtLeast(x, limit);
+        unpackable |= bytes16::AtLeast(x, kCodeLimit);
+      },
+      [] {});
+  SCodeRange r{bytes16::Any(at_limit), bytes16::Any(unpackable)};
+  for (; i < n; i++) {
+    r.AtLimit |= codes[i] >= limit;
+    r.Unpackable |= codes[i] >= kCodeLimit;
+  }
+  return r;
 }
 
 // A byte of 10 or more would read back as a packed group, so it is refused.
 void RequirePackableCodes(const unsigned char* codes, int n) {
-  int i = 0;
-  while (i + 8 <= n && !WordHasAtLeast(codes + i, kCodeLimit)) i += 8;
-  for (; i < n; i++) {
+  if (!ScanCodes(codes, n, kCodeLimit).Unpackable) return;
+  for (int i = 0; i < n; i++) {
     if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
   }
 }
@@ -120,17 +127,47 @@ Bytes PackGroups(const SPacking& packing, const int* const (&places)[kGroup],
   return out;
 }
 
-// PackGroups for a 6_3 row without codes 6..9 (every unphased row): every
-// group is one byte 10 + 36 c0 + 6 c1 + c2, at most 225.
-Bytes PackSmallCodes6_3(const unsigned char* codes, int n) {
-  const int full = n / kPacking6_3.Group * kPacking6_3.Group;
-  Bytes out(static_cast<std::size_t>(full / kPacking6_3.Group + (n - full)));
-  unsigned char* o = out.data();
-  for (int i = 0; i < full; i += kPacking6_3.Group)
-    *o++ = static_cast<unsigned char>(kFirstPacked + ss0[codes[i]] + ss1[codes[i + 1]] +
-                                      ss2[codes[i + 2]]);
-  if (n > full) memcpy(o, codes + full, static_cast<std::size_t>(n - full));
-  return out;
+// Packs the 8 groups of codes[0..23] (codes 0..5) into out[0..7], reading
+// codes[0..25]. Byte i of x * (1 + 6 * 2^8 + 36 * 2^16) for eight codes x
+// (in little-endian order) is 36 b[i-2] + 6 b[i-1] + b[i], at most 215, so no
+// byte carries into the next: bytes 2 and 5 are the groups b0..b2, b3..b5.
+void PackEightGroups6_3(const unsigned char* codes, unsigned char* out) {
+  constexpr std::uint64_t kPlaces = 1 + (6 << 8) + (36 << 16);
+  constexpr std::uint64_t kEachFirstPacked = 0x0101010101010101ULL * kFirstPacked;
+  std::uint64_t groups = 0;
+  for (int q = 0; q < 4; ++q) {
+    std::uint64_t x;
+    memcpy(&x, codes + 6 * q, sizeof x);
+    const std::uint64_t p = x * kPlaces;
+    groups |= ((p >> 16) & 0xFF) << (16 * q);
+    groups |= ((p >> 40) & 0xFF) << (16 * q + 8);
+  }
+  groups += kEachFirstPacked;
+  memcpy(out, &groups, sizeof groups);
+}
+
+// Writes the block of a 6_3 row without codes 6..9 (every unphased row),
+// the same as PackGroups would: every group is one byte 10 + 36 c0 + 6 c1 +
+// c2 (at most 225), then the tail raw. The bytes go out a buffer at a time.
+void WriteSmallCodes6_3(const unsigned char* codes, int n, FILE* f) {
+  constexpr int kGroup = kPacking6_3.Group;
+  const int full = n / kGroup * kGroup;
+  const std::int32_t count = full / kGroup + (n - full);
+  Myfwrite(&count, sizeof count, 1, f);
+  unsigned char buffer[4096];
+  int i = 0;
+  while (i < full) {
+    int m = 0;
+    if (bytes16::kLittleEndian) {
+      for (; m + 8 <= static_cast<int>(sizeof buffer) && i + 26 <= n; m += 8, i += 24)
+        PackEightGroups6_3(codes + i, buffer + m);
+    }
+    for (; m < static_cast<int>(sizeof buffer) && i < full; ++m, i += kGroup)
+      buffer[m] = static_cast<unsigned char>(kFirstPacked + 36 * codes[i] + 6 * codes[i + 1] +
+                                             codes[i + 2]);
+    Myfwrite(buffer, 1, static_cast<std::size_t>(m), f);
+  }
+  if (n > full) Myfwrite(codes + full, 1, static_cast<std::size_t>(n - full), f);
 }
 
 // Reads the count and the packed bytes of one block. Row means `packed`
@@ -243,12 +280,13 @@ void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f
 
 void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
-  RequirePackableCodes(codes, n);
-  constexpr unsigned kFirstRawCode6_3 = 6;  // codes from 6 on make their group raw
-  if (AnyAtLeast(codes, n, kFirstRawCode6_3)) {
+  constexpr unsigned char kFirstRawCode6_3 = 6;  // codes from 6 on make their group raw
+  const SCodeRange range = ScanCodes(codes, n, kFirstRawCode6_3);
+  if (range.Unpackable) RequirePackableCodes(codes, n);
+  if (range.AtLimit) {
     WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
   } else {
-    WriteBlock(PackSmallCodes6_3(codes, n), f);
+    WriteSmallCodes6_3(codes, n, f);
   }
 }
 

@@ -1,5 +1,5 @@
-// Genotype-code rows eight bytes at a time: the loops over animals x SNPs
-// that only classify codes (missing shares, confidences, output characters).
+// Genotype-code rows eight bytes at a time, for the loops that turn codes
+// into other bytes (output characters) or compare rows a word at a time.
 // Every function assumes bytes of 0..127 (genotype codes are 0..9 outside the
 // pedigree phasing), so no addition carries into the next byte.
 #ifndef TOLVANE_IMPUTE_FUNC_CODES_SWAR_H
@@ -37,46 +37,6 @@ inline int SumBytes(std::uint64_t x) {
   constexpr std::uint64_t kEachLane16 = 0x0001000100010001ULL;
   const std::uint64_t pairs = (x & kLowByteOfLane16) + ((x >> 8) & kLowByteOfLane16);
   return static_cast<int>((pairs * kEachLane16) >> 48);
-}
-
-// Words a byte-lane counter takes before it must be summed (1 per word).
-constexpr int kLaneWords = 255;
-
-// Bytes of row[0..n-1] that are at least k (1..128). The 0/1 bytes of up to
-// kLaneWords words are added lane by lane, then summed.
-inline int CountAtLeast(const unsigned char* row, int n, unsigned k) {
-  int count = 0;
-  int j = 0;
-  while (j + 8 <= n) {
-    std::uint64_t lanes = 0;
-    for (int w = 0; w < kLaneWords && j + 8 <= n; ++w, j += 8)
-      lanes += HighBitsAtLeast(Load(row + j), k) >> 7;
-    count += SumBytes(lanes);
-  }
-  for (; j < n; ++j) count += row[j] >= k;
-  return count;
-}
-
-// CountAtLeast for two thresholds lo and hi (1..128) in one pass.
-inline void CountAtLeastTwo(const unsigned char* row, int n, unsigned lo, unsigned hi, int& at_lo,
-                            int& at_hi) {
-  at_lo = at_hi = 0;
-  int j = 0;
-  while (j + 8 <= n) {
-    std::uint64_t lanes_lo = 0;
-    std::uint64_t lanes_hi = 0;
-    for (int w = 0; w < kLaneWords && j + 8 <= n; ++w, j += 8) {
-      const std::uint64_t x = Load(row + j);
-      lanes_lo += HighBitsAtLeast(x, lo) >> 7;
-      lanes_hi += HighBitsAtLeast(x, hi) >> 7;
-    }
-    at_lo += SumBytes(lanes_lo);
-    at_hi += SumBytes(lanes_hi);
-  }
-  for (; j < n; ++j) {
-    at_lo += row[j] >= lo;
-    at_hi += row[j] >= hi;
-  }
 }
 
 }  // namespace codes_swar

@@ -25,6 +25,7 @@
 #include "control/func_matrix.h"
 #include "control/func_random.h"
 #include "control/func_segm.h"
+#include "impute/func_impute_callcount.h"
 #include "impute/func_stat.h"
 
 class CMO;
@@ -72,7 +73,9 @@ class CImpute {
   void DoChr(int chr);
 
   // ---- chromosome result file
-  void WriteChrStat1();
+  // Call counts of the chromosome as it stands (confidences once GP is set).
+  SChrCallCount CountChrCalls() const;
+  void WriteChrStat1(const SChrCallCount& counts);
   void WriteChrStat2();
   void SaveImpGtypChr();
   // Appends a SNPERRSTAT block: MErrTotal, then NoSNPChr per-SNP error counts.
@@ -435,7 +438,7 @@ class CImpute {
                unsigned char* scratch) const;
   void RunFamilySteps();
   void RunSecondStage();
-  void SetFinalMissRates();
+  void SetFinalMissRates(const SChrCallCount& counts);
   // Pieces of the output writer.
   void ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* codes);
   void MakeHapLines(const SRecord& rec, const unsigned char* codes, std::string& first,

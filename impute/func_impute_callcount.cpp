@@ -1,19 +1,15 @@
 #include "impute/func_impute_callcount.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "impute/func_codes_swar.h"
 
 namespace {
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr std::uint64_t kEachLane16 = 0x0001000100010001ULL;
-constexpr std::uint64_t kLowByteOfLane16 = 0x00FF00FF00FF00FFULL;
-constexpr int kFoldRows = 255;      // rows a lane takes before it is folded
-constexpr int kRowFoldWords = 128;  // words a row accumulator takes (16-bit sums of 2 x 254 a word)
-constexpr int kNoClass = 3;         // classes counted; the fourth is what remains
+using bytes16::V16;
+using bytes16::V8x16;
+
+constexpr int kFoldRows = 255;  // rows a lane takes before it is folded
+constexpr int kNoClass = 3;     // classes counted; the fourth is what remains
+constexpr unsigned char kFirstHalfKnown = 6;
 
 // Class of a byte for the plain count of the tail: 0, 1, 2, or 3 for
 // everything else.
@@ -22,59 +18,100 @@ int ClassOf(unsigned char b) {
   return b <= 2 ? b : 3;
 }
 
-// 0x01 in every byte of x that is 0, else 0; exact for every byte value.
-std::uint64_t OnesWhereZero(std::uint64_t x) {
-  const std::uint64_t nonzero = ((x & kLow7) + kLow7) | x;
-  return (~nonzero >> 7) & kEachByte;
+// Adds the class masks of the row's whole blocks to the row's counts and,
+// with kToSNP, to lane[0..2][b] (the SNPs of block b). The classes are
+// written out one by one so that the counters stay in registers.
+template <bool kToSNP>
+void CountCodeBlocks(const unsigned char* row, int n, V16* const lane[kNoClass], SRowCallCount& r) {
+  V16 acc0 = {}, acc1 = {}, acc2 = {}, acc_half = {};
+  V16* const lane0 = lane[0];
+  V16* const lane1 = lane[1];
+  V16* const lane2 = lane[2];
+  bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        bytes16::PrefetchAhead(row + at);
+        const V16 x = bytes16::Load(row + at);
+        const V16 m0 = bytes16::Equal(x, 0);
+        const V16 m2 = bytes16::Equal(x, 2);
+        const V16 m1 = bytes16::InRange(x, 1, 4) & ~m2;  // 1, 3 or 4
+        acc0 -= m0;
+        acc1 -= m1;
+        acc2 -= m2;
+        acc_half -= bytes16::AtLeast(x, kFirstHalfKnown);
+        if (kToSNP) {
+          const int b = at / bytes16::kLanes;
+          lane0[b] -= m0;
+          lane1[b] -= m1;
+          lane2[b] -= m2;
+        }
+      },
+      [&] {
+        r.Slot[0] += bytes16::SumLanes(acc0);
+        r.Slot[1] += bytes16::SumLanes(acc1);
+        r.Slot[2] += bytes16::SumLanes(acc2);
+        r.HalfKnown += bytes16::SumLanes(acc_half);
+        acc0 = acc1 = acc2 = acc_half = V16{};
+      });
 }
 
-using codes_swar::kHighBits;
-using codes_swar::Load;
-using codes_swar::SumBytes;
-
-// True when a byte of x is 10 or more (exact for every byte value).
-bool HasByteAbove9(std::uint64_t x) {
-  return ((x | ((x & kLow7) + (128 - 10) * kEachByte)) & kHighBits) != 0;
+// Sum of the eight 16-bit lanes of x.
+std::int64_t SumLanes16(V8x16 x) {
+  std::int64_t sum = 0;
+  for (int i = 0; i < bytes16::kLanes / 2; ++i) sum += x[i];
+  return sum;
 }
 
-// The 0x01 masks of classes 0, 1 and 2 of eight codes 0..9.
-void ClassMasks(std::uint64_t x, std::uint64_t m[3]) {
-  const std::uint64_t ge1 = (x + 0x7F * kEachByte) & kHighBits;
-  const std::uint64_t ge5 = (x + 0x7B * kEachByte) & kHighBits;
-  const std::uint64_t eq2 = ~((x ^ 0x02 * kEachByte) + 0x7F * kEachByte) & kHighBits;
-  m[0] = (ge1 ^ kHighBits) >> 7;
-  m[1] = ((ge1 & ~ge5) ^ eq2) >> 7;  // 1..4 but 2
-  m[2] = eq2 >> 7;
-}
-
-// The same masks for eight bytes of any value, byte by byte.
-void ClassMasksPlain(std::uint64_t x, std::uint64_t m[3]) {
-  m[0] = m[1] = m[2] = 0;
-  for (int j = 0; j < 8; ++j) {
-    const int c = ClassOf(static_cast<unsigned char>(x >> (8 * j)));
-    if (c < 3) m[c] |= std::uint64_t{1} << (8 * j);
-  }
-}
-
-// Sum of the four 16-bit lanes of x.
-std::int64_t SumLanes16(std::uint64_t x) {
-  return static_cast<std::int64_t>((x & 0xFFFF) + ((x >> 16) & 0xFFFF) + ((x >> 32) & 0xFFFF) +
-                                   (x >> 48));
+// Counts the confidences of the row's whole blocks that are at least `from`
+// and below 255 into the row's counts and, with kToSNP, into the lanes of
+// block b: count_lane[b], and the sums of the low and the high byte of each
+// 16-bit lane in sum_low[b] and sum_high[b].
+template <bool kToSNP>
+void CountConfidenceBlocks(const unsigned char* gp, int n, unsigned char from, V16* count_lane,
+                           V8x16* sum_low, V8x16* sum_high, SRowCallCount& r) {
+  V16 count_acc = {};
+  V8x16 low_acc = {};
+  V8x16 high_acc = {};
+  bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        bytes16::PrefetchAhead(gp + at);
+        const V16 x = bytes16::Load(gp + at);
+        const V16 in = bytes16::AtLeast(x, from) & ~bytes16::Equal(x, 255);
+        const V16 counted = x & in;
+        const V8x16 low = (V8x16)counted & 0xFF;
+        const V8x16 high = (V8x16)counted >> 8;
+        count_acc -= in;
+        low_acc += low;
+        high_acc += high;
+        if (kToSNP) {
+          const int b = at / bytes16::kLanes;
+          count_lane[b] -= in;
+          sum_low[b] += low;
+          sum_high[b] += high;
+        }
+      },
+      [&] {
+        r.NoGP += bytes16::SumLanes(count_acc);
+        r.GPSum += SumLanes16(low_acc) + SumLanes16(high_acc);
+        count_acc = V16{};
+        low_acc = high_acc = V8x16{};
+      });
 }
 
 }  // namespace
 
 CCallCounter::CCallCounter(int n, int gp_min)
-    : N(std::max(n, 0)), NoWord(N / 8), GPMin(std::min(std::max(gp_min, 0), 256)) {
-  const size_t words = static_cast<size_t>(NoWord);
+    : N(std::max(n, 0)), NoBlock(N / bytes16::kLanes), GPMin(std::min(std::max(gp_min, 0), 256)) {
+  const size_t blocks = static_cast<size_t>(NoBlock);
   for (int h = 0; h < 2; ++h) {
     for (int c = 0; c < kNoClass; ++c) {
-      CodeLane[h][c].assign(words, 0);
+      CodeLane[h][c].assign(blocks, V16{});
       Slot[h][c].assign(static_cast<size_t>(N), 0);
     }
-    GPSumLane[h].assign(words, 0);
+    GPSumLane[h].assign(blocks, V8x16{});
   }
-  GPCountLane.assign(words, 0);
+  GPCountLane.assign(blocks, V16{});
   GPCount.assign(static_cast<size_t>(N), 0);
   GPSum.assign(static_cast<size_t>(N), 0);
 }
@@ -87,57 +124,17 @@ SRowCallCount CCallCounter::AddRow(const unsigned char* row, const unsigned char
   return r;
 }
 
-namespace {
-
-// Adds the class masks of the row's whole words to the byte lanes acc (the
-// row) and, with kToSNP, lane[0..2][w] (the SNPs); acc is summed into
-// slot[0..2] every kLaneWords words.
-template <bool kToSNP>
-void CountCodeWords(const unsigned char* row, int no_word, std::uint64_t* const lane[3],
-                    std::int32_t slot[3]) {
-  std::uint64_t acc0 = 0, acc1 = 0, acc2 = 0;
-  int in_acc = 0;
-  for (int w = 0; w < no_word; ++w) {
-    const std::uint64_t x = Load(row + 8 * w);
-    std::uint64_t m[3];
-    if (HasByteAbove9(x)) {
-      ClassMasksPlain(x, m);
-    } else {
-      ClassMasks(x, m);
-    }
-    acc0 += m[0];
-    acc1 += m[1];
-    acc2 += m[2];
-    if (kToSNP) {
-      lane[0][w] += m[0];
-      lane[1][w] += m[1];
-      lane[2][w] += m[2];
-    }
-    if (++in_acc == codes_swar::kLaneWords) {
-      slot[0] += SumBytes(acc0);
-      slot[1] += SumBytes(acc1);
-      slot[2] += SumBytes(acc2);
-      acc0 = acc1 = acc2 = 0;
-      in_acc = 0;
-    }
-  }
-  slot[0] += SumBytes(acc0);
-  slot[1] += SumBytes(acc1);
-  slot[2] += SumBytes(acc2);
-}
-
-}  // namespace
-
 void CCallCounter::CountCodes(const unsigned char* row, bool add_to_snp, int half,
                               SRowCallCount& r) {
-  std::uint64_t* const lane[kNoClass] = {CodeLane[half][0].data(), CodeLane[half][1].data(),
-                                         CodeLane[half][2].data()};
+  V16* const lane[kNoClass] = {CodeLane[half][0].data(), CodeLane[half][1].data(),
+                               CodeLane[half][2].data()};
   if (add_to_snp) {
-    CountCodeWords<true>(row, NoWord, lane, r.Slot);
+    CountCodeBlocks<true>(row, N, lane, r);
   } else {
-    CountCodeWords<false>(row, NoWord, lane, r.Slot);
+    CountCodeBlocks<false>(row, N, lane, r);
   }
-  for (int k = 8 * NoWord; k < N; ++k) {
+  for (int k = NoBlock * bytes16::kLanes; k < N; ++k) {
+    r.HalfKnown += row[k] >= kFirstHalfKnown;
     const int c = ClassOf(row[k]);
     if (c == kNoClass) continue;
     ++r.Slot[c];
@@ -150,51 +147,15 @@ void CCallCounter::CountCodes(const unsigned char* row, bool add_to_snp, int hal
 }
 
 void CCallCounter::CountConfidences(const unsigned char* gp, bool add_to_snp, SRowCallCount& r) {
-  const std::uint64_t from_min = static_cast<std::uint64_t>(0x100 - GPMin) * kEachLane16;
-  // In four 16-bit lanes each holding a confidence 0..255: 1 in the lanes
-  // whose confidence is in [GPMin, 255), else 0.
-  auto in_range = [from_min](std::uint64_t v) {
-    return (((v + from_min) >> 8) & ~((v + kEachLane16) >> 8)) & kEachLane16;
-  };
-  std::uint64_t* count_lane = GPCountLane.data();
-  std::uint64_t count_acc = 0;  // byte lanes
-  std::uint64_t sum_acc = 0;    // 16-bit lanes
-  int in_acc = 0;
-  for (int w = 0; w < NoWord; ++w) {
-    const std::uint64_t x = Load(gp + 8 * w);
-    if (x == ~std::uint64_t{0}) continue;  // eight observed calls count nothing
-    const std::uint64_t zero = OnesWhereZero(x);
-    std::uint64_t in;  // 0x01 in the bytes counted
-    if ((zero | OnesWhereZero(~x)) == kEachByte) {
-      // Only 0 and 255: the zeros count (when GPMin is 0) and add nothing.
-      if (GPMin > 0) continue;
-      in = zero;
-    } else {
-      const std::uint64_t even = x & kLowByteOfLane16;
-      const std::uint64_t odd = (x >> 8) & kLowByteOfLane16;
-      const std::uint64_t in_even = in_range(even);
-      const std::uint64_t in_odd = in_range(odd);
-      in = in_even | (in_odd << 8);
-      const std::uint64_t sum_even = even & (in_even * 0xFFFF);
-      const std::uint64_t sum_odd = odd & (in_odd * 0xFFFF);
-      sum_acc += sum_even + sum_odd;
-      if (add_to_snp) {
-        GPSumLane[0][static_cast<size_t>(w)] += sum_even;
-        GPSumLane[1][static_cast<size_t>(w)] += sum_odd;
-      }
-    }
-    count_acc += in;
-    if (add_to_snp) count_lane[w] += in;
-    if (++in_acc == kRowFoldWords) {
-      r.NoGP += SumBytes(count_acc);
-      r.GPSum += SumLanes16(sum_acc);
-      count_acc = sum_acc = 0;
-      in_acc = 0;
-    }
+  // Counted: confidences in [GPMin, 255); none when GPMin is 255 or more.
+  const unsigned char from = static_cast<unsigned char>(std::min(GPMin, 255));
+  if (add_to_snp) {
+    CountConfidenceBlocks<true>(gp, N, from, GPCountLane.data(), GPSumLane[0].data(),
+                                GPSumLane[1].data(), r);
+  } else {
+    CountConfidenceBlocks<false>(gp, N, from, nullptr, nullptr, nullptr, r);
   }
-  r.NoGP += SumBytes(count_acc);
-  r.GPSum += SumLanes16(sum_acc);
-  for (int k = 8 * NoWord; k < N; ++k) {
+  for (int k = NoBlock * bytes16::kLanes; k < N; ++k) {
     const int g = gp[k];
     if (g >= 255 || g < GPMin) continue;
     ++r.NoGP;
@@ -210,29 +171,28 @@ void CCallCounter::CountConfidences(const unsigned char* gp, bool add_to_snp, SR
 void CCallCounter::FoldCodes(int half) {
   for (int c = 0; c < kNoClass; ++c) {
     std::int32_t* total = Slot[half][c].data();
-    for (int w = 0; w < NoWord; ++w) {
-      std::uint64_t& lane = CodeLane[half][c][static_cast<size_t>(w)];
-      for (int j = 0; j < 8; ++j)
-        total[8 * w + j] += static_cast<std::int32_t>((lane >> (8 * j)) & 0xFF);
-      lane = 0;
+    for (int b = 0; b < NoBlock; ++b) {
+      V16& lane = CodeLane[half][c][static_cast<size_t>(b)];
+      for (int j = 0; j < bytes16::kLanes; ++j) total[bytes16::kLanes * b + j] += lane[j];
+      lane = V16{};
     }
   }
   LaneRows[half] = 0;
 }
 
 void CCallCounter::FoldConfidences() {
-  for (int w = 0; w < NoWord; ++w) {
-    std::uint64_t& count = GPCountLane[static_cast<size_t>(w)];
-    for (int j = 0; j < 8; ++j)
-      GPCount[static_cast<size_t>(8 * w + j)] +=
-          static_cast<std::int32_t>((count >> (8 * j)) & 0xFF);
-    count = 0;
+  for (int b = 0; b < NoBlock; ++b) {
+    const size_t at = static_cast<size_t>(bytes16::kLanes * b);
+    V16& count = GPCountLane[static_cast<size_t>(b)];
+    for (int j = 0; j < bytes16::kLanes; ++j) GPCount[at + static_cast<size_t>(j)] += count[j];
+    count = V16{};
+    // Lane j of the low sums holds SNP 2j + kLowByte of the block.
     for (int p = 0; p < 2; ++p) {
-      std::uint64_t& sum = GPSumLane[p][static_cast<size_t>(w)];
-      for (int j = 0; j < 4; ++j)
-        GPSum[static_cast<size_t>(8 * w + 2 * j + p)] +=
-            static_cast<std::int64_t>((sum >> (16 * j)) & 0xFFFF);
-      sum = 0;
+      V8x16& sum = GPSumLane[p][static_cast<size_t>(b)];
+      const int byte = p == 0 ? bytes16::kLowByte : 1 - bytes16::kLowByte;
+      for (int j = 0; j < bytes16::kLanes / 2; ++j)
+        GPSum[at + static_cast<size_t>(2 * j + byte)] += sum[j];
+      sum = V8x16{};
     }
   }
   GPLaneRows = 0;

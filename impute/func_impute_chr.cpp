@@ -10,38 +10,37 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_bytes16.h"
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
-#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
+#include "impute/func_impute_family.h"
 
 namespace {
 
 constexpr unsigned char kMissing = 5;
 constexpr int kSlabCells = 50000000;  // largest slab of the per-animal matrices
 
-// Share of codes 5 or more (missing or half-known) in a row.
-double MissingShare(const unsigned char* row, int n) {
-  return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
-}
-
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 // Returns the number of codes 5 or more (those given 0).
 int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
   int missing = 0;
-  int k = 0;
-  while (k + 8 <= n) {
-    std::uint64_t lanes = 0;
-    for (int w = 0; w < codes_swar::kLaneWords && k + 8 <= n; ++w, k += 8) {
-      const std::uint64_t high = codes_swar::HighBitsAtLeast(codes_swar::Load(row + k), kMissing);
-      codes_swar::Store(~((high >> 7) * 0xFF), gp + k);
-      lanes += high >> 7;
-    }
-    missing += codes_swar::SumBytes(lanes);
-  }
+  bytes16::V16 lanes = {};
+  int k = bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        bytes16::PrefetchAhead(row + at);
+        const bytes16::V16 absent = bytes16::AtLeast(bytes16::Load(row + at), kMissing);
+        bytes16::Store(~absent, gp + at);
+        lanes -= absent;
+      },
+      [&] {
+        missing += bytes16::SumLanes(lanes);
+        lanes = bytes16::V16{};
+      });
   for (; k < n; ++k) {
     gp[k] = row[k] < kMissing ? 255 : 0;
     missing += row[k] >= kMissing;
@@ -166,7 +165,7 @@ void CImpute::ReadWorkFile() {
     e = SEHIStat{};
     e.SwitchSire = -1;
     e.SwitchDam = -1;
-    e.MissOrg = MissingShare(row, NoSNPChr);
+    e.MissOrg = family::MissShare(row, NoSNPChr);
   }
   fclose(f);
 }
@@ -194,16 +193,16 @@ void CImpute::ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned c
   for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[k];
 }
 
-// The missing rates at the end of the step: codes 5 or more, and the
-// half-known codes 6..9 among them, counted in one pass.
-void CImpute::SetFinalMissRates() {
-  for (int a = 1; a <= NoLGI; ++a) {
-    SEHIStat& e = EHI[static_cast<size_t>(a)];
-    int missing = 0;
-    int half_known = 0;
-    codes_swar::CountAtLeastTwo(Gtyp[a], NoSNPChr, kMissing, kMissing + 1, missing, half_known);
-    e.MissFinal = Divide(missing, NoSNPChr);
-    e.Partial = Divide(half_known, NoSNPChr);
+// The missing rates at the end of the step, from the call counts of the
+// rows: codes 5 or more (none of classes 0..2), and the half-known codes
+// 6..9 among them.
+void CImpute::SetFinalMissRates(const SChrCallCount& counts) {
+  size_t p = 0;
+  for (const SGINode* node = Opt->Genotype->GIList.Head; node != nullptr; node = node->Next, ++p) {
+    const SRowCallCount& r = counts.Rows[p];
+    SEHIStat& e = EHI[static_cast<size_t>(node->Rec->LGIIdx)];
+    e.MissFinal = Divide(r.Slot[3], NoSNPChr);
+    e.Partial = Divide(r.HalfKnown, NoSNPChr);
     if (!Opt->PopImpOn) e.MissFam = e.MissFinal;
   }
 }
@@ -270,7 +269,7 @@ void CImpute::DoChr(int chr) {
   AllocChrWork();
   ReadWorkFile();
 
-  WriteChrStat1();
+  WriteChrStat1(CountChrCalls());
   RemoveMErr(true, false, true);
 
   ShapeRows(GPMat, NoLGI + 1, NoSNPChr);
@@ -288,10 +287,13 @@ void CImpute::DoChr(int chr) {
   RunSecondStage();
   RemoveMErr0k();
   RemoveMErr(opt.RemoveMErrOn, true, true);
-  SetFinalMissRates();
+  // One count of the final rows gives both the missing rates (in the
+  // EHISTAT block) and the ANIMSTAT and SNPSTAT blocks that follow it.
+  const SChrCallCount final_counts = CountChrCalls();
+  SetFinalMissRates(final_counts);
 
   WriteChrStat2();
-  WriteChrStat1();
+  WriteChrStat1(final_counts);
   SaveImpGtypChr();
   FreeChrWork();
 

@@ -5,10 +5,10 @@
 #ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
 #define TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
 
+#include "control/func_bytes16.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
-#include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
 
 namespace family {
@@ -48,7 +48,7 @@ inline int NoPrgOnChip(const SRecord& rec, int c) {
 
 // Share of codes 5 or more in a row of n codes.
 inline double MissShare(const unsigned char* row, int n) {
-  return Divide(codes_swar::CountAtLeast(row, n, kMissing), n);
+  return Divide(bytes16::CountAtLeast(row, n, kMissing), n);
 }
 
 // Calls f(lgi_idx) for every progeny in the list, in list order; a null list

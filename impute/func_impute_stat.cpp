@@ -56,19 +56,26 @@ int ProgenyCount(const SRecord& rec) {
 
 }  // namespace
 
-void CImpute::WriteChrStat1() {
-  const CMO& opt = *Opt;
+SChrCallCount CImpute::CountChrCalls() const {
+  SChrCallCount counts;
+  counts.Rows.reserve(static_cast<size_t>(NoLGI));
+  CCallCounter counter(NoSNPChr, MyRound(GPThresh));
+  for (const SGINode* node = Opt->Genotype->GIList.Head; node != nullptr; node = node->Next) {
+    const SRecord& rec = *node->Rec;
+    const bool genotyped = rec.Chip >= 1;
+    counts.Rows.push_back(counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr,
+                                         genotyped, IsChrX && rec.Sex == 'm' ? 1 : 0));
+  }
+  counts.SNPs = counter.SNPCounts();
+  return counts;
+}
+
+void CImpute::WriteChrStat1(const SChrCallCount& counts) {
   const std::string name = ResultFileName(CurChr);
   FILE* f = Myfopen(name.c_str(), "ab+");
   WriteTag(kTagAnimStat, f);
 
-  CCallCounter counter(NoSNPChr, MyRound(GPThresh));
-  for (const SGINode* node = opt.Genotype->GIList.Head; node != nullptr; node = node->Next) {
-    const SRecord& rec = *node->Rec;
-    const bool genotyped = rec.Chip >= 1;
-    const SRowCallCount r =
-        counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr, genotyped,
-                       IsChrX && rec.Sex == 'm' ? 1 : 0);
+  for (const SRowCallCount& r : counts.Rows) {
     SSNPStat anim = {};
     for (int slot = 0; slot < 4; ++slot)
       anim.CallCount[kClassOfSlot[slot]] = static_cast<float>(r.Slot[slot]);
@@ -79,10 +86,10 @@ void CImpute::WriteChrStat1() {
     Myfwrite(&anim, sizeof anim, 1, f);
   }
 
-  const std::vector<SSNPCallCount> counts = counter.SNPCounts();
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
   for (int k = 0; k < NoSNPChr; ++k)
-    FillSNPRecord(counts[static_cast<size_t>(k)], GP != nullptr, SNPStats[static_cast<size_t>(k)]);
+    FillSNPRecord(counts.SNPs[static_cast<size_t>(k)], GP != nullptr,
+                  SNPStats[static_cast<size_t>(k)]);
   WriteTag(kTagSNPStat, f);
   Myfwrite(SNPStats.data(), sizeof(SSNPStat), SNPStats.size(), f);
   if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");

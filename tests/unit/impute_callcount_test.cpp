@@ -35,6 +35,7 @@ PlainCount CountPlainly(const std::vector<std::vector<unsigned char>>& codes,
     for (int k = 0; k < n; ++k) {
       const int c = PlainClass(codes[a][static_cast<size_t>(k)]);
       ++r.Slot[c];
+      r.HalfKnown += codes[a][static_cast<size_t>(k)] >= 6;
       if (add[a]) ++out.snps[static_cast<size_t>(k)].Slot[half[a]][c];
       const int g = gps[a][static_cast<size_t>(k)];
       if (g >= 255 || g < gp_min) continue;
@@ -87,6 +88,7 @@ TEST(ImputeCallCount, EqualsAPlainCount) {
         const size_t i = static_cast<size_t>(a);
         const SRowCallCount r = counter.AddRow(codes[i].data(), gps[i].data(), add[i], half[i]);
         for (int s = 0; s < 4; ++s) EXPECT_EQ(r.Slot[s], plain.rows[i].Slot[s]) << at;
+        EXPECT_EQ(r.HalfKnown, plain.rows[i].HalfKnown) << at;
         EXPECT_EQ(r.NoGP, plain.rows[i].NoGP) << at;
         EXPECT_EQ(r.GPSum, plain.rows[i].GPSum) << at;
       }
@@ -111,6 +113,7 @@ TEST(ImputeCallCount, RowsWithoutConfidencesCountNone) {
   EXPECT_EQ(r.Slot[1], 3);
   EXPECT_EQ(r.Slot[2], 1);
   EXPECT_EQ(r.Slot[3], 4);
+  EXPECT_EQ(r.HalfKnown, 3);
   EXPECT_EQ(r.NoGP, 0);
   EXPECT_EQ(counter.SNPCounts()[0].NoGP, 0);
 }
