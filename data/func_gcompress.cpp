@@ -57,36 +57,24 @@ constexpr const int* kPlaces6_3[] = {ss0, ss1, ss2};
 static_assert(sizeof kPlaces3_5 / sizeof kPlaces3_5[0] == kPacking3_5.Group, "3_5 places");
 static_assert(sizeof kPlaces6_3 / sizeof kPlaces6_3[0] == kPacking6_3.Group, "6_3 places");
 
-// Whether codes[0..n-1] hold a byte of at least `limit`, and one of at least
-// kCodeLimit, from one pass over the row.
-struct SCodeRange {
-  bool AtLimit = false;
-  bool Unpackable = false;
-};
-
-SCodeRange ScanCodes(const unsigned char* codes, int n, unsigned char limit) {
+// True when a byte of codes[0..n-1] is `limit` or more.
+bool AnyAtLeast(const unsigned char* codes, int n, unsigned char limit) {
   bytes16::V16 at_limit = {};
-  bytes16::V16 unpackable = {};
   int i = bytes16::ForEachBlock(
       n,
       [&](int at) {
         bytes16::PrefetchAhead(codes + at);
-        const bytes16::V16 x = bytes16::Load(codes + at);
-        at_limit |= bytes16::AtLeast(x, limit);
-        unpackable |= bytes16::AtLeast(x, kCodeLimit);
+        at_limit |= bytes16::AtLeast(bytes16::Load(codes + at), limit);
       },
       [] {});
-  SCodeRange r{bytes16::Any(at_limit), bytes16::Any(unpackable)};
-  for (; i < n; i++) {
-    r.AtLimit |= codes[i] >= limit;
-    r.Unpackable |= codes[i] >= kCodeLimit;
-  }
-  return r;
+  bool any = bytes16::Any(at_limit);
+  for (; i < n; i++) any |= codes[i] >= limit;
+  return any;
 }
 
 // A byte of 10 or more would read back as a packed group, so it is refused.
 void RequirePackableCodes(const unsigned char* codes, int n) {
-  if (!ScanCodes(codes, n, kCodeLimit).Unpackable) return;
+  if (!AnyAtLeast(codes, n, kCodeLimit)) return;
   for (int i = 0; i < n; i++) {
     if (codes[i] >= kCodeLimit) Abort("Genotype code %d cannot be packed.\n", codes[i]);
   }
@@ -127,47 +115,63 @@ Bytes PackGroups(const SPacking& packing, const int* const (&places)[kGroup],
   return out;
 }
 
-// Packs the 8 groups of codes[0..23] (codes 0..5) into out[0..7], reading
-// codes[0..25]. Byte i of x * (1 + 6 * 2^8 + 36 * 2^16) for eight codes x
-// (in little-endian order) is 36 b[i-2] + 6 b[i-1] + b[i], at most 215, so no
-// byte carries into the next: bytes 2 and 5 are the groups b0..b2, b3..b5.
-void PackEightGroups6_3(const unsigned char* codes, unsigned char* out) {
+constexpr unsigned char kFirstRawCode6_3 = 6;  // codes from 6 on make their 6_3 group raw
+
+// Packs the 8 groups of codes[0..23] into out[0..7], reading codes[0..25];
+// returns the high bit of each of codes[0..25] that is kFirstRawCode6_3 or
+// more (out is then of no use). Byte i of x * (1 + 6 * 2^8 + 36 * 2^16) for
+// eight codes x of 0..5 (in little-endian order) is 36 b[i-2] + 6 b[i-1] +
+// b[i], at most 215, so no byte carries into the next: bytes 2 and 5 are the
+// groups b0..b2 and b3..b5.
+std::uint64_t PackEightGroups6_3(const unsigned char* codes, unsigned char* out) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
   constexpr std::uint64_t kPlaces = 1 + (6 << 8) + (36 << 16);
-  constexpr std::uint64_t kEachFirstPacked = 0x0101010101010101ULL * kFirstPacked;
   std::uint64_t groups = 0;
+  std::uint64_t raw = 0;
   for (int q = 0; q < 4; ++q) {
     std::uint64_t x;
     memcpy(&x, codes + 6 * q, sizeof x);
+    // Exact for every byte value: the low seven bits cannot carry out.
+    raw |=
+        (x | ((x & 0x7F * kEachByte) + (128 - kFirstRawCode6_3) * kEachByte)) & (0x80 * kEachByte);
     const std::uint64_t p = x * kPlaces;
     groups |= ((p >> 16) & 0xFF) << (16 * q);
     groups |= ((p >> 40) & 0xFF) << (16 * q + 8);
   }
-  groups += kEachFirstPacked;
+  groups += kFirstPacked * kEachByte;
   memcpy(out, &groups, sizeof groups);
+  return raw;
 }
 
-// Writes the block of a 6_3 row without codes 6..9 (every unphased row),
-// the same as PackGroups would: every group is one byte 10 + 36 c0 + 6 c1 +
-// c2 (at most 225), then the tail raw. The bytes go out a buffer at a time.
-void WriteSmallCodes6_3(const unsigned char* codes, int n, FILE* f) {
+// Packs a 6_3 row of codes 0..5 (every unphased row) into `packed`, the same
+// as PackGroups would: every group is one byte 10 + 36 c0 + 6 c1 + c2 (at
+// most 225), then the tail raw. Returns false, with `packed` of no use, when
+// a code is kFirstRawCode6_3 or more; the row is read once either way.
+bool PackSmallCodes6_3(const unsigned char* codes, int n, Bytes& packed) {
   constexpr int kGroup = kPacking6_3.Group;
   const int full = n / kGroup * kGroup;
-  const std::int32_t count = full / kGroup + (n - full);
-  Myfwrite(&count, sizeof count, 1, f);
-  unsigned char buffer[4096];
+  packed.resize(static_cast<std::size_t>(full / kGroup + (n - full)));
+  unsigned char* o = packed.data();
   int i = 0;
-  while (i < full) {
-    int m = 0;
-    if (bytes16::kLittleEndian) {
-      for (; m + 8 <= static_cast<int>(sizeof buffer) && i + 26 <= n; m += 8, i += 24)
-        PackEightGroups6_3(codes + i, buffer + m);
+  if (bytes16::kLittleEndian) {
+    std::uint64_t raw = 0;
+    for (; i + 26 <= n; i += 24, o += 8) {
+      bytes16::PrefetchAhead(codes + i);
+      raw |= PackEightGroups6_3(codes + i, o);
     }
-    for (; m < static_cast<int>(sizeof buffer) && i < full; ++m, i += kGroup)
-      buffer[m] = static_cast<unsigned char>(kFirstPacked + 36 * codes[i] + 6 * codes[i + 1] +
-                                             codes[i + 2]);
-    Myfwrite(buffer, 1, static_cast<std::size_t>(m), f);
+    if (raw != 0) return false;
   }
-  if (n > full) Myfwrite(codes + full, 1, static_cast<std::size_t>(n - full), f);
+  for (; i < full; i += kGroup, ++o) {
+    const unsigned char* c = codes + i;
+    if (c[0] >= kFirstRawCode6_3 || c[1] >= kFirstRawCode6_3 || c[2] >= kFirstRawCode6_3)
+      return false;
+    *o = static_cast<unsigned char>(kFirstPacked + 36 * c[0] + 6 * c[1] + c[2]);
+  }
+  for (; i < n; ++i, ++o) {
+    if (codes[i] >= kFirstRawCode6_3) return false;
+    *o = codes[i];
+  }
+  return true;
 }
 
 // Reads the count and the packed bytes of one block. Row means `packed`
@@ -280,14 +284,12 @@ void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f
 
 void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
   if (n < 0) n = 0;
-  constexpr unsigned char kFirstRawCode6_3 = 6;  // codes from 6 on make their group raw
-  const SCodeRange range = ScanCodes(codes, n, kFirstRawCode6_3);
-  if (range.Unpackable) RequirePackableCodes(codes, n);
-  if (range.AtLimit) {
-    WriteBlock(PackGroups(kPacking6_3, kPlaces6_3, codes, n), f);
-  } else {
-    WriteSmallCodes6_3(codes, n, f);
+  Bytes packed;
+  if (!PackSmallCodes6_3(codes, n, packed)) {
+    RequirePackableCodes(codes, n);
+    packed = PackGroups(kPacking6_3, kPlaces6_3, codes, n);
   }
+  WriteBlock(packed, f);
 }
 
 SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {

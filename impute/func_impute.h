@@ -75,6 +75,9 @@ class CImpute {
   // ---- chromosome result file
   // Call counts of the chromosome as it stands (confidences once GP is set).
   SChrCallCount CountChrCalls() const;
+  CCallCounter ChrCallCounter() const;
+  // Adds the counts of rec's row to counter and counts.
+  void CountRow(const SRecord& rec, CCallCounter& counter, SChrCallCount& counts) const;
   void WriteChrStat1(const SChrCallCount& counts);
   void WriteChrStat2();
   void SaveImpGtypChr();
@@ -433,7 +436,7 @@ class CImpute {
   void AllocChrWork();
   void FreeChrWork();
   void ReleaseChrMatrices();
-  void ReadWorkFile();
+  SChrCallCount ReadWorkFile();
   void ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned char* row,
                unsigned char* scratch) const;
   void RunFamilySteps();

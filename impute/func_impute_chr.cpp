@@ -17,7 +17,6 @@
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_family.h"
 
 namespace {
 
@@ -141,14 +140,17 @@ void CImpute::FreeChrWork() {
 
 // Reads the N records of the work file into the genotype rows. Records come
 // in genotype-list order; each must be the animal expected at its place.
-// Each animal's imputation record starts here too, with the missing rate of
-// its calls as read, taken while the row is at hand.
-void CImpute::ReadWorkFile() {
+// The calls as read are counted, and each animal's imputation record starts
+// with their missing rate, while the row is at hand.
+SChrCallCount CImpute::ReadWorkFile() {
   const std::string name = WorkFileName(CurChr);
   const char* fname = name.c_str();
   FILE* f = OpenWorkFile(name, 109);
 
   std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
+  SChrCallCount counts;
+  counts.Rows.reserve(static_cast<size_t>(NoLGI));
+  CCallCounter counter = ChrCallCounter();
   const SGINode* node = Opt->Genotype->GIList.Head;
   for (int i = 0; i < NoLGI; ++i, node = node->Next) {
     std::int32_t code = 0;
@@ -161,13 +163,16 @@ void CImpute::ReadWorkFile() {
       Abort("Format of \"%s\" is invalid. (127)\n", fname);
     unsigned char* row = Gtyp[rec.LGIIdx];
     ReadRow(f, fname, rec, row, scratch.data());
+    CountRow(rec, counter, counts);
     SEHIStat& e = EHI[static_cast<size_t>(rec.LGIIdx)];
     e = SEHIStat{};
     e.SwitchSire = -1;
     e.SwitchDam = -1;
-    e.MissOrg = family::MissShare(row, NoSNPChr);
+    e.MissOrg = Divide(counts.Rows.back().Slot[3], NoSNPChr);  // codes 5 or more
   }
   fclose(f);
+  counts.SNPs = counter.SNPCounts();
+  return counts;
 }
 
 // The row of one record: all missing for an added animal, else its block,
@@ -267,9 +272,7 @@ void CImpute::DoChr(int chr) {
   SetMinSegmLenChr();
   if (opt.PopImpOn) SplitChr2Segm();
   AllocChrWork();
-  ReadWorkFile();
-
-  WriteChrStat1(CountChrCalls());
+  WriteChrStat1(ReadWorkFile());
   RemoveMErr(true, false, true);
 
   ShapeRows(GPMat, NoLGI + 1, NoSNPChr);

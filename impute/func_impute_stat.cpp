@@ -56,16 +56,22 @@ int ProgenyCount(const SRecord& rec) {
 
 }  // namespace
 
+CCallCounter CImpute::ChrCallCounter() const { return CCallCounter(NoSNPChr, MyRound(GPThresh)); }
+
+// The SNP counts take genotyped animals only; males on the sex chromosome
+// apart.
+void CImpute::CountRow(const SRecord& rec, CCallCounter& counter, SChrCallCount& counts) const {
+  const bool genotyped = rec.Chip >= 1;
+  counts.Rows.push_back(counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr,
+                                       genotyped, IsChrX && rec.Sex == 'm' ? 1 : 0));
+}
+
 SChrCallCount CImpute::CountChrCalls() const {
   SChrCallCount counts;
   counts.Rows.reserve(static_cast<size_t>(NoLGI));
-  CCallCounter counter(NoSNPChr, MyRound(GPThresh));
-  for (const SGINode* node = Opt->Genotype->GIList.Head; node != nullptr; node = node->Next) {
-    const SRecord& rec = *node->Rec;
-    const bool genotyped = rec.Chip >= 1;
-    counts.Rows.push_back(counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr,
-                                         genotyped, IsChrX && rec.Sex == 'm' ? 1 : 0));
-  }
+  CCallCounter counter = ChrCallCounter();
+  for (const SGINode* node = Opt->Genotype->GIList.Head; node != nullptr; node = node->Next)
+    CountRow(*node->Rec, counter, counts);
   counts.SNPs = counter.SNPCounts();
   return counts;
 }

@@ -225,6 +225,27 @@ TEST(CodecGCompress, Packing6_3EqualsAPlainPacking) {
   }
 }
 
+// Rows of codes 0..5 are packed many groups at a time; a single code of 6..9
+// anywhere, in a group, in the bytes read ahead of a run or in the tail,
+// must still send the row the plain way.
+TEST(CodecGCompress, Packing6_3EqualsAPlainPackingWhereverARawCodeIs) {
+  std::mt19937 gen(78);
+  for (int n : {0, 1, 2, 3, 25, 26, 27, 49, 50, 51, 52, 100, 101}) {
+    Bytes row(static_cast<std::size_t>(n));
+    for (unsigned char& code : row) code = static_cast<unsigned char>(gen() % 6);
+    std::vector<Bytes> rows = {row};
+    for (int at = 0; at < n; ++at) {
+      rows.push_back(row);
+      rows.back()[static_cast<std::size_t>(at)] = static_cast<unsigned char>(6 + at % 4);
+    }
+    for (const Bytes& r : rows) {
+      TempFile file;
+      Write(EPacking::P6_3, r, file.get());
+      ASSERT_EQ(file.Contents(), BlockBytes(PlainPack6_3(r))) << "row of " << n;
+    }
+  }
+}
+
 TEST(CodecGCompress, UnphasedRowWithoutMissingShrinksToAFifth) {
   Bytes row(1003);
   for (std::size_t j = 0; j < row.size(); j++) row[j] = static_cast<unsigned char>(j % 3);
@@ -306,15 +327,21 @@ TEST(CodecGCompress, SkipPassesOverOneBlock) {
 // index past the tables): the writers stop the run instead.
 TEST(CodecGCompressDeath, CodesOfTenOrMoreAreNotPacked) {
   const unsigned char scored = (15 << 3) | 1;
-  for (EPacking p : {EPacking::P3_5, EPacking::P6_3}) {
-    EXPECT_EXIT(
-        {
-          TempFile file;
-          Write(p, {0, 1, scored, 2, 0, 1}, file.get());
-        },
-        ::testing::ExitedWithCode(1),
-        "^Error - Genotype code 121 cannot be packed\\.\nAborted\\.\n$")
-        << Name(p);
+  // A short row, and a long one where the code sits inside a run of groups
+  // packed at once.
+  Bytes long_row(60, 1);
+  long_row[40] = scored;
+  for (const Bytes& row : {Bytes{0, 1, scored, 2, 0, 1}, long_row}) {
+    for (EPacking p : {EPacking::P3_5, EPacking::P6_3}) {
+      EXPECT_EXIT(
+          {
+            TempFile file;
+            Write(p, row, file.get());
+          },
+          ::testing::ExitedWithCode(1),
+          "^Error - Genotype code 121 cannot be packed\\.\nAborted\\.\n$")
+          << Name(p) << " row of " << row.size();
+    }
   }
 }
 
