@@ -31,22 +31,6 @@ constexpr double kClusterCap = 5.0;       // crossovers of a parent this close f
 constexpr double kClusterShare = 0.9;
 constexpr double kMidTolerance = 1e-12;
 
-// The animal's allele on side (1 or 2), 0 when its call does not fix it.
-constexpr int SideAllele(int code, int side) {
-  switch (code) {
-    case 0:
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-      return side == 0 ? 1 : 2;
-    case 4:
-      return side == 0 ? 2 : 1;
-    default:
-      return 0;
-  }
-}
-
 // Margin around a cluster of crossovers of a parent in the final pass, by
 // the cluster's span.
 double ClusterMargin(double span) {
@@ -79,7 +63,7 @@ struct SMarkTable {
           for (int g = 0; g < 16; ++g) Entry[hemi][side][a * 16 + g] = Of(hemi != 0, side, a, g);
   }
   static constexpr SMark Of(bool hemi, int side, int a, int g) {
-    const int allele = SideAllele(a, side);
+    const int allele = family::AlleleFrom(a, side);
     if (allele == 0) return {0, 0};
     if (g == 3 || g == 4)
       return {kInformative, static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2)};
