@@ -272,8 +272,8 @@ void AncThresholds(CImpute& imp, int animal, int depth) {
 void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   const SRecord& arec = *LGI[animal].Rec;
   const SRecord& anc = *LGI[ancestor].Rec;
-  if (IsChrX && side == 0 && depth == 1 && family::IsMale(arec)) return;
-  const bool hemi = IsChrX && family::IsMale(anc);
+  if (side == 0 && depth == 1 && IsXMale(arec.Sex)) return;
+  const bool hemi = IsXMale(anc.Sex);
   AncThresholds(*this, animal, depth);
   family::MarkAlleles(*this, ancestor, animal, side, hemi);
   WalkSource(*this, arec, anc);
@@ -311,7 +311,7 @@ namespace {
 // (a male's sex chromosome needs no phase).
 bool UsableAnc(const CImpute& imp, int idx) {
   const SEHIStat& e = imp.EHI[static_cast<size_t>(idx)];
-  const bool x_male = imp.IsChrX && family::IsMale(*imp.LGI[idx].Rec);
+  const bool x_male = imp.IsXMale(imp.LGI[idx].Rec->Sex);
   return e.MissFam < imp.MaxMissSource && (e.HapAccuracy > imp.MinHapAccAnc || x_male);
 }
 
@@ -364,7 +364,7 @@ void FillFromSides(CImpute& imp, int a, bool half_calls) {
 void ParentPass(CImpute& imp) {
   for (int a = imp.NoLGI; a >= 1; --a) {
     const SRecord& rec = *imp.LGI[a].Rec;
-    const bool x_male = imp.IsChrX && family::IsMale(rec);
+    const bool x_male = imp.IsXMale(rec.Sex);
     const bool phased = imp.EHI[static_cast<size_t>(a)].HapAccuracy > imp.MinHapAccAnc || x_male;
     ClearSides(imp);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {
@@ -372,7 +372,7 @@ void ParentPass(CImpute& imp) {
       const int idx = parent != nullptr ? parent->LGIIdx : 0;
       if (idx <= 0 || !phased || parent->Chip == 0) continue;
       const bool parent_phased = imp.EHI[static_cast<size_t>(idx)].HapAccuracy > imp.MinHapAccAnc ||
-                                 (imp.IsChrX && family::IsMale(*parent));
+                                 imp.IsXMale(parent->Sex);
       if (parent_phased) imp.GetHapAnc(idx, a, 1, side);
     }
     FillFromSides(imp, a, false);
@@ -393,7 +393,7 @@ void CImpute::ImputeFromAnc(bool first) {
   ParentPass(*this);
   for (int a = 1; a <= NoLGI; ++a) {
     const SRecord& rec = *LGI[a].Rec;
-    const bool x_male = IsChrX && family::IsMale(rec);
+    const bool x_male = IsXMale(rec.Sex);
     const bool phased = EHI[static_cast<size_t>(a)].HapAccuracy > MinHapAccAnc || x_male;
     ClearSides(*this);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {

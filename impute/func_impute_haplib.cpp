@@ -149,7 +149,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
       const int a = sources[static_cast<size_t>(s)];
       const SRecord& rec = *LGI[a].Rec;
       take_codes(Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other);
-      male_x = IsChrX && rec.Sex == 'm';
+      male_x = IsXMale(rec.Sex);
     } else {
       take_codes(LibGtyp[s - no_src], nullptr, 0);
     }

@@ -59,7 +59,7 @@ double AccuracyAndClear(unsigned char* row, int n) {
 void CImpute::GetNoCO(int parent, int animal, int side, int& switches, int& pairs) const {
   switches = -1;
   pairs = -1;
-  if (parent <= 0 || (IsChrX && LGI[parent].Rec->Sex == 'm')) return;
+  if (parent <= 0 || IsXMale(LGI[parent].Rec->Sex)) return;
   switches = 0;
   pairs = 0;
   const unsigned char* par = Gtyp[parent];
