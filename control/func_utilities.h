@@ -59,6 +59,9 @@ extern int OutputPermission;
 // a device), so that reading cannot block.
 // Every file the program creates gets exactly OutputPermission.
 FILE* Myfopen(const char* path, const char* mode);
+// fopen that waits for a file another process is still to write: up to
+// `tries` tries, wait_us microseconds apart; null when none succeeded.
+FILE* OpenWithRetry(const std::string& path, const char* mode, int tries, unsigned wait_us);
 // Aborts with Myfopen's open message unless `path` opens for reading as a
 // regular file; reads nothing and leaves no stream open.
 void CheckInputFile(const char* path);
