@@ -4,6 +4,7 @@
 #ifndef TOLVANE_CONTROL_FUNC_UTILITIES_H
 #define TOLVANE_CONTROL_FUNC_UTILITIES_H
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,8 @@
 // The report stream of the run; null until report.txt is opened.
 extern FILE* rptfp;
 
+// vsnprintf into a string; args are left for the caller to end.
+std::string VFormat(const char* fmt, va_list args);
 // Formats to standard output, then to the report when it is open.
 void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // As Info, to standard error instead of standard output.
