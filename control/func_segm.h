@@ -9,6 +9,26 @@
 #include <cstdint>
 #include <vector>
 
+// Positions of one mask word of a haplotype library; a library masks the
+// first two words' worth of its chip SNPs.
+constexpr int kHapMaskBits = 64;
+
+// The mask words of a haplotype over places 0..n-1 (only the first
+// 2 * kHapMaskBits count): bit 63 - k of first set where place k holds
+// allele, bit 63 - k of second the same for place kHapMaskBits + k. Place k
+// is hap[at[k]], or hap[k] when at is null.
+inline void AlleleMaskWords(const char* hap, const int* at, int n, char allele,
+                            std::uint64_t& first, std::uint64_t& second) {
+  const auto word = [&](int from, int to) {
+    std::uint64_t w = 0;
+    for (int k = from; k < to; ++k)
+      if (hap[at != nullptr ? at[k] : k] == allele) w |= std::uint64_t{1} << (63 - (k - from));
+    return w;
+  };
+  first = word(0, n < kHapMaskBits ? n : kHapMaskBits);
+  second = word(kHapMaskBits, n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits);
+}
+
 // One haplotype library: distinct haplotypes over the library's positions,
 // most frequent first. Row h is Len alleles (0 unknown, 1, 2) and a NUL.
 struct SHapData {

@@ -4,6 +4,7 @@
 #ifndef TOLVANE_CONTROL_FUNC_UTILITIES_H
 #define TOLVANE_CONTROL_FUNC_UTILITIES_H
 
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,8 @@
 // The report stream of the run; null until report.txt is opened.
 extern FILE* rptfp;
 
+// vsnprintf into a string; args are left for the caller to end.
+std::string VFormat(const char* fmt, va_list args);
 // Formats to standard output, then to the report when it is open.
 void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // As Info, to standard error instead of standard output.
@@ -59,6 +62,9 @@ extern int OutputPermission;
 // a device), so that reading cannot block.
 // Every file the program creates gets exactly OutputPermission.
 FILE* Myfopen(const char* path, const char* mode);
+// fopen that waits for a file another process is still to write: up to
+// `tries` tries, wait_us microseconds apart; null when none succeeded.
+FILE* OpenWithRetry(const std::string& path, const char* mode, int tries, unsigned wait_us);
 // Aborts with Myfopen's open message unless `path` opens for reading as a
 // regular file; reads nothing and leaves no stream open.
 void CheckInputFile(const char* path);

@@ -106,6 +106,15 @@ FILE* Myfopen(const char* path, const char* mode) {
   return f;
 }
 
+FILE* OpenWithRetry(const std::string& path, const char* mode, int tries, unsigned wait_us) {
+  for (int t = 0; t < tries; ++t) {
+    if (t > 0) usleep(wait_us);
+    FILE* f = fopen(path.c_str(), mode);
+    if (f != nullptr) return f;
+  }
+  return nullptr;
+}
+
 void CheckInputFile(const char* path) {
   std::string reason;
   FILE* f = OpenForReading(path, "r", reason);

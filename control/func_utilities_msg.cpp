@@ -43,20 +43,6 @@ void VPrintWithReport(FILE* screen, const char* fmt, va_list args) {
     if (f != nullptr) VPrintTo(f, fmt, args);
 }
 
-std::string VFormat(const char* fmt, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int len = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len <= 0) return std::string();
-  std::string out(static_cast<size_t>(len) + 1, '\0');
-  va_copy(copy, args);
-  vsnprintf(&out[0], out.size(), fmt, copy);
-  va_end(copy);
-  out.resize(static_cast<size_t>(len));
-  return out;
-}
-
 void PutRepeated(FILE* f, char c, int n) {
   for (int k = 0; k < n; ++k) fputc(c, f);
 }
@@ -111,6 +97,20 @@ void DrawBox(FILE* f, unsigned indent, const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string VFormat(const char* fmt, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int len = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (len <= 0) return std::string();
+  std::string out(static_cast<size_t>(len) + 1, '\0');
+  va_copy(copy, args);
+  vsnprintf(&out[0], out.size(), fmt, copy);
+  va_end(copy);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
 
 void Info(const char* fmt, ...) {
   va_list args;

@@ -13,6 +13,7 @@
 #include "control/func_utilities.h"
 #include "data/func_gcompress.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_haplib_section.h"
 
 namespace {
@@ -120,9 +121,7 @@ void CGenotype::ReadHapLib() {
   for (int i = 1; i <= NoChr; ++i) {
     SLibChr& c = chr[static_cast<size_t>(i)];
     c.Threshold = Chr[i].NoSNP * opt.HapLibMr;
-    char name[32];
-    snprintf(name, sizeof name, "tg%02d.bin", ChrNo[i]);
-    c.File = Myfopen((opt.OutputFolder + name).c_str(), "ab+");
+    c.File = Myfopen(WorkFileName(opt.OutputFolder, ChrNo[i]).c_str(), "ab+");
     if (fseeko(c.File, 0, SEEK_END) != 0 || (c.Start = ftello(c.File)) < 0)
       Abort("Temporary genotype file for chromosome %d cannot be created!\n", ChrNo[i]);
     WriteTag(c.File);

@@ -9,10 +9,14 @@ constexpr size_t kReadBuffer = 1 << 20;
 static_assert(sizeof kWorkFileMagic == kWorkFileMagicSize + 1, "magic size");
 static_assert(kWorkFileMagic[kWorkFileMagicSize - 1] == kWorkFileVersion, "version digit");
 
+std::string ChrFileName(const std::string& folder, const char* stem, int chr_no) {
+  char number[16];
+  snprintf(number, sizeof number, "%02d", chr_no);
+  return folder + stem + number + ".bin";
+}
+
 std::string WorkFileName(const std::string& folder, int chr_no) {
-  char name[32];
-  snprintf(name, sizeof name, "tg%02d.bin", chr_no);
-  return folder + name;
+  return ChrFileName(folder, "tg", chr_no);
 }
 
 FILE* CreateWorkFile(const std::string& path) {

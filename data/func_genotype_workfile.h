@@ -26,6 +26,11 @@ constexpr char kWorkFileMagic[] = "format1";  // written without its NUL
 constexpr int kWorkFileMagicSize = 7;
 constexpr char kWorkFileVersion = '1';  // the last byte of the magic
 
+// folder + stem + chromosome number chr_no (not its index) in two digits at
+// least + ".bin": the name of every per-chromosome file of the run (the work
+// files here, the imputation's result files "tig").
+std::string ChrFileName(const std::string& folder, const char* stem, int chr_no);
+
 // folder + "tg%02d.bin" of chromosome number chr_no (not its index).
 std::string WorkFileName(const std::string& folder, int chr_no);
 

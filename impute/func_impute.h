@@ -156,6 +156,8 @@ class CImpute {
   int CurChr = 0;    // chromosome index 1..NoChr
   int NoSNPChr = 0;  // its SNP count
   bool IsChrX = false;
+  // A male (sex 'm') on the sex chromosome: one copy of it, hemizygous calls.
+  bool IsXMale(char sex) const { return IsChrX && sex == 'm'; }
   bool CheckParent = false;
 
   int ChrX = 0;    // index of the sex chromosome, 0 = none

@@ -31,22 +31,6 @@ constexpr double kClusterCap = 5.0;       // crossovers of a parent this close f
 constexpr double kClusterShare = 0.9;
 constexpr double kMidTolerance = 1e-12;
 
-// The animal's allele on side (1 or 2), 0 when its call does not fix it.
-constexpr int SideAllele(int code, int side) {
-  switch (code) {
-    case 0:
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-      return side == 0 ? 1 : 2;
-    case 4:
-      return side == 0 ? 2 : 1;
-    default:
-      return 0;
-  }
-}
-
 // Margin around a cluster of crossovers of a parent in the final pass, by
 // the cluster's span.
 double ClusterMargin(double span) {
@@ -79,7 +63,7 @@ struct SMarkTable {
           for (int g = 0; g < 16; ++g) Entry[hemi][side][a * 16 + g] = Of(hemi != 0, side, a, g);
   }
   static constexpr SMark Of(bool hemi, int side, int a, int g) {
-    const int allele = SideAllele(a, side);
+    const int allele = family::AlleleFrom(a, side);
     if (allele == 0) return {0, 0};
     if (g == 3 || g == 4)
       return {kInformative, static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2)};
@@ -288,8 +272,8 @@ void AncThresholds(CImpute& imp, int animal, int depth) {
 void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   const SRecord& arec = *LGI[animal].Rec;
   const SRecord& anc = *LGI[ancestor].Rec;
-  if (IsChrX && side == 0 && depth == 1 && family::IsMale(arec)) return;
-  const bool hemi = IsChrX && family::IsMale(anc);
+  if (side == 0 && depth == 1 && IsXMale(arec.Sex)) return;
+  const bool hemi = IsXMale(anc.Sex);
   AncThresholds(*this, animal, depth);
   family::MarkAlleles(*this, ancestor, animal, side, hemi);
   WalkSource(*this, arec, anc);
@@ -327,7 +311,7 @@ namespace {
 // (a male's sex chromosome needs no phase).
 bool UsableAnc(const CImpute& imp, int idx) {
   const SEHIStat& e = imp.EHI[static_cast<size_t>(idx)];
-  const bool x_male = imp.IsChrX && family::IsMale(*imp.LGI[idx].Rec);
+  const bool x_male = imp.IsXMale(imp.LGI[idx].Rec->Sex);
   return e.MissFam < imp.MaxMissSource && (e.HapAccuracy > imp.MinHapAccAnc || x_male);
 }
 
@@ -380,7 +364,7 @@ void FillFromSides(CImpute& imp, int a, bool half_calls) {
 void ParentPass(CImpute& imp) {
   for (int a = imp.NoLGI; a >= 1; --a) {
     const SRecord& rec = *imp.LGI[a].Rec;
-    const bool x_male = imp.IsChrX && family::IsMale(rec);
+    const bool x_male = imp.IsXMale(rec.Sex);
     const bool phased = imp.EHI[static_cast<size_t>(a)].HapAccuracy > imp.MinHapAccAnc || x_male;
     ClearSides(imp);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {
@@ -388,7 +372,7 @@ void ParentPass(CImpute& imp) {
       const int idx = parent != nullptr ? parent->LGIIdx : 0;
       if (idx <= 0 || !phased || parent->Chip == 0) continue;
       const bool parent_phased = imp.EHI[static_cast<size_t>(idx)].HapAccuracy > imp.MinHapAccAnc ||
-                                 (imp.IsChrX && family::IsMale(*parent));
+                                 imp.IsXMale(parent->Sex);
       if (parent_phased) imp.GetHapAnc(idx, a, 1, side);
     }
     FillFromSides(imp, a, false);
@@ -409,7 +393,7 @@ void CImpute::ImputeFromAnc(bool first) {
   ParentPass(*this);
   for (int a = 1; a <= NoLGI; ++a) {
     const SRecord& rec = *LGI[a].Rec;
-    const bool x_male = IsChrX && family::IsMale(rec);
+    const bool x_male = IsXMale(rec.Sex);
     const bool phased = EHI[static_cast<size_t>(a)].HapAccuracy > MinHapAccAnc || x_male;
     ClearSides(*this);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {

@@ -197,7 +197,5 @@ std::string CImpute::WorkFileName(int chr) const {
 }
 
 std::string CImpute::ResultFileName(int chr) const {
-  char name[16];
-  snprintf(name, sizeof name, "tig%02d.bin", Opt->Genotype->ChrNo[chr]);
-  return Opt->OutputFolder + name;
+  return ChrFileName(Opt->OutputFolder, "tig", Opt->Genotype->ChrNo[chr]);
 }

@@ -31,6 +31,24 @@ inline char AlleleOf(int code, int source) {
   return 0;
 }
 
+// The allele (1 or 2) that a call got from the parent on side (0 sire, 1
+// dam), 0 when the call does not tell: homozygous calls give theirs, phased
+// ones (3 paternal 1, 4 paternal 2) the one of that side.
+constexpr int AlleleFrom(int code, int side) {
+  switch (code) {
+    case 0:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return side == 0 ? 1 : 2;
+    case 4:
+      return side == 0 ? 2 : 1;
+    default:
+      return 0;
+  }
+}
+
 // The unphased call of two known alleles (1 or 2 each).
 inline int CallOf(char s, char d) { return s != d ? 1 : s == 1 ? 0 : 2; }
 

@@ -28,7 +28,6 @@ constexpr int kMinMergeLen = 100;
 constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
-constexpr int kMaskBits = 64;
 
 // Splits codes[0..n-1] into the two haplotypes; a row without phased but
 // with unphased heterozygotes gets its first one as 1|2. Returns the
@@ -61,21 +60,12 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
                  std::vector<std::uint64_t>& m1, std::vector<std::uint64_t>& m2) {
   m1.assign(static_cast<size_t>(lib.NoHap), 0);
   m2.clear();
-  if (n > kMaskBits) m2.assign(static_cast<size_t>(lib.NoHap), 0);
-  const int n1 = std::min(n, kMaskBits);
-  const int n2 = std::min(n, 2 * kMaskBits);
+  const bool two_words = n > kHapMaskBits;
+  if (two_words) m2.assign(static_cast<size_t>(lib.NoHap), 0);
   for (int h = 0; h < lib.NoHap; ++h) {
-    const char* row = lib.Row(h);
-    std::uint64_t w1 = 0;
-    for (int k = 0; k < n1; ++k)
-      if (row[pos != nullptr ? pos[k] : k] == allele) w1 |= std::uint64_t{1} << (63 - k);
-    m1[static_cast<size_t>(h)] = w1;
-    if (n <= kMaskBits) continue;
-    std::uint64_t w2 = 0;
-    for (int k = kMaskBits; k < n2; ++k)
-      if (row[pos != nullptr ? pos[k] : k] == allele)
-        w2 |= std::uint64_t{1} << (63 - (k - kMaskBits));
-    m2[static_cast<size_t>(h)] = w2;
+    std::uint64_t second = 0;
+    AlleleMaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
+    if (two_words) m2[static_cast<size_t>(h)] = second;
   }
 }
 
@@ -149,7 +139,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
       const int a = sources[static_cast<size_t>(s)];
       const SRecord& rec = *LGI[a].Rec;
       take_codes(Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other);
-      male_x = IsChrX && rec.Sex == 'm';
+      male_x = IsXMale(rec.Sex);
     } else {
       take_codes(LibGtyp[s - no_src], nullptr, 0);
     }
@@ -303,14 +293,14 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
   for (int g = 0; g < no_group; ++g)
     memcpy(view.Row(g), cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride,
            static_cast<size_t>(stride));
-  const int mask_len = std::min(len, 2 * kMaskBits);
+  const int mask_len = std::min(len, 2 * kHapMaskBits);
   std::vector<std::uint64_t> a1a;
   std::vector<std::uint64_t> a1b;
   std::vector<std::uint64_t> a2a;
   std::vector<std::uint64_t> a2b;
   AlleleMasks(view, mask_len, 1, nullptr, a1a, a1b);
   AlleleMasks(view, mask_len, 2, nullptr, a2a, a2b);
-  const bool two_words = mask_len > kMaskBits;
+  const bool two_words = mask_len > kHapMaskBits;
   const double max_clash = kMergeClash * len;
   for (int j = 0; j + 1 < no_group; ++j) {
     if (!present[static_cast<size_t>(j)]) continue;

@@ -2,8 +2,6 @@
 // "Genotyping errors" and "Report" blocks, the statistics files, the output
 // files and "org_vs_imp.txt". Every result file is read once, front to back,
 // over three passes, the genotype writer and the GASTAT pass.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -112,11 +110,7 @@ void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
   // end is known, so there is nothing to wait for either.
   if (ChrJobFailed(chr)) AbortChildJob(chr);
   const std::string name = ResultFileName(chr);
-  FILE* f = nullptr;
-  for (int t = 0; t < tries && f == nullptr; ++t) {
-    f = fopen(name.c_str(), "rb");
-    if (f == nullptr) usleep(wait_us);
-  }
+  FILE* f = OpenWithRetry(name, "rb", tries, wait_us);
   if (f == nullptr)
     Abort(
         "Failed to open \"%s\" after 100 tries.\nAt least one child process finished abnormally.\n",

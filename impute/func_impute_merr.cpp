@@ -141,7 +141,7 @@ int CImpute::IsCompatibleX(int animal, int snp, int code, int check) const {
 int CImpute::IsCompatible(int animal, int snp, int code, int check) const {
   if (code >= kMissing) return 0;
   const SLGI& e = LGI[animal];
-  if (IsChrX && family::IsMale(*e.Rec)) return IsCompatibleX(animal, snp, code, check);
+  if (IsXMale(e.Rec->Sex)) return IsCompatibleX(animal, snp, code, check);
   if (check == 3) return 0;
   const int s = check == 1 ? kMissing : Gtyp[e.SireLGI][snp];
   const int d = check == 2 ? kMissing : Gtyp[e.DamLGI][snp];
@@ -154,7 +154,7 @@ void CImpute::IsCompatible1(int animal, char* out, int check) const {
   memset(out, 0, static_cast<size_t>(n));
   const SLGI& e = LGI[animal];
   const unsigned char* row = Gtyp[animal];
-  if (IsChrX && family::IsMale(*e.Rec)) {
+  if (IsXMale(e.Rec->Sex)) {
     const unsigned char* dam = Gtyp[e.DamLGI];
     const bool use_dam = check != 2 && check != 3;
     for (int k = 0; k < n; ++k) out[k] = static_cast<char>(ConflictX(row[k], dam[k], use_dam));
@@ -314,7 +314,7 @@ namespace {
 // The progeny of added animal h that its check examines, into WorkList.
 void ExaminedPrg(CImpute& imp, int h) {
   imp.WorkList.clear();
-  const bool x_male = imp.IsChrX && family::IsMale(*imp.LGI[h].Rec);
+  const bool x_male = imp.IsXMale(imp.LGI[h].Rec->Sex);
   family::ForEachPrg(family::PrgListOf(*imp.LGI[h].Rec), [&](int p) {
     if (x_male && family::IsMale(*imp.LGI[p].Rec)) return;
     imp.WorkList.push_back(p);

@@ -29,14 +29,8 @@ namespace outside {
 std::string Format(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  va_list again;
-  va_copy(again, args);
-  const int len = vsnprintf(nullptr, 0, fmt, args);
+  std::string text = VFormat(fmt, args);
   va_end(args);
-  std::string text(static_cast<size_t>(len > 0 ? len : 0) + 1, '\0');
-  vsnprintf(&text[0], text.size(), fmt, again);
-  va_end(again);
-  text.pop_back();
   return text;
 }
 

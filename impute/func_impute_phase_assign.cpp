@@ -7,6 +7,7 @@
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "impute/func_impute_family.h"
 #include "impute/func_phase.h"
 
 namespace {
@@ -24,16 +25,6 @@ bool IsPhasedOrHet(int code) { return code == kHet || code == kPhased12 || code 
 bool TooManySwitches(int s, int n) {
   const double share = Divide(s, n);
   return (s > 50 && share > 0.05) || (s > 10 && share > 0.08) || (s > 5 && share > 0.25);
-}
-
-// Allele (1 or 2) the animal received from the parent on side (0 sire, 1
-// dam); 0 when unknown.
-int AlleleFrom(int code, int side) {
-  if (code == 0) return 1;
-  if (code == 2) return 2;
-  if (code == kPhased12) return side == 0 ? 1 : 2;
-  if (code == kPhased21) return side == 0 ? 2 : 1;
-  return 0;
 }
 
 // Every heterozygote back to unphased with an undecided score.
@@ -68,7 +59,7 @@ double AccuracyAndClear(unsigned char* row, int n) {
 void CImpute::GetNoCO(int parent, int animal, int side, int& switches, int& pairs) const {
   switches = -1;
   pairs = -1;
-  if (parent <= 0 || (IsChrX && LGI[parent].Rec->Sex == 'm')) return;
+  if (parent <= 0 || IsXMale(LGI[parent].Rec->Sex)) return;
   switches = 0;
   pairs = 0;
   const unsigned char* par = Gtyp[parent];
@@ -77,7 +68,7 @@ void CImpute::GetNoCO(int parent, int animal, int side, int& switches, int& pair
   for (int k = 0; k < NoSNPChr; ++k) {
     const int pc = Code(par[k]);
     if (pc != kPhased12 && pc != kPhased21) continue;
-    const int allele = AlleleFrom(Code(row[k]), side);
+    const int allele = family::AlleleFrom(Code(row[k]), side);
     if (allele == 0) continue;
     const int origin = allele == (pc == kPhased12 ? 1 : 2) ? 1 : 2;
     if (last != 0) {

@@ -24,8 +24,6 @@ constexpr int kMaxFlank = 2 * kMaxFlankSide;
 constexpr int kHDOnlyAbove = 12;  // HD progeny beyond which only they give evidence
 constexpr double kInformative = 0.77;
 
-bool IsXMale(const SRecord& rec, bool is_chr_x) { return is_chr_x && rec.Sex == 'm'; }
-
 // Score of a probability, clamped to [0, 1] first.
 int ScoreOf(double p) {
   assert(std::isfinite(p));
@@ -265,7 +263,7 @@ void CImpute::ReconstructHaplo_Ped() {
   for (int round = 0; round < PhaseIter; ++round) {
     for (int b = NoLGI; b >= 1; --b) {
       const SRecord& rec = *LGI[b].Rec;
-      if (PrgListCount(rec) == 0 || excluded[b] || IsXMale(rec, IsChrX)) continue;
+      if (PrgListCount(rec) == 0 || excluded[b] || IsXMale(rec.Sex)) continue;
       const std::vector<int>& by_chip = rec.PrgInfo->NoPrgChip;
       const bool hd_only =
           HDChip < static_cast<int>(by_chip.size()) && by_chip[HDChip] > kHDOnlyAbove;
@@ -279,7 +277,7 @@ void CImpute::ReconstructHaplo_Ped() {
     }
     for (int a = 1; a <= NoLGI; ++a) {
       const SLGI& e = LGI[a];
-      if (IsXMale(*e.Rec, IsChrX) || (e.SireLGI <= 0 && e.DamLGI <= 0)) continue;
+      if (IsXMale(e.Rec->Sex) || (e.SireLGI <= 0 && e.DamLGI <= 0)) continue;
       RefineFromParents(tables, map, NoSNPChr, e.SireLGI > 0 ? Gtyp[e.SireLGI] : nullptr,
                         e.DamLGI > 0 ? Gtyp[e.DamLGI] : nullptr, Gtyp[a]);
     }

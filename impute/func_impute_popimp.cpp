@@ -284,7 +284,7 @@ void CImpute::ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, i
   }
   if (mode == 2 || both_known) return;
 
-  UnphasedOnly = unphased > 0 && phased == 0 && !(IsChrX && rec.Sex == 'm');
+  UnphasedOnly = unphased > 0 && phased == 0 && !IsXMale(rec.Sex);
   WritePhased = true;
   int r1 = k1 > kKnown ? -2 : -1;
   int r2 = k2 > kKnown ? -2 : -1;
@@ -357,7 +357,7 @@ void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInf
   int last = -1;
   TrimSegm(first, last, hap_a, s, run.Overlap, kTrimShare, work, false);
   const SRecord& rec = *LGI[i].Rec;
-  const bool male_x = IsChrX && rec.Sex == 'm';
+  const bool male_x = IsXMale(rec.Sex);
   const unsigned char* on_chip =
       ChipPosOnly ? ChipSNP[static_cast<size_t>(rec.Chip)].data() + s.StartSNP : nullptr;
   int first_fill = -1;

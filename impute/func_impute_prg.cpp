@@ -33,7 +33,7 @@ constexpr double kSNPConflictShare = 0.07;  // of the selected, conflicting at a
 void SelectPrg(CImpute& imp, int b) {
   imp.WorkList.clear();
   const SRecord& rec = *imp.LGI[b].Rec;
-  const bool x_male = imp.IsChrX && family::IsMale(rec);
+  const bool x_male = imp.IsXMale(rec.Sex);
   for (int pass = 0; pass < 2; ++pass)
     family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
       const SRecord& prg = *imp.LGI[p].Rec;
@@ -48,7 +48,7 @@ void SelectPrg(CImpute& imp, int b) {
 // Provisional calls of B from the allele counts into B's row and the allele
 // rows; B's row must be all missing.
 void ProvisionalCalls(CImpute& imp, int b, int min_alleles) {
-  const bool x_male = imp.IsChrX && family::IsMale(*imp.LGI[b].Rec);
+  const bool x_male = imp.IsXMale(imp.LGI[b].Rec->Sex);
   unsigned char* row = imp.Gtyp[b];
   char* first = imp.AlleleRow[0].data();
   char* second = imp.AlleleRow[1].data();

@@ -28,7 +28,7 @@ void CImpute::FillInAlleleFrq(double share) {
   for (int r = 0; r < NoRef; ++r) {
     const int a = RefList[static_cast<size_t>(r)];
     const unsigned char* row = Gtyp[a];
-    const bool male_x = IsChrX && LGI[a].Rec->Sex == 'm';
+    const bool male_x = IsXMale(LGI[a].Rec->Sex);
     for (size_t k = 0; k < n_snp; ++k) {
       const unsigned char c = row[k];
       if (male_x) {
@@ -53,7 +53,7 @@ void CImpute::FillInAlleleFrq(double share) {
     unsigned char* row = Gtyp[i];
     const unsigned char* sire = Gtyp[e.SireLGI];  // row 0: all 5
     const unsigned char* dam = Gtyp[e.DamLGI];
-    const bool male_x = IsChrX && e.Rec->Sex == 'm';
+    const bool male_x = IsXMale(e.Rec->Sex);
     for (size_t k = 0; k < n_snp; ++k) {
       if (row[k] < 5 || counted[k] == 0 || maf[k] > share) continue;
       int s = ParentAllele(sire[k]);

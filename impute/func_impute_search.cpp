@@ -12,21 +12,8 @@
 namespace {
 
 constexpr int kMaxUnphasedHits = 200;
-constexpr int kMaskBits = 64;
 constexpr double kCoverage = 0.6;
 constexpr double kCoverageMode2 = 0.3;
-
-// Allele-2 words of hap at the segment's first 128 chip SNPs.
-void QueryWords(const char* hap, const SSegmData& s, std::uint64_t& w1, std::uint64_t& w2) {
-  w1 = 0;
-  w2 = 0;
-  const int q = s.NoChipSNP;
-  for (int k = 0; k < std::min(kMaskBits, q); ++k)
-    if (hap[s.ChipIdx[static_cast<size_t>(k)]] == 2) w1 |= std::uint64_t{1} << (63 - k);
-  for (int k = kMaskBits; k < std::min(2 * kMaskBits, q); ++k)
-    if (hap[s.ChipIdx[static_cast<size_t>(k)]] == 2)
-      w2 |= std::uint64_t{1} << (63 - (k - kMaskBits));
-}
 
 // A library haplotype seen once that differs from the animal's haplotype at
 // most at one position where the animal's allele is unknown is taken for
@@ -53,7 +40,9 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
   std::uint64_t w1 = 0;
   std::uint64_t w2 = 0;
-  QueryWords(hap, s, w1, w2);
+  // Allele-2 words of hap at the segment's chip SNPs, against the library's
+  // allele-1 masks.
+  AlleleMaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
   int n = 0;
   int* pos = QueryPos.data();
   char* allele = QueryAllele.data();
@@ -69,7 +58,7 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   if (n == 0) return;
   const int allowed = MyRound((1.0 - WorkSimilarity) * n);
   const double coverage = few ? 1.0 : (PopMode == 2 ? kCoverageMode2 : kCoverage) * n;
-  const bool second_word = s.NoChipSNP > kMaskBits;
+  const bool second_word = s.NoChipSNP > kHapMaskBits;
   for (int h = 0; h < lib.NoHap; ++h) {
     if (PopMode < 2) {
       if ((w1 & lib.Mask1[static_cast<size_t>(h)]) != 0) continue;

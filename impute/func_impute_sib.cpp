@@ -71,7 +71,7 @@ void MatchWalk(CImpute& imp) {
 }  // namespace
 
 void CImpute::GetHapList(int half_sib, int animal, int side) {
-  const bool hemi = IsChrX && family::IsMale(*LGI[half_sib].Rec);
+  const bool hemi = IsXMale(LGI[half_sib].Rec->Sex);
   SibThresholds(*this, animal);
   // No informative SNP, no match: the half-sib casts no vote.
   if (family::MarkAlleles(*this, half_sib, animal, side, hemi) == 0) return;
@@ -104,11 +104,11 @@ void SibCandidates(CImpute& imp, int animal, int side, const SRecord& parent) {
     if (static_cast<int>(imp.WorkList.size()) >= kMaxCandidates || h == animal) return;
     const SRecord& rec = *imp.LGI[h].Rec;
     const SRecord* other = side == 0 ? rec.Dam : rec.Sire;
-    const bool male = family::IsMale(rec);
+    const bool x_male = imp.IsXMale(rec.Sex);
     const SEHIStat& e = imp.EHI[static_cast<size_t>(h)];
     if (rec.Chip <= 0 || other == nullptr || other->Chip <= 0 || e.MissFam >= kMaxMissSib) return;
-    if (!(e.HapAccuracy > imp.MinHapAccSib || (imp.IsChrX && male))) return;
-    if (imp.IsChrX && side == 0 && male) return;
+    if (!(e.HapAccuracy > imp.MinHapAccSib || x_male)) return;
+    if (side == 0 && x_male) return;
     imp.WorkList.push_back(h);
     imp.SibScore.push_back((1.0 - e.MissFam) * e.HapAccuracy +
                            (rec.Chip == imp.HDChip ? 1.0 : 0.0));
@@ -119,7 +119,7 @@ void SibCandidates(CImpute& imp, int animal, int side, const SRecord& parent) {
 bool SibStepRuns(const CImpute& imp, int animal, const SRecord& parent) {
   const SEHIStat& e = imp.EHI[static_cast<size_t>(animal)];
   if (e.MissFam <= family::kMinMissFill) return false;
-  const bool x_male = imp.IsChrX && family::IsMale(*imp.LGI[animal].Rec);
+  const bool x_male = imp.IsXMale(imp.LGI[animal].Rec->Sex);
   if (parent.Chip == imp.HDChip) {
     const double parent_acc = imp.EHI[static_cast<size_t>(parent.LGIIdx)].HapAccuracy;
     return parent_acc < imp.MinHapAccSib && !x_male && e.HapAccuracy > imp.MinHapAccSib;

@@ -2,8 +2,6 @@
 // jobs, the merge of the job files into parentage_test.txt with the
 // candidate lists of the pseudo pedigree, the cut of conflicting parents and
 // the count lines of the "Parentage" block.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -395,11 +393,7 @@ void CParentTest::MergeJobFiles() {
   files.reserve(static_cast<size_t>(n));
   for (int j = 1; j <= n; ++j) {
     const std::string path = JobFileName(j);
-    FILE* f = nullptr;
-    for (int t = 0; t < kOpenTries && f == nullptr; ++t) {
-      f = fopen(path.c_str(), "r");
-      if (f == nullptr && t + 1 < kOpenTries) usleep(PollMicros);
-    }
+    FILE* f = OpenWithRetry(path, "r", kOpenTries, PollMicros);
     if (f == nullptr)
       Abort("Failed to open %s after 100 tries.\nChild process %d finished abnormally.\n",
             path.c_str(), j);

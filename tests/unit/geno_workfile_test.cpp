@@ -37,6 +37,7 @@ TEST(GenoWorkFile, NameHasTheChromosomeNumberInTwoDigitsAtLeast) {
   EXPECT_EQ(WorkFileName("out/", 1), "out/tg01.bin");
   EXPECT_EQ(WorkFileName("out/", 29), "out/tg29.bin");
   EXPECT_EQ(WorkFileName("", 500), "tg500.bin");
+  EXPECT_EQ(ChrFileName("out/", "tig", 7), "out/tig07.bin");
 }
 
 TEST(GenoWorkFile, StartsWithTheMagicAndHoldsOneRecordPerListNode) {
