@@ -63,7 +63,7 @@ CCallCounter CImpute::ChrCallCounter() const { return CCallCounter(NoSNPChr, MyR
 void CImpute::CountRow(const SRecord& rec, CCallCounter& counter, SChrCallCount& counts) const {
   const bool genotyped = rec.Chip >= 1;
   counts.Rows.push_back(counter.AddRow(Gtyp[rec.LGIIdx], GP != nullptr ? GP[rec.LGIIdx] : nullptr,
-                                       genotyped, IsChrX && rec.Sex == 'm' ? 1 : 0));
+                                       genotyped, IsXMale(rec.Sex) ? 1 : 0));
 }
 
 SChrCallCount CImpute::CountChrCalls() const {
