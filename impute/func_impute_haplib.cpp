@@ -15,6 +15,7 @@
 #include "data/func_genotype.h"
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
+#include "impute/func_allele_bits.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -77,6 +78,69 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
         w2 |= std::uint64_t{1} << (63 - (k - kMaskBits));
     m2[static_cast<size_t>(h)] = w2;
   }
+}
+
+// Equal positions and clashes of two rows of len bytes: true when the
+// clashes stay within max_clash and at least min_equal positions are equal.
+// The count stops as soon as the pair can no longer pass.
+bool BytesAgree(const char* rj, const char* rk, int len, double max_clash, double min_equal) {
+  int equal = 0;
+  int clash = 0;
+  for (int p = 0; p < len; ++p) {
+    if (rj[p] == rk[p])
+      ++equal;
+    else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
+      return false;
+    if (equal + (len - 1 - p) < min_equal) return false;
+  }
+  return !(equal < min_equal);
+}
+
+// Drops the groups with more than max_u unknowns from the merge, as the pair
+// scan in count order would: a group is dropped when its turn comes or when
+// the first group that can take others meets it; only the last group, which
+// has no turn, stays when no earlier group can take others. Returns the
+// groups that can take part, in count order.
+std::vector<int> DropUnjoinable(const std::vector<int>& gu, double max_u,
+                                std::vector<char>& present) {
+  const int no_group = static_cast<int>(gu.size());
+  std::vector<int> joinable;
+  for (int g = 0; g < no_group; ++g)
+    if (gu[static_cast<size_t>(g)] <= max_u) joinable.push_back(g);
+  const bool taker = !joinable.empty() && joinable.front() < no_group - 1;
+  for (int g = 0; g < no_group; ++g)
+    if (gu[static_cast<size_t>(g)] > max_u && (taker || g < no_group - 1))
+      present[static_cast<size_t>(g)] = 0;
+  return joinable;
+}
+
+// Per group of the list, side by side: the words of allele 1 and of allele 2
+// at the first 128 positions, bit p % 64 of word p / 64 for position p.
+constexpr int kLeadWords = 4;
+
+template <typename Row>
+std::vector<std::uint64_t> LeadWords(const std::vector<int>& groups, const CAlleleBits* bits,
+                                     Row row, int len) {
+  std::vector<std::uint64_t> lead(kLeadWords * groups.size(), 0);
+  for (size_t a = 0; a < groups.size(); ++a) {
+    std::uint64_t* w = &lead[kLeadWords * a];
+    const int g = groups[a];
+    if (bits != nullptr) {
+      const int words = std::min(bits->Words(), 2);
+      for (int i = 0; i < words; ++i) {
+        w[i] = bits->One(g)[i];
+        w[2 + i] = bits->Two(g)[i];
+      }
+      continue;
+    }
+    const char* r = row(g);
+    for (int p = 0; p < std::min(len, 2 * kMaskBits); ++p) {
+      const std::uint64_t bit = std::uint64_t{1} << (p % kMaskBits);
+      if (r[p] == 1) w[p / kMaskBits] |= bit;
+      if (r[p] == 2) w[2 + p / kMaskBits] |= bit;
+    }
+  }
+  return lead;
 }
 
 }  // namespace
@@ -290,74 +354,54 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
 }
 
 // Folds later compatible groups into earlier ones (rows in count order). The
-// masks are made once from the unfilled rows; the pre-check looks at one
-// direction only (j's allele 1 against k's allele 2), the clash count at all.
+// pre-check looks at the first 128 positions of the unfilled rows, in one
+// direction only (j's allele 1 against k's allele 2); the clash count at all
+// positions.
 void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
                           const std::vector<int>& grow, std::vector<int>& gcount,
                           std::vector<int>& gu, std::vector<char>& present, double max_u) {
   const int no_group = static_cast<int>(grow.size());
-  SHapData view;  // the group rows, for the masks
-  view.Len = len;
-  view.NoHap = no_group;
-  view.Hap.resize(static_cast<size_t>(no_group) * stride);
-  for (int g = 0; g < no_group; ++g)
-    memcpy(view.Row(g), cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride,
-           static_cast<size_t>(stride));
-  const int mask_len = std::min(len, 2 * kMaskBits);
-  std::vector<std::uint64_t> a1a;
-  std::vector<std::uint64_t> a1b;
-  std::vector<std::uint64_t> a2a;
-  std::vector<std::uint64_t> a2b;
-  AlleleMasks(view, mask_len, 1, nullptr, a1a, a1b);
-  AlleleMasks(view, mask_len, 2, nullptr, a2a, a2b);
-  const bool two_words = mask_len > kMaskBits;
+  auto row = [&](int g) {
+    return cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride;
+  };
+  CAlleleBits bits(no_group, len);
+  bool packed = true;
+  for (int g = 0; g < no_group && packed; ++g) packed = bits.Pack(g, row(g));
+  const std::vector<int> joinable = DropUnjoinable(gu, max_u, present);
+  const std::vector<std::uint64_t> lead = LeadWords(
+      joinable, packed ? &bits : nullptr, [&](int g) { return row(g); }, len);
   const double max_clash = kMergeClash * len;
-  for (int j = 0; j + 1 < no_group; ++j) {
+  // The other direction is a clash as well; below one allowed clash it
+  // settles the pair before any allele is compared.
+  const bool both_ways = max_clash < 1.0;
+  const size_t m = joinable.size();
+  for (size_t a = 0; a + 1 < m; ++a) {
+    const int j = joinable[a];
     if (!present[static_cast<size_t>(j)]) continue;
-    if (gu[static_cast<size_t>(j)] > max_u) {
-      present[static_cast<size_t>(j)] = 0;
-      continue;
-    }
-    char* rj = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(j)]) * stride;
-    for (int k = j + 1; k < no_group; ++k) {
+    const std::uint64_t* lj = &lead[kLeadWords * a];
+    const std::uint64_t one0 = lj[0];
+    const std::uint64_t one1 = lj[1];
+    const std::uint64_t two0 = both_ways ? lj[2] : 0;
+    const std::uint64_t two1 = both_ways ? lj[3] : 0;
+    char* rj = row(j);
+    for (size_t b = a + 1; b < m; ++b) {
+      const std::uint64_t* lk = &lead[kLeadWords * b];
+      if (((one0 & lk[2]) | (one1 & lk[3]) | (two0 & lk[0]) | (two1 & lk[1])) != 0) continue;
+      const int k = joinable[b];
       if (!present[static_cast<size_t>(k)]) continue;
       if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
-      if (gu[static_cast<size_t>(k)] > max_u) {
-        present[static_cast<size_t>(k)] = 0;
-        continue;
-      }
-      if ((a1a[static_cast<size_t>(j)] & a2a[static_cast<size_t>(k)]) != 0) continue;
-      if (two_words && (a1b[static_cast<size_t>(j)] & a2b[static_cast<size_t>(k)]) != 0) continue;
-      // The other direction is a clash as well; below one allowed clash it
-      // settles the pair before any allele is compared.
-      if (max_clash < 1.0) {
-        if ((a2a[static_cast<size_t>(j)] & a1a[static_cast<size_t>(k)]) != 0) continue;
-        if (two_words && (a2b[static_cast<size_t>(j)] & a1b[static_cast<size_t>(k)]) != 0) continue;
-      }
-      const char* rk = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(k)]) * stride;
-      // Equal positions and clashes; the count stops as soon as the pair
-      // can no longer pass.
+      const char* rk = row(k);
       const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
-      int equal = 0;
-      int clash = 0;
-      bool pass = true;
-      for (int p = 0; p < len; ++p) {
-        if (rj[p] == rk[p])
-          ++equal;
-        else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
-          pass = false;
-        if (!pass || equal + (len - 1 - p) < min_equal) {
-          pass = false;
-          break;
-        }
-      }
-      if (!pass || equal < min_equal) continue;
+      const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
+                                : BytesAgree(rj, rk, len, max_clash, min_equal);
+      if (!agree) continue;
       if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u) {
         for (int p = 0; p < len; ++p)
           if (rj[p] == 0 && rk[p] != 0) {
             rj[p] = rk[p];
             --gu[static_cast<size_t>(j)];
           }
+        if (packed) bits.FillFrom(j, k);
       }
       gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
       present[static_cast<size_t>(k)] = 0;

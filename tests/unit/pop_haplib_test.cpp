@@ -323,12 +323,14 @@ PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff,
   return lib;
 }
 
-TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
-  std::mt19937 rnd(17);
-  for (int round = 0; round < 40; ++round) {
+// Random candidates of few founders, so that rows repeat and merge, with
+// unknown_pct percent of the alleles unknown in each; with odd_byte some
+// rows carry a byte that is no allele. Checks rounds libraries against the
+// plain version.
+void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_byte) {
+  for (int round = 0; round < rounds; ++round) {
     const int len = round % 2 == 0 ? 130 : 40;
     const int n = 20 + static_cast<int>(rnd() % 200);
-    // Few founders, so that rows repeat and merge; some alleles unknown.
     std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), 1));
     for (auto& f : founders)
       for (auto& a : f) a = static_cast<char>(1 + rnd() % 2);
@@ -336,7 +338,8 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
     for (int k = 0; k < n; ++k) {
       std::string r = founders[rnd() % founders.size()];
       for (auto& a : r)
-        if (rnd() % 100 < 3) a = 0;
+        if (static_cast<int>(rnd() % 100) < unknown_pct) a = 0;
+      if (odd_byte && k % 7 == 0) r[rnd() % r.size()] = 3;
       cand.push_back(r);
     }
     const double cutoff = 0.05 + 0.05 * (round % 4);
@@ -357,6 +360,26 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
           << round;
       EXPECT_EQ(lib.Count[static_cast<size_t>(h)], want.counts[static_cast<size_t>(h)]) << round;
     }
+  }
+}
+
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
+  std::mt19937 rnd(17);
+  ExpectLikePlain(rnd, 40, 3, false);
+}
+
+// Many rows above the unknown limit (the last group among them), and rows
+// that cannot be packed as alleles.
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnUnusualCandidates) {
+  struct Case {
+    int unknown_pct;
+    bool odd_byte;
+  };
+  const Case cases[] = {{15, false}, {25, false}, {40, false}, {3, true}, {15, true}};
+  std::mt19937 rnd(29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unknown_pct << "% unknown, odd byte " << c.odd_byte);
+    ExpectLikePlain(rnd, 60, c.unknown_pct, c.odd_byte);
   }
 }
 
