@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_bytes16.h"
 #include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
@@ -31,30 +32,99 @@ constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 constexpr int kMaskBits = 64;
 
-// Splits codes[0..n-1] into the two haplotypes; a row without phased but
-// with unphased heterozygotes gets its first one as 1|2. Returns the
-// unknown counts of both.
-void SplitCodes(const unsigned char* codes, int n, char* first, char* second, int& u1, int& u2) {
-  bool phased = false;
+// The two alleles of 16 codes (0 unknown, 1, 2), as kFirstAllele and
+// kSecondAllele give them, the lanes with code 3 or 4 (phased heterozygote)
+// and the lanes with code 1 (unphased heterozygote).
+struct SAlleles16 {
+  bytes16::V16 First, Second, Phased, Unphased;
+};
+
+SAlleles16 Alleles16(bytes16::V16 c) {
+  using bytes16::Equal;
+  const bytes16::V16 one = bytes16::Splat(1);
+  const bytes16::V16 two = bytes16::Splat(2);
+  const bytes16::V16 is3 = Equal(c, 3);
+  const bytes16::V16 is4 = Equal(c, 4);
+  SAlleles16 r;
+  r.First = ((Equal(c, 0) | is3 | Equal(c, 6)) & one) | ((Equal(c, 2) | is4 | Equal(c, 7)) & two);
+  r.Second = ((Equal(c, 0) | is4 | Equal(c, 8)) & one) | ((Equal(c, 2) | is3 | Equal(c, 9)) & two);
+  r.Phased = is3 | is4;
+  r.Unphased = Equal(c, 1);
+  return r;
+}
+
+// Lanes whose confidence is below gp_min.
+bytes16::V16 LowConfidence(bytes16::V16 gp, int gp_min) {
+  if (gp_min <= 0) return bytes16::V16{};
+  if (gp_min > 255) return bytes16::Splat(0xFF);
+  return (bytes16::V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
+}
+
+// Splits codes[0..n-1] into the two haplotypes; a code whose confidence
+// gp[k] (when gp is given) is below gp_min counts as 5. A row without phased
+// but with unphased heterozygotes gets its first one as 1|2. Returns the
+// unknown counts of both. Sixteen codes at a time: the blocks only find
+// whether there are phased heterozygotes and where the first unphased one
+// is, which the tail of fewer than sixteen codes settles one by one.
+void SplitCodes(const unsigned char* codes, const unsigned char* gp, int gp_min, int n, char* first,
+                char* second, int& u1, int& u2) {
+  using bytes16::V16;
+  bytes16::V16 phased_lanes = {};
   int first_het = -1;
-  u1 = 0;
-  u2 = 0;
-  for (int k = 0; k < n; ++k) {
-    const unsigned char c = codes[k];
+  int unknown1 = 0;
+  int unknown2 = 0;
+  V16 lanes1 = {};
+  V16 lanes2 = {};
+  int k = bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        V16 c = bytes16::Load(codes + at);
+        if (gp != nullptr) {
+          const V16 low = LowConfidence(bytes16::Load(gp + at), gp_min);
+          c = (c & ~low) | (bytes16::Splat(5) & low);
+        }
+        const SAlleles16 a = Alleles16(c);
+        bytes16::Store(a.First, reinterpret_cast<unsigned char*>(first + at));
+        bytes16::Store(a.Second, reinterpret_cast<unsigned char*>(second + at));
+        phased_lanes |= a.Phased;
+        if (first_het < 0 && bytes16::Any(a.Unphased))
+          for (int i = 0; i < bytes16::kLanes && first_het < 0; ++i)
+            if (a.Unphased[i] != 0) first_het = at + i;
+        lanes1 -= bytes16::Equal(a.First, 0);
+        lanes2 -= bytes16::Equal(a.Second, 0);
+      },
+      [&] {
+        unknown1 += bytes16::SumLanes(lanes1);
+        unknown2 += bytes16::SumLanes(lanes2);
+        lanes1 = V16{};
+        lanes2 = V16{};
+      });
+  bool phased = bytes16::Any(phased_lanes);
+  for (; k < n; ++k) {
+    const unsigned char c = (gp != nullptr && gp[k] < gp_min) ? 5 : codes[k];
     const bool known = c < 10;
     first[k] = known ? kFirstAllele[c] : 0;
     second[k] = known ? kSecondAllele[c] : 0;
     if (c == 3 || c == 4) phased = true;
     if (c == 1 && first_het < 0) first_het = k;
+    unknown1 += first[k] == 0;
+    unknown2 += second[k] == 0;
   }
+  // Code 1 leaves both alleles unknown.
   if (!phased && first_het >= 0) {
     first[first_het] = 1;
     second[first_het] = 2;
+    --unknown1;
+    --unknown2;
   }
-  for (int k = 0; k < n; ++k) {
-    u1 += first[k] == 0;
-    u2 += second[k] == 0;
-  }
+  u1 = unknown1;
+  u2 = unknown2;
+}
+
+// Asks for the n bytes at p ahead of their use.
+void PrefetchSpan(const unsigned char* p, int n) {
+  constexpr int kLine = 64;
+  for (int k = 0; k < n; k += kLine) __builtin_prefetch(p + k);
 }
 
 // Masks of the rows' allele `allele` at positions pos(k), k < min(n, 128).
@@ -191,40 +261,63 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
   std::vector<double> share(static_cast<size_t>(max_hap));
   std::vector<unsigned char> codes(static_cast<size_t>(size));
-  std::vector<char> first(static_cast<size_t>(size));
-  std::vector<char> second(static_cast<size_t>(size));
   int n = 0;
   int considered = max_hap;
-  auto add = [&](const char* hap, int unknown) {
-    if (unknown > kMaxUnknownShare * size) return;
-    memcpy(CandWork.data() + static_cast<size_t>(n) * stride, hap, static_cast<size_t>(size));
+  // A haplotype split into row n is kept when it knows enough alleles.
+  auto keep = [&](int unknown) {
+    if (unknown > kMaxUnknownShare * size) return false;
     share[static_cast<size_t>(n)] = Divide(unknown, size);
     ++n;
+    return true;
   };
-  auto take_codes = [&](const unsigned char* row, const unsigned char* gp, int gp_min) {
+  // Source s: its row, its confidences (null for none) and their least value.
+  struct SSource {
+    const unsigned char* Row;
+    const unsigned char* GP;
+    int GPMin;
+    bool MaleX;
+  };
+  auto source = [&](int s) {
+    if (s >= no_src) return SSource{LibGtyp[s - no_src], nullptr, 0, false};
+    const int a = sources[static_cast<size_t>(s)];
+    const SRecord& rec = *LGI[a].Rec;
+    return SSource{Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other,
+                   IsChrX && rec.Sex == 'm'};
+  };
+  auto take_codes = [&](const SSource& src) {
     for (int k = 0; k < size; ++k) {
-      const int o = segm.StartSNP + (chip_lib ? segm.ChipIdx[static_cast<size_t>(k)] : k);
-      codes[static_cast<size_t>(k)] = (gp != nullptr && gp[o] < gp_min) ? 5 : row[o];
+      const int o = segm.StartSNP + segm.ChipIdx[static_cast<size_t>(k)];
+      codes[static_cast<size_t>(k)] = (src.GP != nullptr && src.GP[o] < src.GPMin) ? 5 : src.Row[o];
     }
   };
-  for (int s = 0; s < no_src + no_lib; ++s) {
-    bool male_x = false;
-    if (s < no_src) {
-      const int a = sources[static_cast<size_t>(s)];
-      const SRecord& rec = *LGI[a].Rec;
-      take_codes(Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other);
-      male_x = IsChrX && rec.Sex == 'm';
-    } else {
-      take_codes(LibGtyp[s - no_src], nullptr, 0);
+  const int no_all = no_src + no_lib;
+  for (int s = 0; s < no_all; ++s) {
+    const SSource src = source(s);
+    if (!chip_lib && s + 1 < no_all) {
+      const SSource next = source(s + 1);
+      PrefetchSpan(next.Row + segm.StartSNP, size);
+      if (next.GP != nullptr) PrefetchSpan(next.GP + segm.StartSNP, size);
     }
+    // Both haplotypes go to rows n and n + 1; the second moves up when the
+    // first is not kept.
+    char* hap1 = CandWork.data() + static_cast<size_t>(n) * stride;
+    char* hap2 = hap1 + stride;
     int u1 = 0;
     int u2 = 0;
-    SplitCodes(codes.data(), size, first.data(), second.data(), u1, u2);
-    add(first.data(), u1);
-    if (male_x)
+    if (chip_lib) {
+      take_codes(src);
+      SplitCodes(codes.data(), nullptr, 0, size, hap1, hap2, u1, u2);
+    } else {
+      SplitCodes(src.Row + segm.StartSNP, src.GP != nullptr ? src.GP + segm.StartSNP : nullptr,
+                 src.GPMin, size, hap1, hap2, u1, u2);
+    }
+    const bool first_kept = keep(u1);
+    if (src.MaleX) {
       --considered;
-    else
-      add(second.data(), u2);
+      continue;
+    }
+    if (!first_kept) memcpy(hap1, hap2, static_cast<size_t>(size));
+    keep(u2);
   }
   if (n == 0) {
     std::vector<char>().swap(CandWork);

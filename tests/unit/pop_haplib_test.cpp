@@ -87,6 +87,53 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   EXPECT_EQ(s4.HapLib.NoHap, 0);
 }
 
+// Rows longer than one block of sixteen codes: the phased heterozygote that
+// keeps the row as it is and the first unphased one may lie in a block or in
+// the tail, and a call below the threshold does not count as phased.
+TEST(PopHapLib, FirstHeterozygoteRuleHoldsAcrossLongRows) {
+  struct Case {
+    std::vector<std::pair<int, char>> calls;  // SNP and code; every other SNP 0
+    int low_gp;                               // SNP whose confidence is 19, or -1
+    int fixed;                                // SNP read as 1|2, or -1
+  };
+  const Case cases[] = {{{{20, '1'}, {33, '1'}}, -1, 20}, {{{5, '1'}, {38, '3'}}, -1, -1},
+                        {{{17, '4'}, {36, '1'}}, -1, -1}, {{{37, '1'}}, -1, 37},
+                        {{{3, '3'}, {21, '1'}}, 3, 21},   {{{0, '1'}, {15, '1'}}, -1, 0}};
+  const int n = 40;
+  for (const Case& c : cases) {
+    std::string codes(static_cast<size_t>(n), '0');
+    for (const auto& [snp, code] : c.calls) codes[static_cast<size_t>(snp)] = code;
+    SCOPED_TRACE(codes);
+    PopEngine e({std::string(static_cast<size_t>(n), '1')});
+    const int a = e.Animal(1, codes);
+    if (c.low_gp >= 0) e.GP(a)[static_cast<size_t>(c.low_gp)] = 19;
+    e.Wire();
+    e.References({a});
+    SSegmData s = OneSegment(e);
+    double cutoff = -1;
+    e.imp.GetHapLib(s, true, false, cutoff);
+    std::string first(static_cast<size_t>(n), '1');
+    std::string second = first;
+    for (int k = 0; k < n; ++k) {
+      const char code = c.low_gp == k ? '5' : codes[static_cast<size_t>(k)];
+      const char pair[][2] = {{'1', '1'}, {'0', '0'}, {'2', '2'},
+                              {'1', '2'}, {'2', '1'}, {'0', '0'}};
+      first[static_cast<size_t>(k)] = pair[code - '0'][0];
+      second[static_cast<size_t>(k)] = pair[code - '0'][1];
+    }
+    if (c.fixed >= 0) {
+      first[static_cast<size_t>(c.fixed)] = '1';
+      second[static_cast<size_t>(c.fixed)] = '2';
+    }
+    std::vector<std::string> got;
+    for (int h = 0; h < s.HapLib.NoHap; ++h) got.push_back(RowText(s.HapLib, h));
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = {first, second};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(PopHapLib, MaleGivesOneHaplotypeOnTheSexChromosome) {
   PopEngine e({"111"});
   const int m = e.Animal(1, "022", 'm');
