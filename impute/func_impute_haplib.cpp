@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "control/func_bytes16.h"
 #include "control/func_sort.h"
 #include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
+#include "impute/func_allele_bits.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -29,30 +31,99 @@ constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 
-// Splits codes[0..n-1] into the two haplotypes; a row without phased but
-// with unphased heterozygotes gets its first one as 1|2. Returns the
-// unknown counts of both.
-void SplitCodes(const unsigned char* codes, int n, char* first, char* second, int& u1, int& u2) {
-  bool phased = false;
+// The two alleles of 16 codes (0 unknown, 1, 2), as kFirstAllele and
+// kSecondAllele give them, the lanes with code 3 or 4 (phased heterozygote)
+// and the lanes with code 1 (unphased heterozygote).
+struct SAlleles16 {
+  bytes16::V16 First, Second, Phased, Unphased;
+};
+
+SAlleles16 Alleles16(bytes16::V16 c) {
+  using bytes16::Equal;
+  const bytes16::V16 one = bytes16::Splat(1);
+  const bytes16::V16 two = bytes16::Splat(2);
+  const bytes16::V16 is3 = Equal(c, 3);
+  const bytes16::V16 is4 = Equal(c, 4);
+  SAlleles16 r;
+  r.First = ((Equal(c, 0) | is3 | Equal(c, 6)) & one) | ((Equal(c, 2) | is4 | Equal(c, 7)) & two);
+  r.Second = ((Equal(c, 0) | is4 | Equal(c, 8)) & one) | ((Equal(c, 2) | is3 | Equal(c, 9)) & two);
+  r.Phased = is3 | is4;
+  r.Unphased = Equal(c, 1);
+  return r;
+}
+
+// Lanes whose confidence is below gp_min.
+bytes16::V16 LowConfidence(bytes16::V16 gp, int gp_min) {
+  if (gp_min <= 0) return bytes16::V16{};
+  if (gp_min > 255) return bytes16::Splat(0xFF);
+  return (bytes16::V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
+}
+
+// Splits codes[0..n-1] into the two haplotypes; a code whose confidence
+// gp[k] (when gp is given) is below gp_min counts as 5. A row without phased
+// but with unphased heterozygotes gets its first one as 1|2. Returns the
+// unknown counts of both. Sixteen codes at a time: the blocks only find
+// whether there are phased heterozygotes and where the first unphased one
+// is, which the tail of fewer than sixteen codes settles one by one.
+void SplitCodes(const unsigned char* codes, const unsigned char* gp, int gp_min, int n, char* first,
+                char* second, int& u1, int& u2) {
+  using bytes16::V16;
+  bytes16::V16 phased_lanes = {};
   int first_het = -1;
-  u1 = 0;
-  u2 = 0;
-  for (int k = 0; k < n; ++k) {
-    const unsigned char c = codes[k];
+  int unknown1 = 0;
+  int unknown2 = 0;
+  V16 lanes1 = {};
+  V16 lanes2 = {};
+  int k = bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        V16 c = bytes16::Load(codes + at);
+        if (gp != nullptr) {
+          const V16 low = LowConfidence(bytes16::Load(gp + at), gp_min);
+          c = (c & ~low) | (bytes16::Splat(5) & low);
+        }
+        const SAlleles16 a = Alleles16(c);
+        bytes16::Store(a.First, reinterpret_cast<unsigned char*>(first + at));
+        bytes16::Store(a.Second, reinterpret_cast<unsigned char*>(second + at));
+        phased_lanes |= a.Phased;
+        if (first_het < 0 && bytes16::Any(a.Unphased))
+          for (int i = 0; i < bytes16::kLanes && first_het < 0; ++i)
+            if (a.Unphased[i] != 0) first_het = at + i;
+        lanes1 -= bytes16::Equal(a.First, 0);
+        lanes2 -= bytes16::Equal(a.Second, 0);
+      },
+      [&] {
+        unknown1 += bytes16::SumLanes(lanes1);
+        unknown2 += bytes16::SumLanes(lanes2);
+        lanes1 = V16{};
+        lanes2 = V16{};
+      });
+  bool phased = bytes16::Any(phased_lanes);
+  for (; k < n; ++k) {
+    const unsigned char c = (gp != nullptr && gp[k] < gp_min) ? 5 : codes[k];
     const bool known = c < 10;
     first[k] = known ? kFirstAllele[c] : 0;
     second[k] = known ? kSecondAllele[c] : 0;
     if (c == 3 || c == 4) phased = true;
     if (c == 1 && first_het < 0) first_het = k;
+    unknown1 += first[k] == 0;
+    unknown2 += second[k] == 0;
   }
+  // Code 1 leaves both alleles unknown.
   if (!phased && first_het >= 0) {
     first[first_het] = 1;
     second[first_het] = 2;
+    --unknown1;
+    --unknown2;
   }
-  for (int k = 0; k < n; ++k) {
-    u1 += first[k] == 0;
-    u2 += second[k] == 0;
-  }
+  u1 = unknown1;
+  u2 = unknown2;
+}
+
+// Asks for the n bytes at p ahead of their use.
+void PrefetchSpan(const unsigned char* p, int n) {
+  constexpr int kLine = 64;
+  for (int k = 0; k < n; k += kLine) __builtin_prefetch(p + k);
 }
 
 // Masks of the rows' allele `allele` at positions pos(k), k < min(n, 128).
@@ -67,6 +138,69 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
     AlleleMaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
     if (two_words) m2[static_cast<size_t>(h)] = second;
   }
+}
+
+// Equal positions and clashes of two rows of len bytes: true when the
+// clashes stay within max_clash and at least min_equal positions are equal.
+// The count stops as soon as the pair can no longer pass.
+bool BytesAgree(const char* rj, const char* rk, int len, double max_clash, double min_equal) {
+  int equal = 0;
+  int clash = 0;
+  for (int p = 0; p < len; ++p) {
+    if (rj[p] == rk[p])
+      ++equal;
+    else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
+      return false;
+    if (equal + (len - 1 - p) < min_equal) return false;
+  }
+  return !(equal < min_equal);
+}
+
+// Drops the groups with more than max_u unknowns from the merge, as the pair
+// scan in count order would: a group is dropped when its turn comes or when
+// the first group that can take others meets it; only the last group, which
+// has no turn, stays when no earlier group can take others. Returns the
+// groups that can take part, in count order.
+std::vector<int> DropUnjoinable(const std::vector<int>& gu, double max_u,
+                                std::vector<char>& present) {
+  const int no_group = static_cast<int>(gu.size());
+  std::vector<int> joinable;
+  for (int g = 0; g < no_group; ++g)
+    if (gu[static_cast<size_t>(g)] <= max_u) joinable.push_back(g);
+  const bool taker = !joinable.empty() && joinable.front() < no_group - 1;
+  for (int g = 0; g < no_group; ++g)
+    if (gu[static_cast<size_t>(g)] > max_u && (taker || g < no_group - 1))
+      present[static_cast<size_t>(g)] = 0;
+  return joinable;
+}
+
+// Per group of the list, side by side: the words of allele 1 and of allele 2
+// at the first 128 positions, bit p % 64 of word p / 64 for position p.
+constexpr int kLeadWords = 4;
+
+template <typename Row>
+std::vector<std::uint64_t> LeadWords(const std::vector<int>& groups, const CAlleleBits* bits,
+                                     Row row, int len) {
+  std::vector<std::uint64_t> lead(kLeadWords * groups.size(), 0);
+  for (size_t a = 0; a < groups.size(); ++a) {
+    std::uint64_t* w = &lead[kLeadWords * a];
+    const int g = groups[a];
+    if (bits != nullptr) {
+      const int words = std::min(bits->Words(), 2);
+      for (int i = 0; i < words; ++i) {
+        w[i] = bits->One(g)[i];
+        w[2 + i] = bits->Two(g)[i];
+      }
+      continue;
+    }
+    const char* r = row(g);
+    for (int p = 0; p < std::min(len, 2 * kHapMaskBits); ++p) {
+      const std::uint64_t bit = std::uint64_t{1} << (p % kHapMaskBits);
+      if (r[p] == 1) w[p / kHapMaskBits] |= bit;
+      if (r[p] == 2) w[2 + p / kHapMaskBits] |= bit;
+    }
+  }
+  return lead;
 }
 
 }  // namespace
@@ -117,40 +251,62 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
   std::vector<double> share(static_cast<size_t>(max_hap));
   std::vector<unsigned char> codes(static_cast<size_t>(size));
-  std::vector<char> first(static_cast<size_t>(size));
-  std::vector<char> second(static_cast<size_t>(size));
   int n = 0;
   int considered = max_hap;
-  auto add = [&](const char* hap, int unknown) {
-    if (unknown > kMaxUnknownShare * size) return;
-    memcpy(CandWork.data() + static_cast<size_t>(n) * stride, hap, static_cast<size_t>(size));
+  // A haplotype split into row n is kept when it knows enough alleles.
+  auto keep = [&](int unknown) {
+    if (unknown > kMaxUnknownShare * size) return false;
     share[static_cast<size_t>(n)] = Divide(unknown, size);
     ++n;
+    return true;
   };
-  auto take_codes = [&](const unsigned char* row, const unsigned char* gp, int gp_min) {
+  // Source s: its row, its confidences (null for none) and their least value.
+  struct SSource {
+    const unsigned char* Row;
+    const unsigned char* GP;
+    int GPMin;
+    bool MaleX;
+  };
+  auto source = [&](int s) {
+    if (s >= no_src) return SSource{LibGtyp[s - no_src], nullptr, 0, false};
+    const int a = sources[static_cast<size_t>(s)];
+    const SRecord& rec = *LGI[a].Rec;
+    return SSource{Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other, IsXMale(rec.Sex)};
+  };
+  auto take_codes = [&](const SSource& src) {
     for (int k = 0; k < size; ++k) {
-      const int o = segm.StartSNP + (chip_lib ? segm.ChipIdx[static_cast<size_t>(k)] : k);
-      codes[static_cast<size_t>(k)] = (gp != nullptr && gp[o] < gp_min) ? 5 : row[o];
+      const int o = segm.StartSNP + segm.ChipIdx[static_cast<size_t>(k)];
+      codes[static_cast<size_t>(k)] = (src.GP != nullptr && src.GP[o] < src.GPMin) ? 5 : src.Row[o];
     }
   };
-  for (int s = 0; s < no_src + no_lib; ++s) {
-    bool male_x = false;
-    if (s < no_src) {
-      const int a = sources[static_cast<size_t>(s)];
-      const SRecord& rec = *LGI[a].Rec;
-      take_codes(Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other);
-      male_x = IsXMale(rec.Sex);
-    } else {
-      take_codes(LibGtyp[s - no_src], nullptr, 0);
+  const int no_all = no_src + no_lib;
+  for (int s = 0; s < no_all; ++s) {
+    const SSource src = source(s);
+    if (!chip_lib && s + 1 < no_all) {
+      const SSource next = source(s + 1);
+      PrefetchSpan(next.Row + segm.StartSNP, size);
+      if (next.GP != nullptr) PrefetchSpan(next.GP + segm.StartSNP, size);
     }
+    // Both haplotypes go to rows n and n + 1; the second moves up when the
+    // first is not kept.
+    char* hap1 = CandWork.data() + static_cast<size_t>(n) * stride;
+    char* hap2 = hap1 + stride;
     int u1 = 0;
     int u2 = 0;
-    SplitCodes(codes.data(), size, first.data(), second.data(), u1, u2);
-    add(first.data(), u1);
-    if (male_x)
+    if (chip_lib) {
+      take_codes(src);
+      SplitCodes(codes.data(), nullptr, 0, size, hap1, hap2, u1, u2);
+    } else {
+      SplitCodes(src.Row + segm.StartSNP, src.GP != nullptr ? src.GP + segm.StartSNP : nullptr,
+                 src.GPMin, size, hap1, hap2, u1, u2);
+    }
+    const bool first_kept = keep(u1);
+    if (src.MaleX) {
       --considered;
-    else
-      add(second.data(), u2);
+      continue;
+    }
+    if (!first_kept) memcpy(hap1, hap2, static_cast<size_t>(size));
+    keep(u2);
   }
   if (n == 0) {
     std::vector<char>().swap(CandWork);
@@ -280,74 +436,54 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
 }
 
 // Folds later compatible groups into earlier ones (rows in count order). The
-// masks are made once from the unfilled rows; the pre-check looks at one
-// direction only (j's allele 1 against k's allele 2), the clash count at all.
+// pre-check looks at the first 128 positions of the unfilled rows, in one
+// direction only (j's allele 1 against k's allele 2); the clash count at all
+// positions.
 void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
                           const std::vector<int>& grow, std::vector<int>& gcount,
                           std::vector<int>& gu, std::vector<char>& present, double max_u) {
   const int no_group = static_cast<int>(grow.size());
-  SHapData view;  // the group rows, for the masks
-  view.Len = len;
-  view.NoHap = no_group;
-  view.Hap.resize(static_cast<size_t>(no_group) * stride);
-  for (int g = 0; g < no_group; ++g)
-    memcpy(view.Row(g), cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride,
-           static_cast<size_t>(stride));
-  const int mask_len = std::min(len, 2 * kHapMaskBits);
-  std::vector<std::uint64_t> a1a;
-  std::vector<std::uint64_t> a1b;
-  std::vector<std::uint64_t> a2a;
-  std::vector<std::uint64_t> a2b;
-  AlleleMasks(view, mask_len, 1, nullptr, a1a, a1b);
-  AlleleMasks(view, mask_len, 2, nullptr, a2a, a2b);
-  const bool two_words = mask_len > kHapMaskBits;
+  auto row = [&](int g) {
+    return cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride;
+  };
+  CAlleleBits bits(no_group, len);
+  bool packed = true;
+  for (int g = 0; g < no_group && packed; ++g) packed = bits.Pack(g, row(g));
+  const std::vector<int> joinable = DropUnjoinable(gu, max_u, present);
+  const std::vector<std::uint64_t> lead = LeadWords(
+      joinable, packed ? &bits : nullptr, [&](int g) { return row(g); }, len);
   const double max_clash = kMergeClash * len;
-  for (int j = 0; j + 1 < no_group; ++j) {
+  // The other direction is a clash as well; below one allowed clash it
+  // settles the pair before any allele is compared.
+  const bool both_ways = max_clash < 1.0;
+  const size_t m = joinable.size();
+  for (size_t a = 0; a + 1 < m; ++a) {
+    const int j = joinable[a];
     if (!present[static_cast<size_t>(j)]) continue;
-    if (gu[static_cast<size_t>(j)] > max_u) {
-      present[static_cast<size_t>(j)] = 0;
-      continue;
-    }
-    char* rj = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(j)]) * stride;
-    for (int k = j + 1; k < no_group; ++k) {
+    const std::uint64_t* lj = &lead[kLeadWords * a];
+    const std::uint64_t one0 = lj[0];
+    const std::uint64_t one1 = lj[1];
+    const std::uint64_t two0 = both_ways ? lj[2] : 0;
+    const std::uint64_t two1 = both_ways ? lj[3] : 0;
+    char* rj = row(j);
+    for (size_t b = a + 1; b < m; ++b) {
+      const std::uint64_t* lk = &lead[kLeadWords * b];
+      if (((one0 & lk[2]) | (one1 & lk[3]) | (two0 & lk[0]) | (two1 & lk[1])) != 0) continue;
+      const int k = joinable[b];
       if (!present[static_cast<size_t>(k)]) continue;
       if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
-      if (gu[static_cast<size_t>(k)] > max_u) {
-        present[static_cast<size_t>(k)] = 0;
-        continue;
-      }
-      if ((a1a[static_cast<size_t>(j)] & a2a[static_cast<size_t>(k)]) != 0) continue;
-      if (two_words && (a1b[static_cast<size_t>(j)] & a2b[static_cast<size_t>(k)]) != 0) continue;
-      // The other direction is a clash as well; below one allowed clash it
-      // settles the pair before any allele is compared.
-      if (max_clash < 1.0) {
-        if ((a2a[static_cast<size_t>(j)] & a1a[static_cast<size_t>(k)]) != 0) continue;
-        if (two_words && (a2b[static_cast<size_t>(j)] & a1b[static_cast<size_t>(k)]) != 0) continue;
-      }
-      const char* rk = cand.data() + static_cast<size_t>(grow[static_cast<size_t>(k)]) * stride;
-      // Equal positions and clashes; the count stops as soon as the pair
-      // can no longer pass.
+      const char* rk = row(k);
       const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
-      int equal = 0;
-      int clash = 0;
-      bool pass = true;
-      for (int p = 0; p < len; ++p) {
-        if (rj[p] == rk[p])
-          ++equal;
-        else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
-          pass = false;
-        if (!pass || equal + (len - 1 - p) < min_equal) {
-          pass = false;
-          break;
-        }
-      }
-      if (!pass || equal < min_equal) continue;
+      const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
+                                : BytesAgree(rj, rk, len, max_clash, min_equal);
+      if (!agree) continue;
       if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u) {
         for (int p = 0; p < len; ++p)
           if (rj[p] == 0 && rk[p] != 0) {
             rj[p] = rk[p];
             --gu[static_cast<size_t>(j)];
           }
+        if (packed) bits.FillFrom(j, k);
       }
       gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
       present[static_cast<size_t>(k)] = 0;

@@ -87,6 +87,53 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   EXPECT_EQ(s4.HapLib.NoHap, 0);
 }
 
+// Rows longer than one block of sixteen codes: the phased heterozygote that
+// keeps the row as it is and the first unphased one may lie in a block or in
+// the tail, and a call below the threshold does not count as phased.
+TEST(PopHapLib, FirstHeterozygoteRuleHoldsAcrossLongRows) {
+  struct Case {
+    std::vector<std::pair<int, char>> calls;  // SNP and code; every other SNP 0
+    int low_gp;                               // SNP whose confidence is 19, or -1
+    int fixed;                                // SNP read as 1|2, or -1
+  };
+  const Case cases[] = {{{{20, '1'}, {33, '1'}}, -1, 20}, {{{5, '1'}, {38, '3'}}, -1, -1},
+                        {{{17, '4'}, {36, '1'}}, -1, -1}, {{{37, '1'}}, -1, 37},
+                        {{{3, '3'}, {21, '1'}}, 3, 21},   {{{0, '1'}, {15, '1'}}, -1, 0}};
+  const int n = 40;
+  for (const Case& c : cases) {
+    std::string codes(static_cast<size_t>(n), '0');
+    for (const auto& [snp, code] : c.calls) codes[static_cast<size_t>(snp)] = code;
+    SCOPED_TRACE(codes);
+    PopEngine e({std::string(static_cast<size_t>(n), '1')});
+    const int a = e.Animal(1, codes);
+    if (c.low_gp >= 0) e.GP(a)[static_cast<size_t>(c.low_gp)] = 19;
+    e.Wire();
+    e.References({a});
+    SSegmData s = OneSegment(e);
+    double cutoff = -1;
+    e.imp.GetHapLib(s, true, false, cutoff);
+    std::string first(static_cast<size_t>(n), '1');
+    std::string second = first;
+    for (int k = 0; k < n; ++k) {
+      const char code = c.low_gp == k ? '5' : codes[static_cast<size_t>(k)];
+      const char pair[][2] = {{'1', '1'}, {'0', '0'}, {'2', '2'},
+                              {'1', '2'}, {'2', '1'}, {'0', '0'}};
+      first[static_cast<size_t>(k)] = pair[code - '0'][0];
+      second[static_cast<size_t>(k)] = pair[code - '0'][1];
+    }
+    if (c.fixed >= 0) {
+      first[static_cast<size_t>(c.fixed)] = '1';
+      second[static_cast<size_t>(c.fixed)] = '2';
+    }
+    std::vector<std::string> got;
+    for (int h = 0; h < s.HapLib.NoHap; ++h) got.push_back(RowText(s.HapLib, h));
+    std::sort(got.begin(), got.end());
+    std::vector<std::string> want = {first, second};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(PopHapLib, MaleGivesOneHaplotypeOnTheSexChromosome) {
   PopEngine e({"111"});
   const int m = e.Animal(1, "022", 'm');
@@ -323,12 +370,14 @@ PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff,
   return lib;
 }
 
-TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
-  std::mt19937 rnd(17);
-  for (int round = 0; round < 40; ++round) {
+// Random candidates of few founders, so that rows repeat and merge, with
+// unknown_pct percent of the alleles unknown in each; with odd_byte some
+// rows carry a byte that is no allele. Checks rounds libraries against the
+// plain version.
+void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_byte) {
+  for (int round = 0; round < rounds; ++round) {
     const int len = round % 2 == 0 ? 130 : 40;
     const int n = 20 + static_cast<int>(rnd() % 200);
-    // Few founders, so that rows repeat and merge; some alleles unknown.
     std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), 1));
     for (auto& f : founders)
       for (auto& a : f) a = static_cast<char>(1 + rnd() % 2);
@@ -336,7 +385,8 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
     for (int k = 0; k < n; ++k) {
       std::string r = founders[rnd() % founders.size()];
       for (auto& a : r)
-        if (rnd() % 100 < 3) a = 0;
+        if (static_cast<int>(rnd() % 100) < unknown_pct) a = 0;
+      if (odd_byte && k % 7 == 0) r[rnd() % r.size()] = 3;
       cand.push_back(r);
     }
     const double cutoff = 0.05 + 0.05 * (round % 4);
@@ -357,6 +407,26 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
           << round;
       EXPECT_EQ(lib.Count[static_cast<size_t>(h)], want.counts[static_cast<size_t>(h)]) << round;
     }
+  }
+}
+
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnRandomCandidates) {
+  std::mt19937 rnd(17);
+  ExpectLikePlain(rnd, 40, 3, false);
+}
+
+// Many rows above the unknown limit (the last group among them), and rows
+// that cannot be packed as alleles.
+TEST(PopHapLib, JoiningEqualsThePlainVersionOnUnusualCandidates) {
+  struct Case {
+    int unknown_pct;
+    bool odd_byte;
+  };
+  const Case cases[] = {{15, false}, {25, false}, {40, false}, {3, true}, {15, true}};
+  std::mt19937 rnd(29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unknown_pct << "% unknown, odd byte " << c.odd_byte);
+    ExpectLikePlain(rnd, 60, c.unknown_pct, c.odd_byte);
   }
 }
 
