@@ -63,7 +63,7 @@ struct SMarkTable {
           for (int g = 0; g < 16; ++g) Entry[hemi][side][a * 16 + g] = Of(hemi != 0, side, a, g);
   }
   static constexpr SMark Of(bool hemi, int side, int a, int g) {
-    const int allele = family::AlleleFrom(a, side);
+    const int allele = family::AlleleOf(a, side + 1);
     if (allele == 0) return {0, 0};
     if (g == 3 || g == 4)
       return {kInformative, static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2)};
