@@ -8,7 +8,6 @@
 // both sides into the genotype row.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "control/Tolvane.h"
