@@ -8,7 +8,6 @@
 // both sides into the genotype row.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -63,7 +62,7 @@ struct SMarkTable {
           for (int g = 0; g < 16; ++g) Entry[hemi][side][a * 16 + g] = Of(hemi != 0, side, a, g);
   }
   static constexpr SMark Of(bool hemi, int side, int a, int g) {
-    const int allele = family::AlleleFrom(a, side);
+    const int allele = family::AlleleOf(a, side + 1);
     if (allele == 0) return {0, 0};
     if (g == 3 || g == 4)
       return {kInformative, static_cast<char>(allele == (g == 3 ? 1 : 2) ? 1 : 2)};
@@ -307,12 +306,16 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
 
 namespace {
 
-// Usable as an ancestor: not too many calls missing, and phased well enough
-// (a male's sex chromosome needs no phase).
+// Phased well enough to give or take haplotypes (a male's sex chromosome
+// needs no phase).
+bool PhasedForAnc(const CImpute& imp, int idx) {
+  return imp.EHI[static_cast<size_t>(idx)].HapAccuracy > imp.MinHapAccAnc ||
+         imp.IsXMale(imp.LGI[idx].Rec->Sex);
+}
+
+// Usable as an ancestor: not too many calls missing, and phased well enough.
 bool UsableAnc(const CImpute& imp, int idx) {
-  const SEHIStat& e = imp.EHI[static_cast<size_t>(idx)];
-  const bool x_male = imp.IsXMale(imp.LGI[idx].Rec->Sex);
-  return e.MissFam < imp.MaxMissSource && (e.HapAccuracy > imp.MinHapAccAnc || x_male);
+  return imp.EHI[static_cast<size_t>(idx)].MissFam < imp.MaxMissSource && PhasedForAnc(imp, idx);
 }
 
 }  // namespace
@@ -365,15 +368,13 @@ void ParentPass(CImpute& imp) {
   for (int a = imp.NoLGI; a >= 1; --a) {
     const SRecord& rec = *imp.LGI[a].Rec;
     const bool x_male = imp.IsXMale(rec.Sex);
-    const bool phased = imp.EHI[static_cast<size_t>(a)].HapAccuracy > imp.MinHapAccAnc || x_male;
+    const bool phased = PhasedForAnc(imp, a);
     ClearSides(imp);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {
       const SRecord* parent = side == 0 ? rec.Sire : rec.Dam;
       const int idx = parent != nullptr ? parent->LGIIdx : 0;
       if (idx <= 0 || !phased || parent->Chip == 0) continue;
-      const bool parent_phased = imp.EHI[static_cast<size_t>(idx)].HapAccuracy > imp.MinHapAccAnc ||
-                                 imp.IsXMale(parent->Sex);
-      if (parent_phased) imp.GetHapAnc(idx, a, 1, side);
+      if (PhasedForAnc(imp, idx)) imp.GetHapAnc(idx, a, 1, side);
     }
     FillFromSides(imp, a, false);
   }
@@ -394,7 +395,7 @@ void CImpute::ImputeFromAnc(bool first) {
   for (int a = 1; a <= NoLGI; ++a) {
     const SRecord& rec = *LGI[a].Rec;
     const bool x_male = IsXMale(rec.Sex);
-    const bool phased = EHI[static_cast<size_t>(a)].HapAccuracy > MinHapAccAnc || x_male;
+    const bool phased = PhasedForAnc(*this, a);
     ClearSides(*this);
     for (int side = x_male ? 1 : 0; side < 2; ++side) {
       const SRecord* parent = side == 0 ? rec.Sire : rec.Dam;

@@ -21,32 +21,16 @@ inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
 inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
 
 // The allele of a call given the haplotype it came from (source 1 or 2), 0
-// when none: homozygous calls give theirs, phased ones need a source.
-inline char AlleleOf(int code, int source) {
+// when none: homozygous calls give theirs, phased ones need a source (3
+// paternal 1, 4 paternal 2). The allele from the parent on side (0 sire, 1
+// dam) is AlleleOf(code, side + 1).
+constexpr char AlleleOf(int code, int source) {
   if (code == 0) return 1;
   if (code == 2) return 2;
   if (source == 0) return 0;
   if (code == 3) return static_cast<char>(source);
   if (code == 4) return static_cast<char>(3 - source);
   return 0;
-}
-
-// The allele (1 or 2) that a call got from the parent on side (0 sire, 1
-// dam), 0 when the call does not tell: homozygous calls give theirs, phased
-// ones (3 paternal 1, 4 paternal 2) the one of that side.
-constexpr int AlleleFrom(int code, int side) {
-  switch (code) {
-    case 0:
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-      return side == 0 ? 1 : 2;
-    case 4:
-      return side == 0 ? 2 : 1;
-    default:
-      return 0;
-  }
 }
 
 // The unphased call of two known alleles (1 or 2 each).

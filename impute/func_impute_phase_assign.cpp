@@ -68,7 +68,7 @@ void CImpute::GetNoCO(int parent, int animal, int side, int& switches, int& pair
   for (int k = 0; k < NoSNPChr; ++k) {
     const int pc = Code(par[k]);
     if (pc != kPhased12 && pc != kPhased21) continue;
-    const int allele = family::AlleleFrom(Code(row[k]), side);
+    const int allele = family::AlleleOf(Code(row[k]), side + 1);
     if (allele == 0) continue;
     const int origin = allele == (pc == kPhased12 ? 1 : 2) ? 1 : 2;
     if (last != 0) {

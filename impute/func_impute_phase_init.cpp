@@ -2,7 +2,6 @@
 // certain (InitCHaplo, before the progeny fill), and the phase scores every
 // list animal starts the refinement with (InitHaplo_Ped).
 #include <cassert>
-#include <cstring>
 
 #include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"

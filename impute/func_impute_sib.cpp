@@ -4,7 +4,6 @@
 // parent (GetHapList), the matching ones vote on the side's missing alleles
 // (ImputeFromSib), and the votes settle the side row.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "control/Tolvane.h"

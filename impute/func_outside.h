@@ -24,7 +24,6 @@ class CExchangeFile {
   ~CExchangeFile();
   CExchangeFile(const CExchangeFile&) = delete;
   CExchangeFile& operator=(const CExchangeFile&) = delete;
-  FILE* F() const { return f_; }
   void Put(const std::string& text);
   void Close();
 
