@@ -28,9 +28,9 @@ namespace {
 
 using parentage::IsCalled;
 using parentage::IsHom;
+using parentage::kMinXSNPForSexCheck;
 
 constexpr int kMaxLinePerRecord = 500;  // a record stops after its 501st line
-constexpr int kMinXSNPForSexCheck = 100;
 constexpr int kMinPseudoLoci = 100;
 constexpr double kPseudoLociShare = 0.3;
 
