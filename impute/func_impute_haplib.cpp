@@ -477,7 +477,7 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
       const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
                                 : BytesAgree(rj, rk, len, max_clash, min_equal);
       if (!agree) continue;
-      if (gu[static_cast<size_t>(j)] > 0 && gu[static_cast<size_t>(j)] <= max_u) {
+      if (gu[static_cast<size_t>(j)] > 0) {
         for (int p = 0; p < len; ++p)
           if (rj[p] == 0 && rk[p] != 0) {
             rj[p] = rk[p];

@@ -5,7 +5,6 @@
 // finds no match over the segment may be filled piece by piece from the
 // sub-segments. On request a summary of the window's segments is written.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -2,7 +2,6 @@
 // an animal's haplotypes within the window's clash allowance, the choice
 // among them, and the pair search for animals whose heterozygotes are all
 // unphased.
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 

@@ -17,6 +17,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
+#include "parentage/func_parentagetest_rows.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr std::uint64_t kMinPairsPerJob = 200;  // below: two jobs only
 constexpr std::uint64_t kMinPairsTwoJobs = 40;  // below: no parallel jobs
 constexpr int kOpenTries = 100;
 constexpr int kMoreMatchesLine = 500;  // from this line of one progeny on: the remark
-constexpr int kMinXSNPForSexCheck = 100;
 
 // Format errors of a job file, each with its number.
 enum EJobFileError {
@@ -345,7 +345,7 @@ void CMerge::Sex() {
   fprintf(out_, "Number of SNP on sex chromosome = %ld\n", no_x);
   fprintf(out_, "Error rate threshold_sex = %g\n", pt_.ErtS);
   fprintf(out_, "\n%-20s %-20s %s\n", "ID", "No. heterozygous loci", "Total loci compared");
-  if (no_x < kMinXSNPForSexCheck) {
+  if (no_x < parentage::kMinXSNPForSexCheck) {
     for (CJobFile& jf : files_)
       if (jf.Line(kNoSexEnd) != "FINISHED") jf.Fail(kNoSexEnd);
     fprintf(out_, "Cannot proceed. The number of SNP on sex chromosome is too small.\n");

@@ -28,9 +28,9 @@ namespace {
 
 using parentage::IsCalled;
 using parentage::IsHom;
+using parentage::kMinXSNPForSexCheck;
 
 constexpr int kMaxLinePerRecord = 500;  // a record stops after its 501st line
-constexpr int kMinXSNPForSexCheck = 100;
 constexpr int kMinPseudoLoci = 100;
 constexpr double kPseudoLociShare = 0.3;
 
@@ -124,6 +124,12 @@ struct SCandSearch {
   const parentage::Word* Mask;  // the columns that count
 };
 
+// Missing chosen calls of list entry i over the columns that count.
+int MissingCalls(const CParentTest& pt, int i, bool sex_rule) {
+  const size_t k = static_cast<size_t>(i);
+  return pt.NoMissAuto[k] + (sex_rule ? 0 : pt.NoMissX[k]);
+}
+
 SCandSearch StartSearch(const CParentTest& pt, const SPTMismatch& m) {
   SCandSearch s;
   s.M = &m;
@@ -132,8 +138,7 @@ SCandSearch StartSearch(const CParentTest& pt, const SPTMismatch& m) {
   s.SexRule = m.IsSire && s.P->Sex == 'm';
   s.RoleSex = m.IsSire ? 'm' : 'f';
   s.RoleBit = m.IsSire ? 1 : 2;
-  const size_t pi = static_cast<size_t>(s.P->LGIIdx);
-  s.MissP = pt.NoMissAuto[pi] + (s.SexRule ? 0 : pt.NoMissX[pi]);
+  s.MissP = MissingCalls(pt, s.P->LGIIdx, s.SexRule);
   s.Mask = s.SexRule ? pt.Packed.OffX.data() : pt.Packed.All.data();
   return s;
 }
@@ -197,8 +202,7 @@ void CParentTest::SearchCandidates(FILE* f, int firstRec, int lastRec) {
       if (PassedOver(*this, s, q)) continue;
       const SRecord* cand = LGI[q].Rec;
       const parentage::SPackedRow pq = PackedRow(q);
-      const int miss_q =
-          NoMissAuto[static_cast<size_t>(q)] + (s.SexRule ? 0 : NoMissX[static_cast<size_t>(q)]);
+      const int miss_q = MissingCalls(*this, q, s.SexRule);
       const int limit = static_cast<int>((NoPTSNP - MyMax(s.MissP, miss_q)) * ErtM);
       const int opposite = parentage::OppositeScan(pp, pq, s.Mask, nw, limit);
       if (opposite > limit) continue;
