@@ -15,6 +15,13 @@
 #include <memory>
 #include <vector>
 
+// Cells of one slab of a per-animal matrix: few allocations, none of them
+// very large.
+constexpr int kSlabCells = 50000000;
+
+// Rows per slab for rows of ncol cells (at least one).
+inline int SlabRows(int ncol) { return ncol > kSlabCells ? 1 : kSlabCells / (ncol > 0 ? ncol : 1); }
+
 // Rows of NoCol cells; rows s .. s + BlockRows - 1 (s a multiple of
 // BlockRows) lie NoCol cells apart in one slab, the last slab holds the
 // remaining NoRow mod BlockRows rows.

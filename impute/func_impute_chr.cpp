@@ -21,7 +21,6 @@
 namespace {
 
 constexpr unsigned char kMissing = 5;
-constexpr int kSlabCells = 50000000;  // largest slab of the per-animal matrices
 
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 // Returns the number of codes 5 or more (those given 0).
@@ -59,7 +58,7 @@ void DropPhase(unsigned char* row, int n) {
 // previous chromosome's values; the chromosome step writes every row it reads.
 void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
   if (m.NoRow == nrow && m.NoCol == ncol && m.Row != nullptr) return;
-  m.Allocate(nrow, ncol, kSlabCells / ncol);
+  m.Allocate(nrow, ncol, SlabRows(ncol));
 }
 
 }  // namespace

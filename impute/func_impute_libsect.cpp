@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kSlabCells = 50000000;
-
 bool ReadTagAt(FILE* f) {
   char tag[kHapLibTagSize + 1] = {};
   if (fread(tag, 1, kHapLibTagSize, f) != static_cast<size_t>(kHapLibTagSize)) return false;
@@ -74,7 +72,7 @@ void CImpute::ReadLibSection() {
     Abort("Format of \"%s\" is invalid. (107)\n", fname);
   const int no_row = WalkLibSection(f, fname, nullptr);
   if (no_row > 0) {
-    LibMat.Allocate(no_row, NoSNPChr, std::max(1, kSlabCells / NoSNPChr));
+    LibMat.Allocate(no_row, NoSNPChr, SlabRows(NoSNPChr));
     LibGtyp = LibMat.Row;
     for (int r = 0; r < no_row; ++r) memset(LibGtyp[r], 5, static_cast<size_t>(NoSNPChr));
     fseeko(f, start + kHapLibTagSize, SEEK_SET);

@@ -19,7 +19,6 @@ namespace {
 
 using family::kMissing;
 
-constexpr int kSlabCells = 50000000;      // largest slab of the conflict matrix
 constexpr int kManyPrg = 33;              // above: a parent is judged by its share of conflicts
 constexpr double kSuspectShare = 0.15;    // conflicting share that condemns a parent's call
 constexpr int kSuspectCount = 4;          // conflicting progeny that condemn it otherwise
@@ -33,8 +32,7 @@ constexpr double kBadSNPShare = 0.15;     // conflict share of a SNP that condem
 // runs, once per chromosome step.
 void FitMErrMat(CImpute& imp) {
   if (imp.MErrMat.NoRow == imp.NoLGI + 1 && imp.MErrMat.NoCol == imp.NoSNPChr) return;
-  imp.MErrMat.Allocate(imp.NoLGI + 1, imp.NoSNPChr,
-                       std::max(1, kSlabCells / std::max(1, imp.NoSNPChr)));
+  imp.MErrMat.Allocate(imp.NoLGI + 1, imp.NoSNPChr, SlabRows(imp.NoSNPChr));
 }
 
 // Conflict code of candidate c against sire s and dam d (codes 0..9; 3 and 4

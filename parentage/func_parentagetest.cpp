@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kPreferredNoSNP = 50000;  // the default chip is the one nearest this
-constexpr int kMatrixBlockCells = 50000000;
 
 // Folds a code of a work file into the test's codes 0, 1, 2, 5: phased
 // heterozygotes count as 1, partial and missing calls as 5.
@@ -276,7 +275,7 @@ void CParentTest::ReadTargetFiles() {
 }
 
 void CParentTest::GetSubSetGtyp() {
-  PTGtypMat.Allocate(NoLGI + 1, NoPTSNP, MyMax(1, kMatrixBlockCells / NoPTSNP));
+  PTGtypMat.Allocate(NoLGI + 1, NoPTSNP, SlabRows(NoPTSNP));
   PTGtyp = PTGtypMat.Row;
   for (int i = 0; i <= NoLGI; ++i)
     memset(PTGtyp[i], parentage::kMissing, static_cast<size_t>(NoPTSNP));
