@@ -15,20 +15,14 @@
 #
 # Usage: bench/family_runs.sh [preset ...]   (default: small medium)
 #   BUILD_DIR  release build folder (default build/release; built if needed)
-#   WORK       work folder (default: a new temporary folder, removed at the end)
+#   WORK       work folder (default: a new temporary folder, removed at the end
+#              unless KEEP=1; a folder you name is always kept)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build/release}
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(small medium)
-work=${WORK:-$(mktemp -d /tmp/tolvane_family_XXXXXX)}
-mkdir -p "$work"
-cleanup() { [ -n "${WORK:-}" ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF >/dev/null
-cmake --build "$build" -j3 >/dev/null
+source "$(dirname "$0")/bench_common.sh"
+bench_work "${WORK:-}" tolvane_family
 
 fail=0
 check() { # message, test command...

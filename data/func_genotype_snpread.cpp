@@ -82,27 +82,29 @@ int CGenotype::GetNoChip(FILE* f) {
 
 namespace {
 
-// One data line: its cleaned text (for the messages) and its fields, which
-// point into the line buffer.
-struct SDataLine {
-  std::string Text;
-  std::vector<const char*> Fields;
-};
+// The cleaned line again, for a message: its fields, one blank between two.
+std::string JoinFields(const std::vector<const char*>& fields) {
+  std::string text;
+  for (const char* field : fields) {
+    if (!text.empty()) text += ' ';
+    text += field;
+  }
+  return text;
+}
 
 // A number field of the line; not an integer in full: the format message with
 // the line.
-long long IntegerField(const SDataLine& line, size_t k) {
+long long IntegerField(const std::vector<const char*>& fields, size_t k) {
   long long value = 0;
-  if (!ReadInteger(line.Fields[k], value)) Abort("%sLine: %s\n", kBadFormat, line.Text.c_str());
+  if (!ReadInteger(fields[k], value)) Abort("%sLine: %s\n", kBadFormat, JoinFields(fields).c_str());
   return value;
 }
 
 // Fills one node from data line `line_no`. min_fields is the field count of
 // the first data line; shorter lines are refused so that every chip column of
 // chips 1..NoChip has a value.
-void ParseDataLine(const SDataLine& line, size_t min_fields, int line_no,
+void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, int line_no,
                    const SSNPInfoLayout& layout, const char* path, SSNPInfo* snp, CLLSNP& list) {
-  const std::vector<const char*>& fields = line.Fields;
   if (fields.size() < min_fields) Abort(kBadFormat);
   if (strlen(fields[0]) > static_cast<size_t>(kMaxSNPNameLen))
     Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen, path);
@@ -110,17 +112,17 @@ void ParseDataLine(const SDataLine& line, size_t min_fields, int line_no,
   for (size_t k = static_cast<size_t>(layout.first_chip_field); k < fields.size(); ++k) {
     const int chip = static_cast<int>(k) - layout.first_chip_field + 1;
     if (chip > kMaxChip) Abort(kBadFormat);
-    snp->ChipOrder[chip] = ClampToInt(IntegerField(line, k));
+    snp->ChipOrder[chip] = ClampToInt(IntegerField(fields, k));
     if (snp->ChipOrder[chip] > 0) {
       snp->FileLine[chip] = line_no;
       ++list.NoSNPChipFile[chip];
     }
   }
-  const long long chr = IntegerField(line, 1);
+  const long long chr = IntegerField(fields, 1);
   if (chr < 1 || chr > kMaxChrNo)
     Abort("Chromosome number must be in range of 1 - %d\n", kMaxChrNo);
   snp->Chr = static_cast<int>(chr);
-  const long long pos = IntegerField(line, static_cast<size_t>(layout.pos_field));
+  const long long pos = IntegerField(fields, static_cast<size_t>(layout.pos_field));
   if (pos < 0) Abort("SNP position must be in range of 0 - 5000000000.\n");
   // Positions are kept in 32 bits; anything larger is refused, never wrapped.
   if (pos > INT_MAX)
@@ -147,10 +149,7 @@ void CGenotype::ReadSNPInfo() {
     // Refused before the node is made, so a huge file cannot exhaust memory first.
     if (SNPList.Count >= kMaxNoSNP) Abort("Cannot read more than %d SNP!\n", kMaxNoSNP);
     SSNPInfo* snp = SNPList.AddAtEnd();
-    MakeCleanString(line);
-    SDataLine data{line, {}};
-    data.Fields = SplitFields(line);
-    ParseDataLine(data, min_fields, line_no, layout, path, snp, SNPList);
+    ParseDataLine(SplitFields(line), min_fields, line_no, layout, path, snp, SNPList);
   }
   fclose(f);
 

@@ -58,6 +58,10 @@ inline int TruthPaternal(char code) {
 struct PhaseTally {
   uint64_t phased_ct = 0;
   uint64_t right_ct = 0;
+  void Add(const PhaseTally& o) {
+    phased_ct += o.phased_ct;
+    right_ct += o.right_ct;
+  }
   double Accuracy() const {
     return phased_ct == 0 ? NAN : static_cast<double>(right_ct) / static_cast<double>(phased_ct);
   }
@@ -208,12 +212,8 @@ class Scorer {
       ++phase.phased_ct;
       phase.right_ct += pat == TruthPaternal(truth_codes[to_truth[col]]);
     }
-    for (PhaseTally* sum :
-         {&t.phase, both_parents_typed_[animal_idx] ? &parents_phase_ : nullptr}) {
-      if (sum == nullptr) continue;
-      sum->phased_ct += phase.phased_ct;
-      sum->right_ct += phase.right_ct;
-    }
+    t.phase.Add(phase);
+    if (both_parents_typed_[animal_idx]) parents_phase_.Add(phase);
   }
 
   // Scores per group; animals of the truth never fed count as missing at
