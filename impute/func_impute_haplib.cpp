@@ -17,6 +17,7 @@
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
 #include "impute/func_allele_bits.h"
+#include "impute/func_haplib_screen.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -457,36 +458,44 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
   // settles the pair before any allele is compared.
   const bool both_ways = max_clash < 1.0;
   const size_t m = joinable.size();
+  std::vector<SLeadWords> words(m);
+  std::vector<char> incomplete(m);
+  for (size_t a = 0; a < m; ++a) {
+    const std::uint64_t* l = &lead[kLeadWords * a];
+    words[a] = SLeadWords{l[0], l[1], l[2], l[3]};
+    incomplete[a] = gu[static_cast<size_t>(joinable[a])] != 0;
+  }
+  CMergeScreen screen(words, incomplete);
   for (size_t a = 0; a + 1 < m; ++a) {
     const int j = joinable[a];
     if (!present[static_cast<size_t>(j)]) continue;
-    const std::uint64_t* lj = &lead[kLeadWords * a];
-    const std::uint64_t one0 = lj[0];
-    const std::uint64_t one1 = lj[1];
-    const std::uint64_t two0 = both_ways ? lj[2] : 0;
-    const std::uint64_t two1 = both_ways ? lj[3] : 0;
+    SLeadWords q = words[a];
+    if (!both_ways) q.Two0 = q.Two1 = 0;
     char* rj = row(j);
-    for (size_t b = a + 1; b < m; ++b) {
-      const std::uint64_t* lk = &lead[kLeadWords * b];
-      if (((one0 & lk[2]) | (one1 & lk[3]) | (two0 & lk[0]) | (two1 & lk[1])) != 0) continue;
-      const int k = joinable[b];
-      if (!present[static_cast<size_t>(k)]) continue;
-      if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
-      const char* rk = row(k);
-      const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
-      const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
-                                : BytesAgree(rj, rk, len, max_clash, min_equal);
-      if (!agree) continue;
-      if (gu[static_cast<size_t>(j)] > 0) {
-        for (int p = 0; p < len; ++p)
-          if (rj[p] == 0 && rk[p] != 0) {
-            rj[p] = rk[p];
-            --gu[static_cast<size_t>(j)];
-          }
-        if (packed) bits.FillFrom(j, k);
+    for (size_t from = a + 1; from < m; from += CMergeScreen::kBlock) {
+      std::uint64_t pass = screen.Block(from, q, gu[static_cast<size_t>(j)] != 0);
+      for (; pass != 0; pass &= pass - 1) {
+        const size_t b = from + static_cast<size_t>(__builtin_ctzll(pass));
+        const int k = joinable[b];
+        if (!present[static_cast<size_t>(k)]) continue;
+        if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
+        const char* rk = row(k);
+        const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
+        const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
+                                  : BytesAgree(rj, rk, len, max_clash, min_equal);
+        if (!agree) continue;
+        if (gu[static_cast<size_t>(j)] > 0) {
+          for (int p = 0; p < len; ++p)
+            if (rj[p] == 0 && rk[p] != 0) {
+              rj[p] = rk[p];
+              --gu[static_cast<size_t>(j)];
+            }
+          if (packed) bits.FillFrom(j, k);
+        }
+        gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
+        present[static_cast<size_t>(k)] = 0;
+        screen.Drop(b);
       }
-      gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
-      present[static_cast<size_t>(k)] = 0;
     }
   }
 }

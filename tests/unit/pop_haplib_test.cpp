@@ -278,7 +278,8 @@ struct PlainLibrary {
   std::vector<int> counts;
 };
 
-PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff, bool merge) {
+PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff, bool merge,
+                            bool with_shares) {
   const int len = static_cast<int>(cand[0].size());
   std::vector<int> idx(cand.size());
   for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
@@ -304,7 +305,8 @@ PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff,
   for (int o : order) {
     grow.push_back(rows[static_cast<size_t>(o)]);
     gcount.push_back(counts[static_cast<size_t>(o)]);
-    gu.push_back(static_cast<int>(std::count(grow.back().begin(), grow.back().end(), 0)));
+    const int u = static_cast<int>(std::count(grow.back().begin(), grow.back().end(), 0));
+    gu.push_back(with_shares ? static_cast<int>(Divide(u, len) * len) : u);
   }
   std::vector<char> present(static_cast<size_t>(g), 1);
   const double max_u = cutoff * len;
@@ -372,11 +374,13 @@ PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff,
 
 // Random candidates of few founders, so that rows repeat and merge, with
 // unknown_pct percent of the alleles unknown in each; with odd_byte some
-// rows carry a byte that is no allele. Checks rounds libraries against the
-// plain version.
-void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_byte) {
+// rows carry a byte that is no allele. With len_long, the long rows have
+// that many alleles; with_shares passes each row's unknown share as the
+// library building does. Checks rounds libraries against the plain version.
+void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_byte,
+                     int len_long = 130, bool with_shares = false) {
   for (int round = 0; round < rounds; ++round) {
-    const int len = round % 2 == 0 ? 130 : 40;
+    const int len = round % 2 == 0 ? len_long : 40;
     const int n = 20 + static_cast<int>(rnd() % 200);
     std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), 1));
     for (auto& f : founders)
@@ -396,10 +400,14 @@ void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_by
       rows.insert(rows.end(), r.begin(), r.end());
       rows.push_back(0);
     }
+    std::vector<double> shares;
+    for (const std::string& r : cand)
+      shares.push_back(Divide(static_cast<int>(std::count(r.begin(), r.end(), 0)), len));
     CImpute imp;
     SHapData lib;
-    imp.GetUniqueHap(lib, nullptr, rows, len, n, nullptr, !merge, cutoff);
-    const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge);
+    imp.GetUniqueHap(lib, nullptr, rows, len, n, with_shares ? shares.data() : nullptr, !merge,
+                     cutoff);
+    const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge, with_shares);
     ASSERT_EQ(lib.NoHap, static_cast<int>(want.rows.size())) << round;
     for (int h = 0; h < lib.NoHap; ++h) {
       EXPECT_EQ(std::string(lib.Row(h), static_cast<size_t>(len)),
@@ -428,6 +436,16 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionOnUnusualCandidates) {
     SCOPED_TRACE(testing::Message() << c.unknown_pct << "% unknown, odd byte " << c.odd_byte);
     ExpectLikePlain(rnd, 60, c.unknown_pct, c.odd_byte);
   }
+}
+
+// Unknown counts taken from shares can round down ((int)(7 / 214.0 * 214)
+// is 6), so a group that is filled can end below zero unknowns and must
+// still be compared with complete groups, as the plain version does. Many
+// groups, so that the merge screen spans several blocks of 64.
+TEST(PopHapLib, JoiningEqualsThePlainVersionWhenSharesRoundDown) {
+  ASSERT_EQ(static_cast<int>(Divide(7, 214) * 214), 6);
+  std::mt19937 rnd(41);
+  for (int unknown_pct : {1, 2, 4}) ExpectLikePlain(rnd, 40, unknown_pct, false, 214, true);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The block screen of the library merge pass against the plain test of one
+// group at a time: lead-word clashes in both directions, dropped groups,
+// complete groups left out on request, blocks that start anywhere and end
+// past the last group.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "impute/func_haplib_screen.h"
+
+namespace {
+
+bool PlainPass(const SLeadWords& q, const SLeadWords& k, bool present, bool incomplete,
+               bool complete_too) {
+  const std::uint64_t clash =
+      (q.One0 & k.Two0) | (q.One1 & k.Two1) | (q.Two0 & k.One0) | (q.Two1 & k.One1);
+  return clash == 0 && present && (complete_too || incomplete);
+}
+
+TEST(MergeScreen, BlockEqualsThePlainTestOnRandomGroups) {
+  std::mt19937_64 rnd(7);
+  // Sparse words, so that some groups pass and some clash.
+  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
+  for (int round = 0; round < 300; ++round) {
+    const size_t n = rnd() % 300;
+    std::vector<SLeadWords> lead(n);
+    std::vector<char> incomplete(n);
+    std::vector<char> present(n, 1);
+    for (size_t g = 0; g < n; ++g) {
+      lead[g] = SLeadWords{sparse(), sparse(), sparse(), sparse()};
+      incomplete[g] = static_cast<char>(rnd() % 2);
+    }
+    CMergeScreen screen(lead, incomplete);
+    ASSERT_EQ(screen.Size(), n);
+    for (size_t g = 0; g < n; ++g)
+      if (rnd() % 3 == 0) {
+        present[g] = 0;
+        screen.Drop(g);
+      }
+    SLeadWords q{sparse(), sparse(), sparse(), sparse()};
+    if (round % 4 == 0) q.Two0 = q.Two1 = 0;  // one direction only
+    for (size_t from = 0; from <= n; from += 1 + rnd() % 70) {
+      const bool complete_too = rnd() % 2 == 0;
+      std::uint64_t want = 0;
+      for (size_t i = 0; i < 64 && from + i < n; ++i)
+        if (PlainPass(q, lead[from + i], present[from + i] != 0, incomplete[from + i] != 0,
+                      complete_too))
+          want |= std::uint64_t{1} << i;
+      EXPECT_EQ(screen.Block(from, q, complete_too), want)
+          << "round " << round << ", groups " << n << ", from " << from;
+    }
+  }
+}
+
+TEST(MergeScreen, NoGroupsAndBlocksPastTheEnd) {
+  const CMergeScreen none({}, {});
+  EXPECT_EQ(none.Size(), 0u);
+  EXPECT_EQ(none.Block(0, SLeadWords{}, true), 0u);
+  // 65 groups that never clash: the second block holds one group.
+  const CMergeScreen screen(std::vector<SLeadWords>(65), std::vector<char>(65, 1));
+  EXPECT_EQ(screen.Block(0, SLeadWords{}, true), ~std::uint64_t{0});
+  EXPECT_EQ(screen.Block(64, SLeadWords{}, true), 1u);
+  EXPECT_EQ(screen.Block(65, SLeadWords{}, true), 0u);
+  EXPECT_EQ(screen.Block(60, SLeadWords{}, false), 0x1Fu);
+}
+
+}  // namespace
