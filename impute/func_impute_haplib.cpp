@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -19,6 +17,7 @@
 #include "impute/func_allele_bits.h"
 #include "impute/func_haplib_screen.h"
 #include "impute/func_impute.h"
+#include "impute/func_row_groups.h"
 
 namespace {
 
@@ -370,15 +369,13 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
   // hashing and then put in bytewise ascending order: the order the groups
   // take after a bytewise sort of all rows, at the cost of sorting only the
   // distinct ones.
-  std::unordered_map<std::string_view, int> seen;
-  seen.reserve(static_cast<size_t>(n) * 2);
   std::vector<int> rep;
+  std::vector<int> group_of;
+  GroupIdenticalRows(cand.data(), stride, len, n, rep, group_of);
   std::vector<int> row_count(static_cast<size_t>(n), 0);
   for (int k = 0; k < n; ++k) {
     const int c = from != nullptr ? from->Count[static_cast<size_t>(k)] : 1;
-    const auto [it, added] = seen.emplace(std::string_view(row(k), static_cast<size_t>(len)), k);
-    if (added) rep.push_back(k);
-    row_count[static_cast<size_t>(it->second)] += c;
+    row_count[static_cast<size_t>(rep[static_cast<size_t>(group_of[static_cast<size_t>(k)])])] += c;
   }
   QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand.data(), stride, rep.data(), len);
   std::vector<int> count(rep.size());

@@ -1,0 +1,79 @@
+// Grouping of identical rows against a plain map from row text to its
+// first row: rows that repeat, rows that differ only past a word boundary
+// or in the last byte, stride above the length, and the empty cases.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "impute/func_row_groups.h"
+
+namespace {
+
+void ExpectLikePlain(const std::vector<char>& rows, int stride, int len, int n) {
+  std::vector<int> rep;
+  std::vector<int> group_of;
+  GroupIdenticalRows(rows.data(), stride, len, n, rep, group_of);
+  std::map<std::string, int> first;
+  std::vector<int> want_rep;
+  ASSERT_EQ(group_of.size(), static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const std::string text(rows.data() + static_cast<size_t>(k) * stride, static_cast<size_t>(len));
+    const auto [it, added] = first.emplace(text, static_cast<int>(want_rep.size()));
+    if (added) want_rep.push_back(k);
+    EXPECT_EQ(group_of[static_cast<size_t>(k)], it->second) << "row " << k;
+  }
+  EXPECT_EQ(rep, want_rep);
+}
+
+TEST(RowGroups, EqualsThePlainMapOnRandomRows) {
+  std::mt19937 rnd(11);
+  for (int round = 0; round < 200; ++round) {
+    const int len = static_cast<int>(rnd() % 40);
+    const int stride = len + 1 + static_cast<int>(rnd() % 3);
+    const int n = static_cast<int>(rnd() % 300);
+    // A few founders, each row one of them with a byte or two changed.
+    std::vector<std::string> founders(1 + rnd() % 5, std::string(static_cast<size_t>(len), 0));
+    for (auto& f : founders)
+      for (char& a : f) a = static_cast<char>(rnd() % 3);
+    std::vector<char> rows(static_cast<size_t>(n) * stride, 9);
+    for (int k = 0; k < n; ++k) {
+      std::string r = founders[rnd() % founders.size()];
+      if (len > 0 && rnd() % 3 == 0) r[rnd() % r.size()] = static_cast<char>(rnd() % 3);
+      std::copy(r.begin(), r.end(), rows.begin() + static_cast<long>(k) * stride);
+    }
+    ExpectLikePlain(rows, stride, len, n);
+  }
+}
+
+TEST(RowGroups, RowsDifferingOnlyAtTheEdgesOfAWord) {
+  const int len = 17;  // two words and one byte
+  std::vector<std::string> texts(4, std::string(len, 1));
+  texts[1][7] = 2;   // last byte of the first word
+  texts[2][8] = 2;   // first byte of the second word
+  texts[3][16] = 2;  // the byte past the last word
+  std::vector<char> rows;
+  for (int rep = 0; rep < 2; ++rep)
+    for (const std::string& t : texts) rows.insert(rows.end(), t.begin(), t.end());
+  ExpectLikePlain(rows, len, len, 8);
+  std::vector<int> rep;
+  std::vector<int> group_of;
+  GroupIdenticalRows(rows.data(), len, len, 8, rep, group_of);
+  EXPECT_EQ(rep, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(RowGroups, NoRowsAndEmptyRows) {
+  std::vector<int> rep{5};
+  std::vector<int> group_of{5};
+  GroupIdenticalRows(nullptr, 1, 4, 0, rep, group_of);
+  EXPECT_TRUE(rep.empty());
+  EXPECT_TRUE(group_of.empty());
+  const std::vector<char> rows(3, 0);
+  GroupIdenticalRows(rows.data(), 1, 0, 3, rep, group_of);
+  EXPECT_EQ(rep, std::vector<int>{0});
+  EXPECT_EQ(group_of, (std::vector<int>{0, 0, 0}));
+}
+
+}  // namespace
