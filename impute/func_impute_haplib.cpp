@@ -17,6 +17,7 @@
 #include "impute/func_allele_bits.h"
 #include "impute/func_haplib_screen.h"
 #include "impute/func_impute.h"
+#include "impute/func_mask_words.h"
 #include "impute/func_row_groups.h"
 
 namespace {
@@ -135,7 +136,7 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
   if (two_words) m2.assign(static_cast<size_t>(lib.NoHap), 0);
   for (int h = 0; h < lib.NoHap; ++h) {
     std::uint64_t second = 0;
-    AlleleMaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
+    MaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
     if (two_words) m2[static_cast<size_t>(h)] = second;
   }
 }

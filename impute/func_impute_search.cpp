@@ -7,6 +7,7 @@
 
 #include "control/func_utilities.h"
 #include "impute/func_impute.h"
+#include "impute/func_mask_words.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   std::uint64_t w2 = 0;
   // Allele-2 words of hap at the segment's chip SNPs, against the library's
   // allele-1 masks.
-  AlleleMaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
+  MaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
   int n = 0;
   int* pos = QueryPos.data();
   char* allele = QueryAllele.data();

@@ -1,0 +1,56 @@
+// Mask words eight bytes a step (see the header).
+#include "impute/func_mask_words.h"
+
+#include <cstring>
+
+#include "control/func_segm.h"
+
+namespace {
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+// Bit 8i of each byte i (i = 0 first in memory) to bit 7 - i of the top byte.
+constexpr std::uint64_t kGatherReversed = 0x8040201008040201ULL;
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Bit 7 - i set where byte i of p[0..7] equals allele.
+inline std::uint64_t EightPlaces(const char* p, char allele) {
+  std::uint64_t x = 0;
+  memcpy(&x, p, 8);
+  if (!kLittleEndian) x = __builtin_bswap64(x);
+  const std::uint64_t t = x ^ (static_cast<unsigned char>(allele) * kEachByte);
+  const std::uint64_t nonzero = ((t & kLow7) + kLow7) | t;
+  const std::uint64_t equal = (~nonzero & kHighBits) >> 7;
+  return (equal * kGatherReversed) >> 56;
+}
+
+// Word of places from .. to - 1 (to - from <= 64) of consecutive bytes p.
+std::uint64_t ConsecutiveWord(const char* p, int count, char allele) {
+  std::uint64_t w = 0;
+  int k = 0;
+  for (; k + 8 <= count; k += 8) w |= EightPlaces(p + k, allele) << (56 - k);
+  for (; k < count; ++k) w |= static_cast<std::uint64_t>(p[k] == allele) << (63 - k);
+  return w;
+}
+
+}  // namespace
+
+void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
+               std::uint64_t& second) {
+  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
+  if (used <= 0) {
+    first = 0;
+    second = 0;
+    return;
+  }
+  const bool consecutive = at == nullptr || at[used - 1] - at[0] == used - 1;
+  if (!consecutive) {
+    AlleleMaskWords(hap, at, n, allele, first, second);
+    return;
+  }
+  const char* p = hap + (at != nullptr ? at[0] : 0);
+  const int in_first = used < kHapMaskBits ? used : kHapMaskBits;
+  first = ConsecutiveWord(p, in_first, allele);
+  second = used > kHapMaskBits ? ConsecutiveWord(p + kHapMaskBits, used - kHapMaskBits, allele) : 0;
+}

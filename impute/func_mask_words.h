@@ -1,0 +1,17 @@
+// Allele mask words of haplotype rows (the library masks and the search's
+// query words), eight places a step where the places are consecutive bytes
+// of the row, as they are for the chip SNPs of a segment of the HD chip.
+// Same result as AlleleMaskWords (control/func_segm.h) in every case.
+#ifndef TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
+#define TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
+
+#include <cstdint>
+
+// Bit 63 - k of first set where place k (k < min(n, 64)) holds allele, bit
+// 63 - k of second the same for place 64 + k (k < min(n, 128) - 64), 0
+// elsewhere. Place k is hap[at[k]], or hap[k] when at is null; at, when
+// given, is strictly increasing over the places used. n <= 0 is fine.
+void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
+               std::uint64_t& second);
+
+#endif  // TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
