@@ -16,6 +16,7 @@
 #include "data/func_genotype.h"
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
+#include "impute/func_code_split.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -79,18 +80,21 @@ FILE* OpenSummary(const std::string& name, bool first_window, const SSegmInfo& r
 void CImpute::Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
                       char* second, int size, int& known_first, int& known_second, int& phased,
                       int& unphased) {
+  if (n <= 0) {
+    const SCodeSplit split = SplitCodeRow(codes, size, first, second);
+    known_first = split.KnownFirst;
+    known_second = split.KnownSecond;
+    phased = split.Phased;
+    unphased = split.Unphased;
+    return;
+  }
   phased = 0;
   unphased = 0;
   memset(first, 0, static_cast<size_t>(size));
   memset(second, 0, static_cast<size_t>(size));
-  if (n > 0) {
-    for (int k = 0; k < n; ++k) {
-      const int p = chip_idx[k];
-      ReadCode(codes[p], first[p], second[p], phased, unphased, true, true);
-    }
-  } else {
-    for (int p = 0; p < size; ++p)
-      ReadCode(codes[p], first[p], second[p], phased, unphased, true, true);
+  for (int k = 0; k < n; ++k) {
+    const int p = chip_idx[k];
+    ReadCode(codes[p], first[p], second[p], phased, unphased, true, true);
   }
   CountKnown(first, second, size, known_first, known_second);
 }

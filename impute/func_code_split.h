@@ -1,0 +1,22 @@
+// An animal's genotype codes over a segment split into its two haplotypes,
+// sixteen codes a step: the window step does this for every target animal
+// in every segment, so it is one of the longest loops of the population
+// stage.
+#ifndef TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
+#define TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
+
+// What a split found: known alleles of each haplotype and the phased (3, 4)
+// and unphased (1) heterozygotes.
+struct SCodeSplit {
+  int KnownFirst = 0;
+  int KnownSecond = 0;
+  int Phased = 0;
+  int Unphased = 0;
+};
+
+// first[p] and second[p] get the alleles (0 unknown, 1, 2) of codes[p] for
+// p < n by kFirstAllele and kSecondAllele (codes 10 and above: both 0).
+// Writes nothing else. n == 0 is fine.
+SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second);
+
+#endif  // TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
