@@ -169,8 +169,12 @@ void CGenotype::ReadHapLib() {
       WriteInt32(static_cast<std::int32_t>(c.Offset.size()), c.File);
       if (!c.Offset.empty()) Myfwrite(c.Offset.data(), sizeof(int), c.Offset.size(), c.File);
     }
-    std::int64_t kept_before = 0;
-    for (int i = 1; i <= NoChr; ++i) kept_before += chr[static_cast<size_t>(i)].NoHap;
+    const auto kept = [&chr] {
+      std::int64_t sum = 0;
+      for (size_t i = 1; i < chr.size(); ++i) sum += chr[i].NoHap;
+      return sum;
+    };
+    const std::int64_t kept_before = kept();
     std::string line;
     int line_no = 1;  // the names' line
     while (Myfgets(line, f)) {
@@ -200,9 +204,7 @@ void CGenotype::ReadHapLib() {
       WriteInt32(kHapLibEndMark, c.File);
     }
     fclose(f);
-    std::int64_t kept_after = 0;
-    for (int i = 1; i <= NoChr; ++i) kept_after += chr[static_cast<size_t>(i)].NoHap;
-    if (kept_after == kept_before)
+    if (kept() == kept_before)
       Warn("Warning: No usable haplotype in haplotype library file \"%s\".\n", fname);
   }
 
