@@ -71,10 +71,10 @@ void ChangeDirectory(const std::string& dir) {
 
 }  // namespace
 
-void JudgeProgramEnd(const char* program, int chr_no, int status) {
+void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno) {
   if (status == -1) {
     Warn("Warning: %s could not be started on chromosome %d; %s.\n", program, chr_no,
-         strerror(errno));
+         strerror(start_errno));
   } else if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     Abort("%s was killed by signal %d (%s) on chromosome %d.\n", program, sig, strsignal(sig),
@@ -97,16 +97,20 @@ void RunInFolder(const std::string& folder, const char* program, int chr_no,
   // own files; folders they make keep the execute bits they need.
   const mode_t user_mask = umask(static_cast<mode_t>(0777 & ~FolderPermission(OutputPermission)));
   int program_status = 0;
+  int program_errno = 0;
   for (size_t i = 0; i < commands.size(); ++i) {
     // exec: the shell becomes the program, so that its own end (a signal
     // above all) is what system() reports, not the shell's.
     const std::string command = i == 0 ? "exec " + commands[i] : commands[i];
     const int status = system(command.c_str());
-    if (i == 0) program_status = status;
+    if (i == 0) {
+      program_status = status;
+      program_errno = errno;
+    }
   }
   umask(user_mask);
   ChangeDirectory(start);
-  if (!commands.empty()) JudgeProgramEnd(program, chr_no, program_status);
+  if (!commands.empty()) JudgeProgramEnd(program, chr_no, program_status, program_errno);
 }
 
 CResultFile::CResultFile(const std::string& path) : path_(path), f_(Myfopen(path.c_str(), "r")) {}

@@ -43,8 +43,9 @@ class CExchangeFile {
 void RunInFolder(const std::string& folder, const char* program, int chr_no,
                  const std::vector<std::string>& commands);
 // How a program that system() reported with `status` ended: a signal stops
-// the run, a non-zero exit status (or no start at all) gives a warning.
-void JudgeProgramEnd(const char* program, int chr_no, int status);
+// the run, a non-zero exit status gives a warning, and so does no start at
+// all (status -1, start_errno the reason).
+void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno);
 
 // A result file of an outside program, read line by line (blank lines are
 // skipped); the current line is split into tokens. Opening requires the file

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -197,6 +198,16 @@ TEST(OutsideRun, TheProgramsExitStatusIsAWarning) {
       EXPECT_EQ(err.substr(err.size() - c.warning.size()), c.warning) << c.commands[0];
     }
   }
+}
+
+// A program that could not be started at all (system() gave -1) is a warning
+// with the reason; its missing results then stop the run.
+TEST(OutsideRun, AProgramThatCouldNotStartIsAWarning) {
+  testing::internal::CaptureStderr();
+  outside::JudgeProgramEnd("Test", 7, -1, EAGAIN);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("Warning: Test could not be started on chromosome 7; ") + strerror(EAGAIN) +
+                ".\n");
 }
 
 // A program killed by a signal stops the run, also when it wrote results.
