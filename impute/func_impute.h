@@ -35,6 +35,16 @@ struct SChrInfo;
 struct SRecord;
 struct SLGI;
 
+// The outside program in use: its file name in the working directory, the
+// word of the progress lines, and whether the file itself is run (Beagle's
+// file goes to the Java command instead); null names when none is in use.
+struct SOutsideProgram {
+  const char* File = nullptr;
+  const char* Word = nullptr;
+  bool Executable = false;
+};
+SOutsideProgram OutsideProgram(const CMO& opt);
+
 // Copies src to dst byte for byte, giving dst the permission bits of src
 // whatever the umask. Done in-process, so no file or folder name ever
 // reaches a shell. A source that cannot be read copies nothing: a missing
