@@ -65,7 +65,9 @@ TEST(OutsideProgramRun, ChromosomesWithoutStudyAnimalsSayTheProgramIsNotRun) {
 // chip 2 the study animals, and each stand-in's results reach the imputed
 // genotypes: Beagle phases every heterozygote it gets, IMPUTE2 changes the
 // study animals only, the PedImpute copy drops phase and the half-known
-// call (the 6 of /phased input).
+// call (the 6 of /phased input). Without a pedigree the sexes are unknown:
+// with chromosome 2 named the sex chromosome nothing changes, its
+// heterozygous calls reach the program and come back.
 TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   struct Case {
     const Program* program;
@@ -77,31 +79,33 @@ TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
       {&kPrograms[2], "01012 21151 22222 50515 50550"},
   };
   for (const Case& c : cases) {
-    const Program& p = *c.program;
-    TempDir dir;
-    WriteFile(dir / "snp.txt",
-              "SNPID Chr Pos Chip1 Chip2\na 1 100 1 0\nb 1 200 2 1\nc 2 100 3 0\n"
-              "d 2 200 4 2\ne 2 300 5 3\n");
-    WriteFile(dir / "g.txt",
-              "ID Chip Calls\nS1 1 01032\nD1 1 21154\nH 1 22222\nK1 2 016\nK2 2 050\n");
-    WriteFile(dir / p.file,
-              ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + p.file));
-    chmod((dir / p.file).c_str(), 0755);
-    WriteFile(dir / "run.ctr", std::string("genotype_file = \"g.txt\" /phased;\n"
-                                           "snp_info_file = \"snp.txt\";\n"
-                                           "output_folder = \"out\";\n") +
-                                   p.statements + "\n");
-    const auto r = RunTolvane({"run.ctr"}, dir.path());
-    ASSERT_EQ(r.exit_code, 0) << p.word << "\n" << r.err;
-    std::string expected = "ID                             Chip Calls...\n";
-    const char* ids[] = {"S1", "D1", "H", "K1", "K2"};
-    for (int i = 0; i < 5; ++i) {
-      char line[64];
-      snprintf(line, sizeof line, "%-30s %4d %.5s\n", ids[i], i < 3 ? 1 : 2, c.calls + 6 * i);
-      expected += line;
+    for (const std::string chrx : {"", " /chrx = 2"}) {
+      const Program& p = *c.program;
+      SCOPED_TRACE(p.word + chrx);
+      TempDir dir;
+      WriteFile(dir / "snp.txt",
+                "SNPID Chr Pos Chip1 Chip2\na 1 100 1 0\nb 1 200 2 1\nc 2 100 3 0\n"
+                "d 2 200 4 2\ne 2 300 5 3\n");
+      WriteFile(dir / "g.txt",
+                "ID Chip Calls\nS1 1 01032\nD1 1 21154\nH 1 22222\nK1 2 016\nK2 2 050\n");
+      WriteFile(dir / p.file,
+                ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + p.file));
+      chmod((dir / p.file).c_str(), 0755);
+      WriteFile(dir / "run.ctr", std::string("genotype_file = \"g.txt\" /phased;\n"
+                                             "snp_info_file = \"snp.txt\"") +
+                                     chrx + ";\noutput_folder = \"out\";\n" + p.statements + "\n");
+      const auto r = RunTolvane({"run.ctr"}, dir.path());
+      ASSERT_EQ(r.exit_code, 0) << p.word << "\n" << r.err;
+      std::string expected = "ID                             Chip Calls...\n";
+      const char* ids[] = {"S1", "D1", "H", "K1", "K2"};
+      for (int i = 0; i < 5; ++i) {
+        char line[64];
+        snprintf(line, sizeof line, "%-30s %4d %.5s\n", ids[i], i < 3 ? 1 : 2, c.calls + 6 * i);
+        expected += line;
+      }
+      EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), expected) << p.word;
+      EXPECT_FALSE(FileExists(dir / ("out/" + std::string(p.file)))) << p.word;
     }
-    EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), expected) << p.word;
-    EXPECT_FALSE(FileExists(dir / ("out/" + std::string(p.file)))) << p.word;
   }
 }
 
