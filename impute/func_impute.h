@@ -166,8 +166,15 @@ class CImpute {
   int CurChr = 0;    // chromosome index 1..NoChr
   int NoSNPChr = 0;  // its SNP count
   bool IsChrX = false;
+  // Sexes come from a pedigree file. Without one every record reads 'm',
+  // which says nothing: no animal is then hemizygous on the sex chromosome.
+  bool SexKnown = true;
   // A male (sex 'm') on the sex chromosome: one copy of it, hemizygous calls.
-  bool IsXMale(char sex) const { return IsChrX && sex == 'm'; }
+  bool IsXMale(char sex) const { return IsChrX && SexKnown && sex == 'm'; }
+  // The same for chromosome index chr, whichever chromosome is current.
+  bool IsHemizygous(int chr, char sex) const {
+    return ChrX > 0 && chr == ChrX && SexKnown && sex == 'm';
+  }
   bool CheckParent = false;
 
   int ChrX = 0;    // index of the sex chromosome, 0 = none

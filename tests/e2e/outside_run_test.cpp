@@ -123,7 +123,9 @@ TEST(OutsideProgramRun, ChromosomesWithoutStudyAnimalsSayTheProgramIsNotRun) {
 // chip 2 the study animals, and each stand-in's results reach the imputed
 // genotypes: Beagle phases every heterozygote it gets, IMPUTE2 changes the
 // study animals only, the PedImpute copy drops phase and the half-known
-// call (the 6 of /phased input).
+// call (the 6 of /phased input). Without a pedigree the sexes are unknown:
+// with chromosome 2 named the sex chromosome nothing changes, its
+// heterozygous calls reach the program and come back.
 TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   struct Case {
     const Program* program;
@@ -135,13 +137,19 @@ TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
       {&kPrograms[2], "01012 21151 22222 50515 50550"},
   };
   for (const Case& c : cases) {
-    const Program& p = *c.program;
-    TempDir dir;
-    WriteTwoChipRun(dir, p, ReadFile(StandIn(p.file)));
-    const auto r = RunTolvane({"run.ctr"}, dir.path());
-    ASSERT_EQ(r.exit_code, 0) << p.word << "\n" << r.err;
-    EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(c.calls)) << p.word;
-    EXPECT_FALSE(FileExists(dir / ("out/" + std::string(p.file)))) << p.word;
+    for (const std::string chrx : {"", " /chrx = 2"}) {
+      const Program& p = *c.program;
+      SCOPED_TRACE(p.word + chrx);
+      TempDir dir;
+      WriteTwoChipRun(dir, p, ReadFile(StandIn(p.file)));
+      std::string run = ReadFile(dir / "run.ctr");
+      run.replace(run.find("\"snp.txt\";"), 10, "\"snp.txt\"" + chrx + ";");
+      WriteFile(dir / "run.ctr", run);
+      const auto r = RunTolvane({"run.ctr"}, dir.path());
+      ASSERT_EQ(r.exit_code, 0) << p.word << "\n" << r.err;
+      EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(c.calls)) << p.word;
+      EXPECT_FALSE(FileExists(dir / ("out/" + std::string(p.file)))) << p.word;
+    }
   }
 }
 
