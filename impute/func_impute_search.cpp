@@ -8,6 +8,7 @@
 #include "control/func_utilities.h"
 #include "impute/func_impute.h"
 #include "impute/func_mask_words.h"
+#include "impute/func_search_screen.h"
 
 namespace {
 
@@ -59,39 +60,45 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   const int allowed = MyRound((1.0 - WorkSimilarity) * n);
   const double coverage = few ? 1.0 : (PopMode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;
-  for (int h = 0; h < lib.NoHap; ++h) {
-    if (PopMode < 2) {
-      if ((w1 & lib.Mask1[static_cast<size_t>(h)]) != 0) continue;
-      if (second_word && (w2 & lib.Mask2[static_cast<size_t>(h)]) != 0) continue;
-    }
-    const char* row = lib.Row(h);
-    int w = n;
-    int clashes = 0;
-    bool rejected = false;
-    for (int q = 0; q < n; ++q) {
-      const char b = row[pos[q]];
-      if (b == allele[q]) continue;
-      if (b == 0) {
-        --w;
+  const std::uint64_t* mask2 = second_word ? lib.Mask2.data() : nullptr;
+  bool full = false;
+  for (int from = 0; from < lib.NoHap && !full; from += kSearchBlock) {
+    const int in_block = lib.NoHap - from < kSearchBlock ? lib.NoHap - from : kSearchBlock;
+    std::uint64_t pass = PopMode < 2
+                             ? SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2)
+                             : ~std::uint64_t{0} >> (kSearchBlock - in_block);
+    for (; pass != 0 && !full; pass &= pass - 1) {
+      const int h = from + __builtin_ctzll(pass);
+      const char* row = lib.Row(h);
+      int w = n;
+      int clashes = 0;
+      bool rejected = false;
+      for (int q = 0; q < n; ++q) {
+        const char b = row[pos[q]];
+        if (b == allele[q]) continue;
+        if (b == 0) {
+          --w;
+          continue;
+        }
+        if (++clashes > allowed) {
+          rejected = true;
+          break;
+        }
+      }
+      if (rejected || w < coverage) continue;
+      if (skip_own && lib.Count[static_cast<size_t>(h)] == 1 &&
+          IsOwnHaplotype(hap, row, s, chip_lib))
         continue;
+      scores[h] = w;
+      hits[no_hits++] = h;
+      if (UnphasedOnly) {
+        if (no_hits == kMaxUnphasedHits) {
+          out = hits[0];
+          return;
+        }
+      } else if (no_hits == max_hits) {
+        full = true;
       }
-      if (++clashes > allowed) {
-        rejected = true;
-        break;
-      }
-    }
-    if (rejected || w < coverage) continue;
-    if (skip_own && lib.Count[static_cast<size_t>(h)] == 1 && IsOwnHaplotype(hap, row, s, chip_lib))
-      continue;
-    scores[h] = w;
-    hits[no_hits++] = h;
-    if (UnphasedOnly) {
-      if (no_hits == kMaxUnphasedHits) {
-        out = hits[0];
-        return;
-      }
-    } else if (no_hits == max_hits) {
-      break;
     }
   }
   if (no_hits == 0) return;

@@ -1,0 +1,49 @@
+// The search's block mask screen against the plain test of one library
+// haplotype at a time: one and two mask words, blocks that end past the
+// library, and a library of no haplotypes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "impute/func_search_screen.h"
+
+namespace {
+
+TEST(SearchScreen, BlockEqualsThePlainMaskTest) {
+  std::mt19937_64 rnd(13);
+  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
+  for (int round = 0; round < 400; ++round) {
+    const int no_hap = static_cast<int>(rnd() % 200);
+    std::vector<std::uint64_t> mask1(static_cast<size_t>(no_hap));
+    std::vector<std::uint64_t> mask2(static_cast<size_t>(no_hap));
+    for (int h = 0; h < no_hap; ++h) {
+      mask1[static_cast<size_t>(h)] = sparse();
+      mask2[static_cast<size_t>(h)] = sparse();
+    }
+    const bool two = round % 2 == 0;
+    const std::uint64_t w1 = sparse();
+    const std::uint64_t w2 = sparse();
+    for (int from = 0; from <= no_hap + 64; from += 64) {
+      std::uint64_t want = 0;
+      for (int i = 0; i < 64 && from + i < no_hap; ++i) {
+        const size_t h = static_cast<size_t>(from + i);
+        if ((w1 & mask1[h]) == 0 && (!two || (w2 & mask2[h]) == 0)) want |= std::uint64_t{1} << i;
+      }
+      EXPECT_EQ(SearchMaskBlock(mask1.data(), two ? mask2.data() : nullptr, from, no_hap, w1, w2),
+                want)
+          << "round " << round << ", from " << from;
+    }
+  }
+}
+
+TEST(SearchScreen, EmptyLibraryAndQueryWithoutAllele2) {
+  EXPECT_EQ(SearchMaskBlock(nullptr, nullptr, 0, 0, ~std::uint64_t{0}, 0), 0u);
+  const std::vector<std::uint64_t> mask(70, ~std::uint64_t{0});
+  EXPECT_EQ(SearchMaskBlock(mask.data(), mask.data(), 0, 70, 0, 0), ~std::uint64_t{0});
+  EXPECT_EQ(SearchMaskBlock(mask.data(), mask.data(), 64, 70, 0, 0), 0x3Fu);
+  EXPECT_EQ(SearchMaskBlock(mask.data(), nullptr, 64, 70, 1, 0), 0u);
+}
+
+}  // namespace
