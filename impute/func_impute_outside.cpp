@@ -91,6 +91,7 @@ CResultFile::~CResultFile() {
 bool CResultFile::NextLine() {
   tokens_.clear();
   if (!Myfgets(line_, f_)) return false;
+  ++line_no_;
   size_t at = 0;
   const size_t n = line_.size();
   while (at < n) {

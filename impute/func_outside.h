@@ -53,6 +53,9 @@ class CResultFile {
   bool NextLine();
   const std::vector<std::string_view>& Tokens() const { return tokens_; }
   const std::string& Path() const { return path_; }
+  // Number of the current line, counting the lines that are not blank (the
+  // programs write none) from 1.
+  int LineNo() const { return line_no_; }
   // Aborts with "Incorrect format" unless the current line holds n tokens.
   void RequireTokens(size_t n) const;
   [[noreturn]] void FormatError() const;
@@ -66,6 +69,7 @@ class CResultFile {
   std::string path_;
   FILE* f_ = nullptr;
   std::string line_;
+  int line_no_ = 0;
   std::vector<std::string_view> tokens_;
 };
 
@@ -76,6 +80,8 @@ constexpr int kNoCode = 10;  // genotype codes 0..9
 // table[code]; a code above 9 stops the run ("Unknown call").
 const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code);
 const char* BeagleAlleles(unsigned char code);
+// True for the alleles the exchange hands over: 1, 2 and the missing 5.
+bool IsBeagleAllele(std::string_view allele);
 // 1 1 -> 0, 1 2 -> 3, 2 1 -> 4, 2 2 -> 2, any other pair -> 5.
 unsigned char BeagleCode(std::string_view first, std::string_view second);
 const char* Impute2Triple(unsigned char code);

@@ -64,8 +64,9 @@ TEST(OutsideProgramRun, ChromosomesWithoutStudyAnimalsSayTheProgramIsNotRun) {
 // Two chips: the dense chip's animals become the references, the animals of
 // chip 2 the study animals, and each stand-in's results reach the imputed
 // genotypes: Beagle phases every heterozygote it gets, IMPUTE2 changes the
-// study animals only, the PedImpute copy drops phase and the half-known
-// call (the 6 of /phased input).
+// study animals only (and imputes them at a and c, off their chip), the
+// PedImpute copy drops phase and the half-known call (the 6 of /phased
+// input).
 TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   struct Case {
     const Program* program;
@@ -73,7 +74,7 @@ TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   };
   const Case cases[] = {
       {&kPrograms[0], "03032 23353 22222 50535 50550"},
-      {&kPrograms[1], "01032 21154 22222 50535 50550"},
+      {&kPrograms[1], "01032 21154 22222 20235 20250"},
       {&kPrograms[2], "01012 21151 22222 50515 50550"},
   };
   for (const Case& c : cases) {
