@@ -75,8 +75,7 @@ TEST(Impute2Exchange, PhaseFollowsTheSNPOfTheLineForEveryStudyAnimal) {
 
 // A line is named by its "rs" token (c is rs3, d rs4, e rs5; a, rs1, is on
 // chromosome 1) where the first token is "---", and by its first token
-// otherwise, which must then be the SNP its "rs" token names; a probability
-// outside 0..1 is refused as nan is.
+// otherwise, which must then be the SNP its "rs" token names.
 TEST(Impute2Exchange, FaultyResultsStopTheRun) {
   struct Case {
     const char* options;
@@ -97,9 +96,6 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
        "Line 1 of result file \"%1\" names no SNP of chromosome 2: \"--- c\".\n"},
       {"fault=mismatch", "chr02_study.imp",
        "Line 2 of result file \"%1\" names SNP \"d\" and \"rs5\", which is SNP \"e\".\n"},
-      {"fault=triple=-1", "chr02_study.imp", "Incorrect format: \"%1\"\n"},
-      {"fault=triple=1.5", "chr02_study.imp", "Incorrect format: \"%1\"\n"},
-      {"fault=triple=nan", "chr02_study.imp", "Incorrect format: \"%1\"\n"},
       {"fault=no_haps", "chr02_study.imp_haps", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "chr02_study.imp", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "chr02_study.imp",
@@ -107,6 +103,20 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
   };
   for (const Case& c : cases) {
     ExpectFaultStops("impute2", &CImpute::RunImpute2, c.options, c.file, c.message);
+  }
+}
+
+// A probability outside 0..1 is refused as nan is (chromosome 1: both SNPs
+// are sent, so every line names its SNP by its first token).
+TEST(Impute2Exchange, ProbabilitiesOutsideZeroToOneStopTheRun) {
+  for (const char* options : {"fault=triple=-1", "fault=triple=1.5", "fault=triple=nan"}) {
+    Exchange ex;
+    ex.run.mo.ToolOptions = options;
+    ex.Load(1, {{"S1", "01"}, {"D1", "21"}, {"K1", "11"}, {"K2", "50"}});
+    ex.PlaceProgram("impute2");
+    const std::string message = "Incorrect format: \"" + ex.run.OutPath("chr01_study.imp") + "\"\n";
+    EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message))
+        << options;
   }
 }
 
