@@ -31,7 +31,7 @@ int RsSNPIndex(std::string_view token) {
   return n - 1;
 }
 
-// A probability: a whole number token from 0 to 1.
+// A probability: a token that is wholly a number from 0 to 1.
 bool ParseProbability(std::string_view token, float& p) {
   return outside::ParseFloat(token, p) && p >= 0.0f && p <= 1.0f;
 }
