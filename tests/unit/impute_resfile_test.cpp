@@ -231,7 +231,8 @@ std::string WorkBytes(const std::string& magic, const std::vector<WorkRec>& recs
   const CGCompress codec;
   for (const WorkRec& r : recs) {
     fwrite(&r.Code, 4, 1, f);
-    if (r.Code > 0) codec.WriteCompressedG_3_5(r.Codes.data(), static_cast<int>(r.Codes.size()), f);
+    if (r.Code > 0)
+      codec.WriteCompressedG_3_5(r.Codes.data(), static_cast<int>(r.Codes.size()), f, path.c_str());
   }
   fclose(f);
   return ReadFile(path);
@@ -315,6 +316,8 @@ TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
       for (int chip = 1; chip <= 2; ++chip)
         EXPECT_NEAR(run.Imp().MinSegmLenChr[chip], want[chip - 1], 1e-12)
             << c.name << " chr " << chr << " chip " << chip;
+      EXPECT_NEAR(run.Imp().ChrLengthMap, chr == 1 ? c.chr1_length : 0.0, 1e-12)
+          << c.name << " chr " << chr;
     }
     EXPECT_EQ(run.mo.MinSegmLenFam[1], before[0]) << c.name;
     EXPECT_EQ(run.mo.MinSegmLenFam[2], before[1]) << c.name;
