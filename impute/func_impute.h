@@ -201,6 +201,9 @@ class CImpute {
   // Minimum segment length of the family steps per chip 0..10 on the current
   // chromosome; derived from the control file's values, never written back.
   double MinSegmLenChr[kNoChipEntry] = {};
+  // Length of the current chromosome in the unit of MapPos (Mb, times
+  // map_scale when given): what the family steps weigh segment lengths by.
+  double ChrLengthMap = 0.0;
 
   // ---- options written by the control-file reader, and fixed settings
   // (start empty: the options' defaults are set with the run's other

@@ -16,8 +16,8 @@ namespace outside {
 // printf into a string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// An exchange file opened for writing (Myfopen "w"); Close checks that every
-// byte reached the file and aborts otherwise.
+// An exchange file opened for writing (Myfopen "w"); a failed write, and a
+// Close that finds a byte did not reach the file, stop the run naming it.
 class CExchangeFile {
  public:
   explicit CExchangeFile(const std::string& path);
@@ -28,6 +28,7 @@ class CExchangeFile {
   void Close();
 
  private:
+  std::string path_;
   FILE* f_ = nullptr;
 };
 
