@@ -9,9 +9,12 @@
 #include <string>
 
 #include "tests/support/run_binary_support.h"
+#include "tests/support/stdout_capture_support.h"
 #include "tests/unit/impute_support.h"
 
 namespace {
+
+using tolvane_test::StdoutOf;
 
 using impute_test::ImpRun;
 using impute_test::ReportCapture;
@@ -22,22 +25,6 @@ constexpr const char* kThreeChr =
     "a 1 100 1\n"
     "b 2 100 2\nc 2 200 3\nd 2 300 4\n"
     "e 7 100 5\nf 7 200 6\n";
-
-// Standard output while body runs (forked jobs' lines included).
-template <typename Body>
-std::string StdoutOf(Body body) {
-  tolvane_test::TempDir dir;
-  fflush(stdout);
-  const int saved = dup(1);
-  FILE* f = fopen((dir / "out").c_str(), "w");
-  dup2(fileno(f), 1);
-  body();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  fclose(f);
-  return tolvane_test::ReadFile(dir / "out");
-}
 
 // The progress lines of a text, in order.
 std::string ProgressLines(const std::string& text) {

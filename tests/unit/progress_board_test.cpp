@@ -10,8 +10,11 @@
 
 #include "control/func_progress.h"
 #include "tests/support/run_binary_support.h"
+#include "tests/support/stdout_capture_support.h"
 
 namespace {
+
+using tolvane_test::StdoutOf;
 
 const std::vector<std::string> kStages = {"waiting", "reading", "family imputation", "done"};
 
@@ -23,22 +26,6 @@ struct BoardOnFakeClock {
   double now = 1000.0;
   CProgressBoard board;
 };
-
-// Everything written to standard output while body runs.
-template <typename Body>
-std::string StdoutOf(Body body) {
-  tolvane_test::TempDir dir;
-  fflush(stdout);
-  const int saved = dup(1);
-  FILE* f = fopen((dir / "out").c_str(), "w");
-  dup2(fileno(f), 1);
-  body();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  fclose(f);
-  return tolvane_test::ReadFile(dir / "out");
-}
 
 TEST(ProgressBoard, LineNamesDoneAndRunningItemsWithTheirStage) {
   BoardOnFakeClock b;
