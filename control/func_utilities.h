@@ -83,8 +83,9 @@ void CheckInputFile(const char* path);
 // line feed, else aborts). At end of file returns with feof(f) set. When
 // line_ct is given it grows by every line read, skipped blank lines included.
 void Myfgets(char* buf, int n, FILE* f, int* line_ct = nullptr);
-// Same rules on a line of any length; returns false at end of file.
-bool Myfgets(std::string& line, FILE* f);
+// Same rules on a line of any length; returns false at end of file. Every
+// line read, blank ones too, adds one to *lines_read when it is given.
+bool Myfgets(std::string& line, FILE* f, int* lines_read = nullptr);
 // Reads past the first line holding a visible character; returns the number
 // of lines read (blank lines before it included).
 int SkipFirstNonEmptyLine(FILE* f);

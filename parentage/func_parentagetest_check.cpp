@@ -40,6 +40,7 @@ void CParentTest::CheckParents() {
   MismatchRec.clear();
   MismatchFlag.assign(static_cast<size_t>(NoLGI) + 1, 0);
   int no_mismatch = 0;
+  int no_untested = 0;  // genotyped parent, but no locus called in both
   for (int t = 1; t <= NoPTTarget; ++t) {
     const int p_idx = PTTargetList[static_cast<size_t>(t)];
     SRecord* p = LGI[p_idx].Rec;
@@ -57,6 +58,7 @@ void CParentTest::CheckParents() {
         const parentage::SPackedRow pr = PackedRow(r->LGIIdx);
         const int opposite = parentage::OppositeScan(pp, pr, mask, Packed.NoWord, NoPTSNP);
         const int compared = parentage::FullCount(pp, pr, mask, Packed.NoWord).Compared;
+        if (compared == 0) ++no_untested;
         if (Divide(opposite, compared) <= ErtMm) continue;
         ++no_mismatch;
         m.NoCompared = compared;
@@ -75,10 +77,24 @@ void CParentTest::CheckParents() {
   }
   if (no_mismatch > 0) {
     Warn("%-46s: %d\n", "Warning: No. progeny-parent mismatches", no_mismatch);
+    WarnKeptMismatches(no_mismatch);
   } else {
     Info("%-46s: %d\n", "No. progeny-parent mismatches", 0);
   }
+  // Such a link passes unseen: say how many there are.
+  if (no_untested > 0)
+    Warn("%-46s: %d\n", "Warning: No. progeny-parent links not tested", no_untested);
   MyFlush();
+}
+
+// Mismatching links left in place feed the family fills (and the parents'
+// share of the population fill) with a wrong parent's calls.
+void CParentTest::WarnKeptMismatches(int no_mismatch) const {
+  if (RemoveConflict || ExitAfterTest || !(Opt->FamImpOn || Opt->PopImpOn)) return;
+  Warn(
+      "Warning: Imputation fills the progeny of the %d mismatches from their recorded parents; "
+      "\"parentage_test /remove_conflict;\" cuts those links.\n",
+      no_mismatch);
 }
 
 // Every mismatch link is cut: the current and the pseudo parent become the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/abort_text_support.h"
+#include "tests/support/parentage_warning_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -123,6 +124,46 @@ TEST(ParentageRun, FilesAndBlockAreByteExact) {
   }
 }
 
+// Mismatching links that stay feed imputation: right after the count the
+// run warns so, on standard error and in the report, unless
+// /remove_conflict cuts them or no imputation follows.
+TEST(ParentageRun, KeptMismatchesWarnThatImputationFillsFromThem) {
+  const std::string count = "Warning: No. progeny-parent mismatches        : 3\n";
+  const std::string kept = tolvane_test::KeptMismatchWarning(3);
+  EXPECT_EQ(kept,
+            "Warning: Imputation fills the progeny of the 3 mismatches from their recorded "
+            "parents; \"parentage_test /remove_conflict;\" cuts those links.\n");
+  const struct {
+    const char* statements;
+    bool warns;
+  } cases[] = {
+      {"", true},
+      {"turnoff_fam;", true},
+      {"turnoff_pop;", true},
+      {"parentage_test /remove_conflict;", false},
+      {"parentage_test /exit;", false},
+      {"turnoff_fam;\nturnoff_pop;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    RunSetup s;
+    s.statements = c.statements;
+    const tolvane_test::RunResult r = RunParentage(dir, s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_NE(r.err.find(count), std::string::npos) << r.err;
+    const std::string report = ReadFile(dir / "out/report.txt");
+    if (c.warns) {
+      EXPECT_NE(r.err.find(count + kept), std::string::npos) << r.err;
+      EXPECT_NE(report.find(count + kept), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(r.err.find("Imputation fills"), std::string::npos) << r.err;
+      EXPECT_EQ(report.find("Imputation fills"), std::string::npos);
+    }
+    EXPECT_EQ(tolvane_test::WithoutMismatchWarning(r.err).find("mismatches"), std::string::npos);
+  }
+}
+
 // The corrected pedigree reads back as a pedigree: a second run on it finds
 // none of the removed conflicts.
 TEST(ParentageRun, CorrectedPedigreeReadsBackWithoutTheConflicts) {
@@ -146,6 +187,44 @@ TEST(ParentageRun, CorrectedPedigreeReadsBackWithoutTheConflicts) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("No. progeny-parent mismatches                 : 0\n"), std::string::npos);
   }
+}
+
+// A recorded parent that shares no called locus with its progeny (here the
+// low-density animal L1 and its parents, on chips without a common SNP)
+// cannot be tested: the links are counted in one warning, on the screen and
+// in the report.
+TEST(ParentageRun, LinksWithoutASharedLocusAreCountedInAWarning) {
+  TempDir dir;
+  RunSetup s;
+  s.map = "map_disjoint_chips.txt";
+  s.geno = "geno_disjoint_chips.txt";
+  s.statements = "parentage_test /exit;";
+  const tolvane_test::RunResult r = RunParentage(dir, s);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The fixture's three mismatches are between animals of the first chip.
+  const std::string warnings =
+      "Warning: No. progeny-parent mismatches        : 3\n"
+      "Warning: No. progeny-parent links not tested  : 2\n";
+  EXPECT_EQ(r.err, warnings);
+  const std::string report = ReadFile(dir / "out/report.txt");
+  EXPECT_NE(report.find(warnings), std::string::npos) << report;
+}
+
+// SNP names of different lengths in the SNP list (here a long one the map
+// lacks before a short one the map has) are sorted without writing past
+// either name.
+TEST(ParentageRun, SNPListWithNamesOfDifferentLengths) {
+  TempDir dir;
+  WriteFile(dir / "s.txt", Fixture("snp_list_names_of_two_lengths.txt"));
+  RunSetup s;
+  s.statements = "parentage_test /chip = \"s.txt\" /exit;";
+  const tolvane_test::RunResult r = RunParentage(dir, s);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Remark: Parentage test will be based on 1 SNP.\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(ParentageBlock(r.out).find("No. SNP                                       : 1\n"),
+            std::string::npos)
+      << r.out;
 }
 
 struct StopCase {
