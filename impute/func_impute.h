@@ -30,6 +30,9 @@
 #include "impute/func_stat.h"
 
 class CMO;
+namespace outside {
+class CResultFile;
+}
 class CLLSNP;
 struct SSNPInfo;
 struct SChrInfo;
@@ -448,12 +451,12 @@ class CImpute {
   // Column of the named SNP in the chromosome's rows; a name that is not a
   // SNP of the current chromosome stops the run ("not found").
   int OutsideSNPColumn(std::string_view name_token) const;
-  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
-                            int& no_line) const;
-  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
+  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
+  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
   void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
                         int& no_line) const;
+  int Impute2LineColumn(const outside::CResultFile& in) const;
   void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);
