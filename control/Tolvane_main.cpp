@@ -29,6 +29,8 @@ constexpr const char* kBanner =
     "from pedigree and population information,\n"
     "with parentage verification and discovery\n";
 
+constexpr const char* kUsage = "Usage: tolvane [control file] [-o]\n";
+
 void OnFileSizeSignal(int) {}
 
 // Past a file-size limit a write then fails with its own reason, which the
@@ -60,7 +62,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       if (arg == "-o" || arg == "-O") {
         cl.overwrite = true;
       } else {
-        Abort("Unknown option: %s\n", argv[i]);
+        Abort("Unknown option: %s\n%s", argv[i], kUsage);
       }
     } else {
       cl.ctr_file_name = arg;
@@ -143,6 +145,7 @@ int TolvaneMain(int argc, char** argv) {
 
   CreateWorkingObjects(mo);
   mo.ReadCtrFile(&lex);
+  NoteControlFileFolder(cl.ctr_file_name, mo.CtrInputFiles);
 
   if (mo.OutputFolder.empty()) GetOutPutFolderName(cl.ctr_file_name.c_str(), mo.OutputFolder);
   std::vector<std::string> keep_files = mo.CtrInputFiles;

@@ -3,6 +3,7 @@
 // finds the chips with genotyped animals, takes off a chip the SNPs where no
 // animal of the chip has a call, and, without pedigree files, makes one
 // record per genotype line. Nothing of the genotypes is kept.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,7 @@ class CPreScan {
  private:
   void BuildTables();
   void ScanFile(const std::string& file_name);
-  void ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file,
-                SGenoFileShape& shape);
+  void ScanLine(CGenoLineCursor& cur, bool* chip_seen_in_file, SGenoFileShape& shape);
   void CountMissing(int chip, const unsigned char* calls, const std::vector<int>& places);
   void CheckLength(int chip, int n, bool* chip_seen_in_file);
   int ChooseDensestChip() const;
@@ -88,39 +88,37 @@ void CPreScan::BuildTables() {
 void CPreScan::ScanFile(const std::string& file_name) {
   FILE* f = Myfopen(file_name.c_str(), "r");
   CheckLineEnds(f, file_name.c_str(), "genotype file");
-  if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
+  int line_no = MO.DataFormat != aipl_format ? SkipFirstNonEmptyLine(f) : 0;
   bool chip_seen_in_file[kNoChipEntry] = {};
   SGenoFileShape shape;
   int no_line = 0;
   CGenoLineReader reader;
-  for (; reader.Next(f); ++no_line)
-    ScanLine(reader.Begin(), reader.End(), file_name.c_str(), chip_seen_in_file, shape);
+  for (; reader.Next(f); ++no_line) {
+    CGenoLineCursor cur(reader.Begin(), reader.End(), file_name.c_str(), ++line_no);
+    ScanLine(cur, chip_seen_in_file, shape);
+  }
   fclose(f);
   // A file of a header alone adds nothing, which is never what was meant.
   if (no_line == 0) Abort("No individual found in genotype file (\"%s\").\n", file_name.c_str());
   G.FileShape.push_back(shape);
 }
 
-void CPreScan::ScanLine(char* begin, char* end, const char* file_name, bool* chip_seen_in_file,
-                        SGenoFileShape& shape) {
-  CGenoLineCursor cur(begin, end);
-  int id_len = 0;
-  char* id = cur.NextField(id_len);
-  if (id == nullptr) Abort("Missing field in genotype file (\"%s\").\n", file_name);
-  if (id_len > kMaxIDLen)
+void CPreScan::ScanLine(CGenoLineCursor& cur, bool* chip_seen_in_file, SGenoFileShape& shape) {
+  const char* id = cur.TakeID();
+  if (strlen(id) > static_cast<size_t>(kMaxIDLen))
     Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
   // Without pedigree every line names an animal, also on excluded chips.
   if (MO.NoPedFile == 0) MO.Ped->PSD.AddAtEnd(id, "0", "0", 'm');
 
-  const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
+  const int chip = cur.TakeChip(G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {
     shape.AddLine(chip, 0);
     return;
   }
-  if (MO.DataFormat == aipl_format) cur.SkipAiplField(file_name);
+  if (MO.DataFormat == aipl_format) cur.SkipAiplField();
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
-  CountMissing(chip, calls, Places.For(chip, n, id));
+  CountMissing(chip, calls, Places.For(chip, n, cur.LinePlace()));
   CheckLength(chip, n, chip_seen_in_file);
   shape.AddLine(chip, n);
   ++Chip[chip].NoLine;

@@ -251,7 +251,10 @@ bool MyMkTree(std::string& folder, int mode, const std::vector<std::string>& kee
   if (!LockFolder(folder)) return false;
   if (IsFolderEmpty(folder)) return true;
   if (mode == kFolderStopWhenNotEmpty)
-    Abort("Output destination [%s] is not empty.\n", folder.c_str());
+    Abort(
+        "Output destination [%s] is not empty.\nRun again with -o to empty it first, or name "
+        "another output_folder.\n",
+        folder.c_str());
   if (!SafeToEmpty(folder, keep_files)) return false;
   if (mode == kFolderAskBeforeEmptying && !UserAgreesToEmpty(folder)) return false;
   // A mistyped input name must cost nothing: the run would stop on it later.

@@ -1,4 +1,5 @@
-// Lists control-file errors in one fixed form: "Line %d : " and the message,
+// Lists control-file errors in one fixed form: "Line %d of \"%s\" : " (the
+// line and the control file) and the message,
 // the source line, and a caret under the offending token. Everything here runs
 // before the report file exists, so it reaches standard error only.
 #include <cstdarg>
@@ -74,9 +75,9 @@ void CLex::PrintError(const SCom& tok, bool caret, bool stop, int code, const ch
   ++ErrCount;
   std::string msg;
   if (!tok.Expected.empty() && GetSelfErrMsg(tok.Expected, msg)) {
-    Warn("Line %d : Error - %s\n", tok.LineNo, msg.c_str());
+    Warn("Line %d of \"%s\" : Error - %s\n", tok.LineNo, CtrFileName.c_str(), msg.c_str());
   } else {
-    Warn("Line %d : %s", tok.LineNo, GetErrMsg(code));
+    Warn("Line %d of \"%s\" : %s", tok.LineNo, CtrFileName.c_str(), GetErrMsg(code));
   }
   va_list args;
   va_start(args, fmt);

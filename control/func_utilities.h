@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- messages
 
@@ -40,6 +41,10 @@ void SetReportName(const std::string& path);
 void CheckReport();
 // Flushes and closes the report, checked as above; rptfp becomes null.
 void CloseReport();
+// The line that says where an input error stands, added after the error's
+// own text: "File \"%s\", line %d, individual %s.\n"; the line is left out
+// when line_no < 1, the individual when id is null.
+std::string WhereInFile(const char* file_name, int line_no, const char* id = nullptr);
 // The handler installed with set_new_handler.
 [[noreturn]] void MemoryAllocationFailed();
 
@@ -65,16 +70,25 @@ FILE* Myfopen(const char* path, const char* mode);
 // fopen that waits for a file another process is still to write: up to
 // `tries` tries, wait_us microseconds apart; null when none succeeded.
 FILE* OpenWithRetry(const std::string& path, const char* mode, int tries, unsigned wait_us);
+// Input names of the control file (its folder part decides): when the
+// control file lies in another folder than the working directory, the open
+// message of such a relative name adds that names are read from the working
+// directory.
+void NoteControlFileFolder(const std::string& ctr_file_name,
+                           const std::vector<std::string>& input_names);
 // Aborts with Myfopen's open message unless `path` opens for reading as a
 // regular file; reads nothing and leaves no stream open.
 void CheckInputFile(const char* path);
 // Next non-blank line, trimmed, into buf (at most n - 1 characters with its
-// line feed, else aborts). At end of file returns with feof(f) set.
-void Myfgets(char* buf, int n, FILE* f);
+// line feed, else aborts). At end of file returns with feof(f) set. When
+// line_ct is given it grows by every line read, skipped blank lines included.
+void Myfgets(char* buf, int n, FILE* f, int* line_ct = nullptr);
 // Same rules on a line of any length; returns false at end of file. Every
 // line read, blank ones too, adds one to *lines_read when it is given.
 bool Myfgets(std::string& line, FILE* f, int* lines_read = nullptr);
-void SkipFirstNonEmptyLine(FILE* f);
+// Reads past the first line holding a visible character; returns the number
+// of lines read (blank lines before it included).
+int SkipFirstNonEmptyLine(FILE* f);
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
 // The system's error number behind the error flag of a write stream. The
 // flag keeps none, so one line feed is written and flushed once more to learn

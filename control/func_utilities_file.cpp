@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/func_utilities.h"
 
@@ -93,14 +95,58 @@ bool IsTrailBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 // Visible: above the blank in signed byte order (bytes 128..255 are not).
 bool IsVisible(int c) { return static_cast<signed char>(c) > ' '; }
 
+// The input names of the control file, and its folder when that is not the
+// working directory (empty otherwise); set by NoteControlFileFolder.
+struct SControlFileInputs {
+  std::string Folder;
+  std::vector<std::string> Names;
+};
+
+SControlFileInputs& ControlFileInputs() {
+  static SControlFileInputs inputs;
+  return inputs;
+}
+
+// The line that follows an open failure of a relative input name of a
+// control file kept in another folder: a name that is right beside the
+// control file is not found from the working directory.
+std::string OpenFailureHint(const char* path) {
+  const SControlFileInputs& inputs = ControlFileInputs();
+  if (inputs.Folder.empty() || path[0] == '/') return "";
+  if (std::find(inputs.Names.begin(), inputs.Names.end(), path) == inputs.Names.end()) return "";
+  return "Input file names are read from the working directory, not from the folder of the "
+         "control file (" +
+         inputs.Folder + ").\n";
+}
+
+void AbortOnOpenFailure(const char* path, const std::string& reason) {
+  Abort("Could not open [%s]; %s\n%s", path, reason.c_str(), OpenFailureHint(path).c_str());
+}
+
 }  // namespace
+
+void NoteControlFileFolder(const std::string& ctr_file_name,
+                           const std::vector<std::string>& input_names) {
+  SControlFileInputs& inputs = ControlFileInputs();
+  inputs.Folder.clear();
+  inputs.Names = input_names;
+  const size_t slash = ctr_file_name.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? "/" : ctr_file_name.substr(0, slash);
+  struct stat folder_st;
+  struct stat work_st;
+  if (stat(folder.c_str(), &folder_st) == 0 && stat(".", &work_st) == 0 &&
+      folder_st.st_dev == work_st.st_dev && folder_st.st_ino == work_st.st_ino)
+    return;
+  inputs.Folder = folder;
+}
 
 FILE* Myfopen(const char* path, const char* mode) {
   // Files never get execute bits; folders get theirs where they are made.
   const mode_t permission = static_cast<mode_t>(OutputPermission) & 0666;
   std::string reason;
   FILE* f = OpenStream(path, mode, permission, reason);
-  if (f == nullptr) Abort("Could not open [%s]; %s\n", path, reason.c_str());
+  if (f == nullptr) AbortOnOpenFailure(path, reason);
   if (strcmp(mode, "r") == 0) CheckEndsWithNewline(f, path);
   if (IsWriteMode(mode)) fchmod(fileno(f), permission);
   return f;
@@ -118,16 +164,17 @@ FILE* OpenWithRetry(const std::string& path, const char* mode, int tries, unsign
 void CheckInputFile(const char* path) {
   std::string reason;
   FILE* f = OpenForReading(path, "r", reason);
-  if (f == nullptr) Abort("Could not open [%s]; %s\n", path, reason.c_str());
+  if (f == nullptr) AbortOnOpenFailure(path, reason);
   fclose(f);
 }
 
-void Myfgets(char* buf, int n, FILE* f) {
+void Myfgets(char* buf, int n, FILE* f, int* line_ct) {
   for (;;) {
     if (fgets(buf, n, f) == nullptr || feof(f)) {
       if (feof(f)) return;
       if (ferror(f)) Abort("fread: Error reading from file.\n");
     }
+    if (line_ct != nullptr) ++*line_ct;
     char* p = buf;
     while (IsLineBlank(*p)) ++p;
     if (*p == '\n') continue;
@@ -164,15 +211,18 @@ bool Myfgets(std::string& line, FILE* f, int* lines_read) {
   }
 }
 
-void SkipFirstNonEmptyLine(FILE* f) {
+int SkipFirstNonEmptyLine(FILE* f) {
   bool visible_seen = false;
+  int line_ct = 0;
   for (int c = fgetc(f); c != EOF; c = fgetc(f)) {
     if (c == '\n') {
-      if (visible_seen) return;
+      ++line_ct;
+      if (visible_seen) return line_ct;
     } else if (IsVisible(c)) {
       visible_seen = true;
     }
   }
+  return line_ct;
 }
 
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len) {

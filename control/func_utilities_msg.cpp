@@ -128,6 +128,13 @@ void Warn(const char* fmt, ...) {
   CheckReport();
 }
 
+std::string WhereInFile(const char* file_name, int line_no, const char* id) {
+  std::string where = "File \"" + std::string(file_name) + "\"";
+  if (line_no > 0) where += ", line " + std::to_string(line_no);
+  if (id != nullptr) where += ", individual " + std::string(id);
+  return where + ".\n";
+}
+
 void SetReportName(const std::string& path) { report_name = path; }
 
 void CheckReport() {

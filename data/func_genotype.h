@@ -120,6 +120,7 @@ class CGenotype {
   // ---- SNP map, filters and chromosome table
   void Initialize(CMO* cmo);
   void ReadSNPInfo();
+  // Chip columns of the first data line of the SNP info file; f at its start.
   int GetNoChip(FILE* f);
   void RecodeChr();
   void FilterSNPByUser();

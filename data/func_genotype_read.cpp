@@ -66,7 +66,7 @@ class CGenoReader {
  private:
   void CheckChipSlices() const;
   void ReadFile(int file_idx);
-  void ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape);
+  void ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape);
   SRecord& FindAnimal(const char* id) const;
   void AddLineSum(int chip, const unsigned char* row, int n);
   void WriteRecord(int code, int chip, const unsigned char* row);
@@ -115,16 +115,16 @@ void CGenoReader::ReadFile(int file_idx) {
   printf("Reading genotypes from \"%s\" ...\n", file_name.c_str());
   fflush(stdout);
   FILE* f = Myfopen(file_name.c_str(), "r");
-  if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
+  int line_no = MO.DataFormat != aipl_format ? SkipFirstNonEmptyLine(f) : 0;
   // The same whole-line reader as the pre-scan, so that both passes see the
   // same lines and fields (a NUL byte is a separator in both); blank lines
   // are skipped.
   CGenoLineReader reader;
   SGenoFileShape shape;
   while (reader.Next(f)) {
-    CGenoLineCursor cur(reader.Begin(), reader.End());
+    CGenoLineCursor cur(reader.Begin(), reader.End(), file_name.c_str(), ++line_no);
     if (cur.IsBlank()) continue;
-    ReadLine(cur, file_name.c_str(), shape);
+    ReadLine(cur, shape);
   }
   fclose(f);
   // The pre-scan's decisions (chips in use, SNPs dropped, the number of
@@ -134,9 +134,10 @@ void CGenoReader::ReadFile(int file_idx) {
     Abort("Genotype file \"%s\" has changed since it was first read.\n", file_name.c_str());
 }
 
-void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFileShape& shape) {
-  SRecord& rec = FindAnimal(cur.TakeID(file_name));
-  const int chip = cur.TakeChip(file_name, G.SNPList.NoChip);
+void CGenoReader::ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape) {
+  const char* file_name = cur.LinePlace().File;
+  SRecord& rec = FindAnimal(cur.TakeID());
+  const int chip = cur.TakeChip(G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {
     ++NoExcluded;
     shape.AddLine(chip, 0);
@@ -144,10 +145,10 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, const char* file_name, SGenoFil
   }
   if (rec.Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec.ID, file_name);
   rec.Chip = static_cast<signed char>(chip);
-  if (MO.DataFormat == aipl_format) cur.SkipAiplField(file_name);
+  if (MO.DataFormat == aipl_format) cur.SkipAiplField();
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
-  const std::vector<int>& places = Places.For(chip, n, rec.ID);
+  const std::vector<int>& places = Places.For(chip, n, cur.LinePlace());
   shape.AddLine(chip, n);
   G.GIList.AddAtEnd()->Rec = &rec;
 

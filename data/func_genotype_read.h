@@ -40,14 +40,27 @@ class CGenoLineReader {
   size_t Len = 0;
 };
 
+// Where a genotype line stands, for the messages of its errors: the file,
+// the line number in it (the header counted) and, once read, the animal.
+struct SGenoLinePlace {
+  const char* File = "";
+  int LineNo = 0;
+  const char* ID = nullptr;
+};
+
 // Walks the fields of one line held in a writable buffer; each field taken
 // is NUL-terminated in place (its separator is overwritten), so the line
-// must not be read as a whole afterwards.
+// must not be read as a whole afterwards. Errors name the line's place.
 class CGenoLineCursor {
  public:
-  CGenoLineCursor(char* begin, char* end) : Pos(begin), End(end) {}
-  explicit CGenoLineCursor(std::string& line)
-      : Pos(line.empty() ? nullptr : &line[0]), End(Pos == nullptr ? nullptr : Pos + line.size()) {}
+  CGenoLineCursor(char* begin, char* end, const char* file_name, int line_no)
+      : Pos(begin), End(end) {
+    Place.File = file_name;
+    Place.LineNo = line_no;
+  }
+  CGenoLineCursor(std::string& line, const char* file_name, int line_no)
+      : CGenoLineCursor(line.empty() ? nullptr : &line[0],
+                        line.empty() ? nullptr : &line[0] + line.size(), file_name, line_no) {}
 
   // True when the rest of the line holds no field.
   bool IsBlank() const;
@@ -59,20 +72,23 @@ class CGenoLineCursor {
     return NextField(len);
   }
 
-  // Identifier field; a line without one stops the run (missing field).
-  char* TakeID(const char* file_name);
+  // Identifier field, kept as the line's animal; a line without one stops
+  // the run (missing field).
+  char* TakeID();
   // Chip field: missing -> missing field; not an integer of 1..10 -> chip
   // message with 10; above no_chip -> chip message with no_chip.
-  int TakeChip(const char* file_name, int no_chip);
+  int TakeChip(int no_chip);
   // The field that aipl lines hold before the call string.
-  void SkipAiplField(const char* file_name);
+  void SkipAiplField();
   // Call string, converted in place to genotype codes (see ConvertGenoCalls);
   // n is its length (0 when the line has no more fields).
   unsigned char* TakeCalls(bool phased, int& n);
+  const SGenoLinePlace& LinePlace() const { return Place; }
 
  private:
   char* Pos;
   char* End;
+  SGenoLinePlace Place;
 };
 
 // Reads the first line of f that holds a visible character (the header, or
@@ -86,8 +102,10 @@ void CheckLineEnds(FILE* f, const char* file_name, const char* kind);
 // Converts the call characters at s up to the first separator (or end) into
 // genotype codes and returns their number. Default: '0', '1', '2', '5' give
 // the digit, '3' and '4' give 1 (the phase is dropped); phased: '0'..'9'
-// give the digit. Any other character stops the run ("Unknown call").
-int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased);
+// give the digit. Any other character stops the run ("Unknown call", with
+// the line's place).
+int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased,
+                     const SGenoLinePlace& place);
 
 // Where each SNP of a chip sits in a call string: for every chip with SNPs
 // in the map, the SNPs in map order with their place in a chip-length string
@@ -104,8 +122,9 @@ class CChipPlaces {
   const std::vector<int>& FilePlace(int chip) const { return File[chip]; }
   // The list that reads a call string of n codes: the chip-place list when n
   // is the chip's length in the SNP info file, the file-place list when n is
-  // the number of data lines; any other n stops the run naming the animal.
-  const std::vector<int>& For(int chip, int n, const char* id) const;
+  // the number of data lines; any other n stops the run naming the animal
+  // and the line.
+  const std::vector<int>& For(int chip, int n, const SGenoLinePlace& place) const;
 
  private:
   std::vector<int> Chip[kNoChipEntry];

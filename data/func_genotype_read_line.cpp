@@ -11,14 +11,20 @@
 namespace {
 
 constexpr const char* kMissingFieldMsg = "Missing field in genotype file (\"%s\").\n";
+// The last %s of these is the line saying where (WhereInFile).
 constexpr const char* kChipRangeMsg =
     "Chip number must be between 1 and %d in order they appear in SNP info file.\n"
-    "Check the genotype file.\n";
-constexpr const char* kUnknownCallMsg = "Unknown call (%c) in genotype file!!!\n";
+    "Check the genotype file.\n%s";
+constexpr const char* kUnknownCallMsg = "Unknown call (%c) in genotype file!!!\n%s";
 constexpr const char* kCallCountMsg =
-    "For individual %s, %d or %d SNP expected but %d SNP observed.\n";
+    "For individual %s, %d or %d SNP expected but %d SNP observed.\n%s";
 
 inline bool IsSeparator(unsigned char c) { return c <= ' '; }
+
+// The where-line of a message about a genotype line.
+std::string WhereOf(const SGenoLinePlace& place) {
+  return WhereInFile(place.File, place.LineNo, place.ID);
+}
 
 // Call character -> code; kSeparator ends the string, kRefused stops the run.
 constexpr unsigned char kRefused = 0xFF;
@@ -105,38 +111,40 @@ char* CGenoLineCursor::NextField(int& len) {
   return field;
 }
 
-char* CGenoLineCursor::TakeID(const char* file_name) {
+char* CGenoLineCursor::TakeID() {
   char* id = NextField();
-  if (id == nullptr) Abort(kMissingFieldMsg, file_name);
+  if (id == nullptr) Abort(kMissingFieldMsg, Place.File);
+  Place.ID = id;
   return id;
 }
 
-int CGenoLineCursor::TakeChip(const char* file_name, int no_chip) {
+int CGenoLineCursor::TakeChip(int no_chip) {
   int len = 0;
   const char* field = NextField(len);
-  if (field == nullptr) Abort(kMissingFieldMsg, file_name);
+  if (field == nullptr) Abort(kMissingFieldMsg, Place.File);
   int chip = 0;
   const auto [end, ec] = std::from_chars(field, field + len, chip);
-  if (ec != std::errc() || end != field + len || chip < 1 || chip > kMaxChip)
-    Abort(kChipRangeMsg, kMaxChip);
+  const bool in_range = ec == std::errc() && end == field + len && chip >= 1 && chip <= kMaxChip;
   // A chip the SNP info file has no column for has no SNPs to read.
-  if (chip > no_chip) Abort(kChipRangeMsg, no_chip);
+  if (!in_range || chip > no_chip)
+    Abort(kChipRangeMsg, in_range ? no_chip : kMaxChip, WhereOf(Place).c_str());
   return chip;
 }
 
-void CGenoLineCursor::SkipAiplField(const char* file_name) {
-  if (NextField() == nullptr) Abort(kMissingFieldMsg, file_name);
+void CGenoLineCursor::SkipAiplField() {
+  if (NextField() == nullptr) Abort(kMissingFieldMsg, Place.File);
 }
 
 unsigned char* CGenoLineCursor::TakeCalls(bool phased, int& n) {
   while (Pos < End && IsSeparator(static_cast<unsigned char>(*Pos))) ++Pos;
   unsigned char* calls = reinterpret_cast<unsigned char*>(Pos);
-  n = Pos < End ? ConvertGenoCalls(calls, reinterpret_cast<unsigned char*>(End), phased) : 0;
+  n = Pos < End ? ConvertGenoCalls(calls, reinterpret_cast<unsigned char*>(End), phased, Place) : 0;
   Pos += n;
   return calls;
 }
 
-int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased) {
+int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased,
+                     const SGenoLinePlace& place) {
   const CallTable& table = phased ? kPhasedCalls : kUnphasedCalls;
   unsigned char* p = s;
   for (; p < end; ++p) {
@@ -146,7 +154,7 @@ int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased) {
       continue;
     }
     if (code == kSeparator) break;
-    Abort(kUnknownCallMsg, static_cast<char>(*p));
+    Abort(kUnknownCallMsg, static_cast<char>(*p), WhereOf(place).c_str());
   }
   return static_cast<int>(p - s);
 }
@@ -176,9 +184,13 @@ void CChipPlaces::AddSNP(const int* chip_order, const int* file_line, int no_chi
   }
 }
 
-const std::vector<int>& CChipPlaces::For(int chip, int n, const char* id) const {
+const std::vector<int>& CChipPlaces::For(int chip, int n, const SGenoLinePlace& place) const {
+  const char* id = place.ID;
   const bool chip_length = n == NoSNPChipFile[chip];
-  if (!chip_length && n != NoSNPFile) Abort(kCallCountMsg, id, NoSNPChipFile[chip], NoSNPFile, n);
+  // The message names the animal already; the place adds the file and line.
+  if (!chip_length && n != NoSNPFile)
+    Abort(kCallCountMsg, id, NoSNPChipFile[chip], NoSNPFile, n,
+          WhereInFile(place.File, place.LineNo).c_str());
   const int place_end = chip_length ? ChipPlaceEnd[chip] : FilePlaceEnd[chip];
   // The SNP info file's chip columns are meant to be the places 1..n of the
   // chip's n SNPs; a larger one would point past the string.

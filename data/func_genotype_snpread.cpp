@@ -64,17 +64,24 @@ SSNPInfoLayout LayoutOf(EDataFormat format) {
   return {2, 3};
 }
 
+// The format message with the file and the line (line_no < 1: no data line).
+[[noreturn]] void AbortBadFormat(const char* path, int line_no) {
+  Abort("%s%s", kBadFormat, WhereInFile(path, line_no).c_str());
+}
+
 }  // namespace
 
 int CGenotype::GetNoChip(FILE* f) {
+  const char* path = Opt->SNPInfoFile.c_str();
+  int line_no = SkipFirstNonEmptyLine(f);
   char line[kLineBufSize];
-  Myfgets(line, kLineBufSize, f);
-  if (feof(f)) Abort(kBadFormat);
+  Myfgets(line, kLineBufSize, f, &line_no);
+  if (feof(f)) AbortBadFormat(path, 0);
   MakeCleanString(line);
-  if (line[0] == '\0') Abort(kBadFormat);
+  if (line[0] == '\0') AbortBadFormat(path, line_no);
   const int blanks = MyNoChar(line, ' ');
   const int chips = blanks + 1 - LayoutOf(Opt->DataFormat).first_chip_field;
-  if (chips <= 0) Abort(kBadFormat);
+  if (chips <= 0) AbortBadFormat(path, line_no);
   if (chips > kMaxChip)
     Abort("No. chips detected is %d. The no. chips should not exceed %d.\n", chips, kMaxChip);
   return chips;
@@ -92,37 +99,48 @@ std::string JoinFields(const std::vector<const char*>& fields) {
   return text;
 }
 
+// One data line: its fields, its number among the data lines (1 for the
+// first) and its line number in the file.
+struct SSNPInfoLine {
+  std::vector<const char*> Fields;
+  int DataLineNo;
+  int FileLineNo;
+};
+
 // A number field of the line; not an integer in full: the format message with
-// the line.
-long long IntegerField(const std::vector<const char*>& fields, size_t k) {
+// the file, the line number and the line.
+long long IntegerField(const SSNPInfoLine& line, size_t k, const char* path) {
   long long value = 0;
-  if (!ReadInteger(fields[k], value)) Abort("%sLine: %s\n", kBadFormat, JoinFields(fields).c_str());
+  if (!ReadInteger(line.Fields[k], value))
+    Abort("%s%sLine: %s\n", kBadFormat, WhereInFile(path, line.FileLineNo).c_str(),
+          JoinFields(line.Fields).c_str());
   return value;
 }
 
-// Fills one node from data line `line_no`. min_fields is the field count of
-// the first data line; shorter lines are refused so that every chip column of
+// Fills one node from a data line. min_fields is the field count of the
+// first data line; shorter lines are refused so that every chip column of
 // chips 1..NoChip has a value.
-void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, int line_no,
-                   const SSNPInfoLayout& layout, const char* path, SSNPInfo* snp, CLLSNP& list) {
-  if (fields.size() < min_fields) Abort(kBadFormat);
+void ParseDataLine(const SSNPInfoLine& line, size_t min_fields, const SSNPInfoLayout& layout,
+                   const char* path, SSNPInfo* snp, CLLSNP& list) {
+  const std::vector<const char*>& fields = line.Fields;
+  if (fields.size() < min_fields) AbortBadFormat(path, line.FileLineNo);
   if (strlen(fields[0]) > static_cast<size_t>(kMaxSNPNameLen))
     Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen, path);
   strcpy(snp->Name, fields[0]);
   for (size_t k = static_cast<size_t>(layout.first_chip_field); k < fields.size(); ++k) {
     const int chip = static_cast<int>(k) - layout.first_chip_field + 1;
-    if (chip > kMaxChip) Abort(kBadFormat);
-    snp->ChipOrder[chip] = ClampToInt(IntegerField(fields, k));
+    if (chip > kMaxChip) AbortBadFormat(path, line.FileLineNo);
+    snp->ChipOrder[chip] = ClampToInt(IntegerField(line, k, path));
     if (snp->ChipOrder[chip] > 0) {
-      snp->FileLine[chip] = line_no;
+      snp->FileLine[chip] = line.DataLineNo;
       ++list.NoSNPChipFile[chip];
     }
   }
-  const long long chr = IntegerField(fields, 1);
+  const long long chr = IntegerField(line, 1, path);
   if (chr < 1 || chr > kMaxChrNo)
     Abort("Chromosome number must be in range of 1 - %d\n", kMaxChrNo);
   snp->Chr = static_cast<int>(chr);
-  const long long pos = IntegerField(fields, static_cast<size_t>(layout.pos_field));
+  const long long pos = IntegerField(line, static_cast<size_t>(layout.pos_field), path);
   if (pos < 0) Abort("SNP position must be in range of 0 - 5000000000.\n");
   // Positions are kept in 32 bits; anything larger is refused, never wrapped.
   if (pos > INT_MAX)
@@ -135,21 +153,21 @@ void ParseDataLine(const std::vector<const char*>& fields, size_t min_fields, in
 void CGenotype::ReadSNPInfo() {
   const char* path = Opt->SNPInfoFile.c_str();
   FILE* f = Myfopen(path, "r");
-  SkipFirstNonEmptyLine(f);
   SNPList.NoChip = GetNoChip(f);
   const SSNPInfoLayout layout = LayoutOf(Opt->DataFormat);
   const size_t min_fields = static_cast<size_t>(layout.first_chip_field + SNPList.NoChip);
 
   rewind(f);
-  SkipFirstNonEmptyLine(f);
+  int file_line_no = SkipFirstNonEmptyLine(f);
   char line[kLineBufSize];
-  for (int line_no = 1;; ++line_no) {
-    Myfgets(line, kLineBufSize, f);
+  for (int data_line_no = 1;; ++data_line_no) {
+    Myfgets(line, kLineBufSize, f, &file_line_no);
     if (feof(f)) break;
     // Refused before the node is made, so a huge file cannot exhaust memory first.
     if (SNPList.Count >= kMaxNoSNP) Abort("Cannot read more than %d SNP!\n", kMaxNoSNP);
     SSNPInfo* snp = SNPList.AddAtEnd();
-    ParseDataLine(SplitFields(line), min_fields, line_no, layout, path, snp, SNPList);
+    ParseDataLine({SplitFields(line), data_line_no, file_line_no}, min_fields, layout, path, snp,
+                  SNPList);
   }
   fclose(f);
 

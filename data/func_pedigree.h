@@ -141,7 +141,7 @@ class CPed {
  private:
   // Steps of the reader (entries, founders, generations, records, report).
   void ReadPedFile(const std::string& name, EDataFormat data_format);
-  void AddPedLine(const char* name, char* line, EDataFormat data_format);
+  void AddPedLine(const char* name, int line_no, char* line, EDataFormat data_format);
   void RebuildPSDIdx();
   int BinarySearchPSD(const char* id) const;
   void QSortPSD(int lo, int hi);

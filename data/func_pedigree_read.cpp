@@ -39,11 +39,11 @@ void CopyIDField(std::string_view field, char* out) {
   out[field.size()] = '\0';
 }
 
-// 'm' or 'f' from the first letter of the sex field in either case.
+// 'm' or 'f' from the first letter of the sex field in either case; 0 for
+// anything else.
 char SexLetter(std::string_view field) {
   const char c = static_cast<char>(tolower(static_cast<unsigned char>(field[0])));
-  if (c != 'm' && c != 'f') Abort("Pedigree file: Only M or F is expected in sex column.\n");
-  return c;
+  return c == 'm' || c == 'f' ? c : '\0';
 }
 
 }  // namespace
@@ -84,22 +84,22 @@ void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>
 // before; a file without data lines stops the run.
 void CPed::ReadPedFile(const std::string& name, EDataFormat data_format) {
   FILE* f = Myfopen(name.c_str(), "r");
-  if (data_format != aipl_format) SkipFirstNonEmptyLine(f);
+  int line_no = data_format != aipl_format ? SkipFirstNonEmptyLine(f) : 0;
   int no_line = 0;
   for (;;) {
-    Myfgets(Line, static_cast<int>(sizeof Line), f);
+    Myfgets(Line, static_cast<int>(sizeof Line), f, &line_no);
     if (feof(f)) break;
-    AddPedLine(name.c_str(), Line, data_format);
+    AddPedLine(name.c_str(), line_no, Line, data_format);
     ++no_line;
   }
   fclose(f);
   if (no_line == 0) Abort("No data in pedigree file! (\"%s\")\n", name.c_str());
 }
 
-// One trimmed, non-blank data line of file name. A repeat of an identifier
-// read before (in this file or an earlier one) must agree with it and is
-// dropped.
-void CPed::AddPedLine(const char* name, char* line, EDataFormat data_format) {
+// One trimmed, non-blank data line (line line_no) of file name. A repeat of
+// an identifier read before (in this file or an earlier one) must agree with
+// it and is dropped.
+void CPed::AddPedLine(const char* name, int line_no, char* line, EDataFormat data_format) {
   std::string_view fields[kPedFields];
   if (SplitPedLine(line, fields) < kPedFields)
     Abort("Missing field in pedigree file (\"%s\"): %s\n", name, line);
@@ -112,6 +112,9 @@ void CPed::AddPedLine(const char* name, char* line, EDataFormat data_format) {
   CopyIDField(fields[sex_first ? 2 : 1], sire);
   CopyIDField(fields[sex_first ? 3 : 2], dam);
   const char sex = SexLetter(sex_field);
+  if (sex == '\0')
+    Abort("Pedigree file: Only M or F is expected in sex column.\n%s",
+          WhereInFile(name, line_no, id).c_str());
   if (strcmp(id, "0") == 0) Abort("Error in pedigree file (%s)\n", name);
 
   const auto seen = ReadIDs.find(std::string_view(id));

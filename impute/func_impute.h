@@ -23,6 +23,7 @@
 #include "control/func_chip.h"
 #include "control/func_jobs.h"
 #include "control/func_matrix.h"
+#include "control/func_progress.h"
 #include "control/func_random.h"
 #include "control/func_segm.h"
 #include "impute/func_impute_callcount.h"
@@ -421,6 +422,18 @@ class CImpute {
   // How the job of chromosome index chr ended, at chr - 1; empty when the
   // chromosomes ran in the main process.
   std::vector<SJobEnd> ChrJobEnd;
+
+  // ---- progress on the screen
+  // The stage of each chromosome step (item chr - 1), shared with the jobs;
+  // open during Impute. Its clock and interval are these two, which a test
+  // may set before Impute.
+  CProgressBoard ChrProgress;
+  CProgressBoard::Clock ProgressClock = SteadySeconds;
+  double ProgressIntervalS = kProgressIntervalS;
+  // Opens ChrProgress over the chromosomes of the run.
+  void OpenChrProgress();
+  // Sets the stage of the current chromosome and prints a due progress line.
+  void ChrStage(int stage);
   // True when the job of chromosome index chr ended with a non-zero exit
   // status or by a signal.
   bool ChrJobFailed(int chr) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,28 @@
 namespace {
 
 constexpr unsigned char kMissing = 5;
+
+// Stages of a chromosome step on the progress board, in the order a step
+// passes them; the names are what the progress line shows.
+enum EChrStage {
+  kStageWaiting,
+  kStageReading,
+  kStageFamily,
+  kStagePopulation,
+  kStageRandomFill,
+  kStageBeagle,
+  kStageImpute2,
+  kStagePedImpute,
+  kStageWriting,
+  kStageDone,
+};
+const char* const kChrStageNames[] = {
+    "waiting",     "reading", "family imputation", "population imputation",
+    "random fill", "beagle",  "impute2",           "pedimpute",
+    "writing",     "done",
+};
+static_assert(sizeof kChrStageNames / sizeof kChrStageNames[0] == kStageDone + 1,
+              "one name per stage");
 
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 // Returns the number of codes 5 or more (those given 0).
@@ -215,21 +238,40 @@ void CImpute::SetFinalMissRates(const SChrCallCount& counts) {
   }
 }
 
+void CImpute::OpenChrProgress() {
+  const int no_chr = Opt->Genotype->NoChr;
+  std::vector<std::string> names;
+  for (int c = 1; c <= no_chr; ++c) names.push_back(std::to_string(Opt->Genotype->ChrNo[c]));
+  ChrProgress.Open("chromosomes", names,
+                   std::vector<std::string>(std::begin(kChrStageNames), std::end(kChrStageNames)),
+                   ProgressIntervalS, ProgressClock);
+}
+
+void CImpute::ChrStage(int stage) {
+  ChrProgress.SetStage(CurChr - 1, stage);
+  ChrProgress.Tick();
+}
+
+// Each family step may run long on a large herd: a due progress line is
+// printed between them.
 void CImpute::RunFamilySteps() {
   ImputeFromParent();
   InitCHaplo(MinNprgImp);
   ImputeFromPrg(false, MinNprgImp);
+  ChrProgress.Tick();
   RemoveMErr0k();
   for (int a = 1; a <= NoLGI; ++a) DropPhase(Gtyp[a], NoSNPChr);
   InitHaplo_Ped();
   ReconstructHaplo_Ped();
   AssignHap();
+  ChrProgress.Tick();
 
   const double trim_segm = TrimSegmFam;
   const int max_trim = MaxTrimSNP;
   TrimSegmFam = 0.1;
   MaxTrimSNP = 8;
   ImputeFromAnc(true);
+  ChrProgress.Tick();
   if (Opt->Genotype->GIList.NoAdded > 0) {
     ImputeFromPrg(true, MinNprgImp);
     RemoveMErr0k();
@@ -253,16 +295,21 @@ void CImpute::RunFamilySteps() {
 void CImpute::RunSecondStage() {
   const CMO& opt = *Opt;
   if (opt.RunBeagleOn) {
+    ChrStage(kStageBeagle);
     RunBeagle();
   } else if (opt.RunImpute2On) {
+    ChrStage(kStageImpute2);
     RunImpute2();
   } else if (opt.RunPedImputeOn) {
+    ChrStage(kStagePedImpute);
     RunPedImpute();
   } else if (!opt.PopImpOn) {
     // family imputation only
   } else if (opt.RandomFill) {
+    ChrStage(kStageRandomFill);
     FillInAlleleFrq(0.5);
   } else {
+    ChrStage(kStagePopulation);
     ImputePopChr();
   }
 }
@@ -272,6 +319,7 @@ void CImpute::DoChr(int chr) {
   CurChr = chr;
   NoSNPChr = Chr[chr].NoSNP;
   IsChrX = chr == ChrX;
+  ChrStage(kStageReading);
   SetMinSegmLenChr();
   if (opt.PopImpOn) SplitChr2Segm();
   AllocChrWork();
@@ -289,8 +337,12 @@ void CImpute::DoChr(int chr) {
     e.MissFam = e.MissNoErr;
   }
 
-  if (opt.FamImpOn) RunFamilySteps();
+  if (opt.FamImpOn) {
+    ChrStage(kStageFamily);
+    RunFamilySteps();
+  }
   RunSecondStage();
+  ChrStage(kStageWriting);
   RemoveMErr0k();
   RemoveMErr(opt.RemoveMErrOn, true, true);
   // One count of the final rows gives both the missing rates (in the
@@ -309,4 +361,5 @@ void CImpute::DoChr(int chr) {
   if (opt.RunPedImputeOn) Info(" (pedimpute)");
   Info("\n");
   MyFlush();
+  ChrStage(kStageDone);
 }

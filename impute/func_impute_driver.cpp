@@ -175,11 +175,13 @@ void CImpute::Impute(CMO* cmo) {
   // The count shown is capped at the number of chromosomes, but the choice
   // between one process and chromosome jobs follows njob as written (NJob,
   // copied before the cap): njob above 1 always runs the chromosomes in jobs.
+  OpenChrProgress();
   if (NJob == 1) {
     for (int chr = 1; chr <= no_chr; ++chr) DoChr(chr);
   } else {
     DoParallel();
   }
+  ChrProgress.Close();
   ReleaseChrMatrices();
   ReadChrStat();
 

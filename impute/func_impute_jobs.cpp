@@ -66,8 +66,14 @@ std::vector<int> CImpute::ChrLaunchOrder() const {
 }
 
 void CImpute::DoParallel() {
-  RunChrJobs(ForkJobOps([this](int job, int launch_no) { RunChrJob(job + 1, launch_no); },
-                        PrintWaitingLine));
+  SJobOps ops = ForkJobOps([this](int job, int launch_no) { RunChrJob(job + 1, launch_no); },
+                           PrintWaitingLine);
+  // While it waits, the parent shows the jobs' stages now and then.
+  ops.Pause = [pause = ops.Pause, this] {
+    pause();
+    ChrProgress.Tick();
+  };
+  RunChrJobs(ops);
 }
 
 void CImpute::RunChrJobs(const SJobOps& ops) {

@@ -209,6 +209,7 @@ void CImpute::PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip
   std::vector<int> no_hap(static_cast<size_t>(run->NoSegm), 0);
   SSegmInfo levels[kMaxSubLevel];
   for (int seg = 0; seg < run->NoSegm; ++seg) {
+    ChrProgress.Tick();
     SSegmData& s = run->SegmData[static_cast<size_t>(seg)];
     const int mode = (PopMode == 1 && s.NoSNPAll < kMinSpanMode1) ? 0 : PopMode;
     double cut_all = 0.5;

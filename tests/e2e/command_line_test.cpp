@@ -15,6 +15,8 @@ using tolvane_test::ListDir;
 using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
 
+const std::string kUsage = "Usage: tolvane [control file] [-o]\n";
+
 struct Case {
   std::vector<std::string> args;
   std::string input;
@@ -33,10 +35,10 @@ std::string AfterBanner(const std::string& out) {
 TEST(CommandLine, RefusedFormsAndThePrompt) {
   const Case cases[] = {
       {{"a.ctr", "-o", "b.ctr"}, "", 1, "", "Error - Too many arguments.\nAborted.\n"},
-      {{"-x"}, "", 1, "", "Error - Unknown option: -x\nAborted.\n"},
-      {{"-oo"}, "", 1, "", "Error - Unknown option: -oo\nAborted.\n"},
-      {{"a.ctr", "-Ox"}, "", 1, "", "Error - Unknown option: -Ox\nAborted.\n"},
-      {{"-"}, "", 1, "", "Error - Unknown option: -\nAborted.\n"},
+      {{"-x"}, "", 1, "", "Error - Unknown option: -x\n" + kUsage + "Aborted.\n"},
+      {{"-oo"}, "", 1, "", "Error - Unknown option: -oo\n" + kUsage + "Aborted.\n"},
+      {{"a.ctr", "-Ox"}, "", 1, "", "Error - Unknown option: -Ox\n" + kUsage + "Aborted.\n"},
+      {{"-"}, "", 1, "", "Error - Unknown option: -\n" + kUsage + "Aborted.\n"},
       {{"a.ctr", "b.ctr"},
        "",
        1,
@@ -78,6 +80,45 @@ TEST(CommandLine, FolderGivenAsControlFileCannotBeOpened) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Error - Could not open [ctl]; Is a directory\nAborted.\n");
   EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"ctl"});
+}
+
+// An input that cannot be opened, named relative to the working directory in
+// a control file kept in another folder: the message says where names are
+// read from. Not when the control file's folder is the working directory
+// (however it is named) or the name is absolute.
+TEST(CommandLine, MissingInputBesideAControlFileElsewhereSaysWhereNamesAreRead) {
+  struct HintCase {
+    const char* ctr;     // as given on the command line
+    bool absolute_map;   // the SNP info file named by its full path
+    const char* folder;  // expected in the hint; null: no hint
+  };
+  const HintCase cases[] = {{"sub/a.ctr", false, "sub"},
+                            {"sub//a.ctr", false, "sub/"},
+                            {"sub/a.ctr", true, nullptr},
+                            {"./a.ctr", false, nullptr},
+                            {"a.ctr", false, nullptr}};
+  for (const HintCase& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+    const std::string ctr_folder = std::string(c.ctr).find("sub") == 0 ? dir / "sub" : dir.path();
+    options_e2e::CopyFixtureData(dir / "sub");
+    const std::string map = c.absolute_map ? dir / "sub/none.txt" : "none.txt";
+    tolvane_test::WriteFile(ctr_folder + "/a.ctr",
+                            "genotype_file = \"genotypes.txt\";\n"
+                            "snp_info_file = \"" +
+                                map +
+                                "\";\n"
+                                "parentage_test /off;\n");
+    const auto r = RunTolvane({c.ctr}, dir.path());
+    std::string want = "Error - Could not open [" + map + "]; No such file or directory\n";
+    if (c.folder != nullptr)
+      want +=
+          "Input file names are read from the working directory, not from the folder of the "
+          "control file (" +
+          std::string(c.folder) + ").\n";
+    EXPECT_EQ(r.exit_code, 1) << c.ctr;
+    EXPECT_EQ(r.err, want + "Aborted.\n") << c.ctr;
+  }
 }
 
 TEST(CommandLine, BannerNamesTheProgramAndItsVersion) {

@@ -63,7 +63,9 @@ TEST(FolderModes, NameOnlyStopsAtANonEmptyFolder) {
   LeaveEarlierRun(dir);
   const auto r = RunTolvane({"a.ctr"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Error - Output destination [r_a/] is not empty.\nAborted.\n");
+  EXPECT_EQ(r.err,
+            "Error - Output destination [r_a/] is not empty.\nRun again with -o to empty it "
+            "first, or name another output_folder.\nAborted.\n");
   EXPECT_EQ(ListDir(dir / "r_a"), Names{"old.txt"});
 }
 

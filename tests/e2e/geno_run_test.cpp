@@ -166,6 +166,11 @@ TEST_P(GenoE2EStop, StopsWithMessageOnScreenAndInReport) {
   EXPECT_EQ(FileExists(dir / "out/tg01.bin"), c.after_reading_began);
 }
 
+// Where the faulty line of the fixtures stands: line 2 of `file`, animal A1.
+std::string AtA1(const std::string& file) {
+  return "File \"" + file + "\", line 2, individual A1.\n";
+}
+
 const std::string kChipRange10 =
     "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
     "genotype file.\n";
@@ -184,23 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "Trying to read ID with more than 30 characters! (A1234567890123456789012345678901)\n",
             false},
-        StopCase{"chip_0", {"geno_chip_0.txt"}, "", kChipRange10, false},
-        StopCase{"chip_11", {"geno_chip_11.txt"}, "", kChipRange10, false},
+        StopCase{"chip_0", {"geno_chip_0.txt"}, "", kChipRange10 + AtA1("geno_chip_0.txt"), false},
+        StopCase{
+            "chip_11", {"geno_chip_11.txt"}, "", kChipRange10 + AtA1("geno_chip_11.txt"), false},
         StopCase{"chip_above_map",
                  {"geno_chip_above_map.txt"},
                  "",
                  "Chip number must be between 1 and 2 in order they appear in SNP info file.\n"
-                 "Check the genotype file.\n",
+                 "Check the genotype file.\n" +
+                     AtA1("geno_chip_above_map.txt"),
                  false},
         StopCase{"unknown_call",
                  {"geno_unknown_call.txt"},
                  "",
-                 "Unknown call (x) in genotype file!!!\n",
+                 "Unknown call (x) in genotype file!!!\n" + AtA1("geno_unknown_call.txt"),
                  false},
         StopCase{"wrong_length",
                  {"geno_wrong_length.txt"},
                  "",
-                 "For individual A1, 4 or 6 SNP expected but 5 SNP observed.\n",
+                 "For individual A1, 4 or 6 SNP expected but 5 SNP observed.\n"
+                 "File \"geno_wrong_length.txt\", line 2.\n",
                  false},
         StopCase{"lengths_differ_between_files",
                  {"geno_chip2_short.txt", "geno_chip2_full.txt"},

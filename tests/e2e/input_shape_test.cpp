@@ -84,8 +84,8 @@ TEST(ControlFileBytes, NulInsideAQuotedStringIsListedAsAnError) {
   WriteFile(dir / "a.ctr", first_line + ";\nsnp_info_file = \"snp_info.txt\";\n");
   const auto r = RunTolvane({"a.ctr"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
-  const std::string listed = "Line 1 : Error - The variable must be a string\n\n" + first_line +
-                             ";\n" + std::string(16, ' ') + "^\n" + kClosingLines;
+  const std::string listed = "Line 1 of \"a.ctr\" : Error - The variable must be a string\n\n" +
+                             first_line + ";\n" + std::string(16, ' ') + "^\n" + kClosingLines;
   ASSERT_GE(r.err.size(), listed.size()) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - listed.size()), listed) << r.err;
   EXPECT_FALSE(FileExists(dir / "r_a"));

@@ -28,12 +28,13 @@ constexpr const char* kDataStatements =
 constexpr const char* kClosingLines =
     "Error(s) detected in the control file!\nThere might be more errors.\n";
 
-// The listing of one error: message line, an empty line, the source line and
-// a caret under column `col`, then the closing lines.
-inline std::string Listing(int line, const std::string& message, const std::string& source,
-                           int col) {
-  return "Line " + std::to_string(line) + " : " + message + "\n" + source + "\n" +
-         std::string(static_cast<size_t>(col - 1), ' ') + "^\n" + kClosingLines;
+// The listing of one error in control file `ctr`: message line, an empty
+// line, the source line and a caret under column `col`, then the closing
+// lines.
+inline std::string Listing(int line, const std::string& message, const std::string& source, int col,
+                           const std::string& ctr = "a.ctr") {
+  return "Line " + std::to_string(line) + " of \"" + ctr + "\" : " + message + "\n" + source +
+         "\n" + std::string(static_cast<size_t>(col - 1), ' ') + "^\n" + kClosingLines;
 }
 
 // Standard output after the title banner (the banner's last line ends "' \n").

@@ -149,25 +149,30 @@ TEST_P(SnpMapE2ERefusal, StopsWithMessageOnScreenAndInReport) {
 }
 
 const std::string kBad = "Format of SNP info file is not valid!\n";
+// The format message of line `line` of the map (0: the map has no data line).
+std::string BadAt(int line) {
+  return kBad + "File \"%F\"" + (line > 0 ? ", line " + std::to_string(line) : "") + ".\n";
+}
 const std::string kChrRange = "Chromosome number must be in range of 1 - 500\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, SnpMapE2ERefusal,
     ::testing::Values(
-        RefusalCase{"header_only", "map_header_only.txt", "", kBad},
-        RefusalCase{"three_fields", "map_three_fields.txt", "", kBad},
-        RefusalCase{"aipl_six_fields", "map_aipl_six_fields.txt", "data_format = aipl;\n", kBad},
+        RefusalCase{"header_only", "map_header_only.txt", "", BadAt(0)},
+        RefusalCase{"three_fields", "map_three_fields.txt", "", BadAt(2)},
+        RefusalCase{"aipl_six_fields", "map_aipl_six_fields.txt", "data_format = aipl;\n",
+                    BadAt(2)},
         RefusalCase{"eleven_chips", "map_eleven_chips.txt", "",
                     "No. chips detected is 11. The no. chips should not exceed 10.\n"},
-        RefusalCase{"short_line", "map_short_line.txt", "", kBad},
-        RefusalCase{"chip_beyond_ten", "map_chip_beyond_ten.txt", "", kBad},
+        RefusalCase{"short_line", "map_short_line.txt", "", BadAt(3)},
+        RefusalCase{"chip_beyond_ten", "map_chip_beyond_ten.txt", "", BadAt(3)},
         RefusalCase{"chr_zero", "map_chr_zero.txt", "", kChrRange},
-        RefusalCase{"chr_letter", "map_chr_letter.txt", "", kBad + "Line: s1 X 5 1\n"},
-        RefusalCase{"chr_word", "map_chr_word.txt", "", kBad + "Line: s1 abc 100 1\n"},
-        RefusalCase{"pos_exponent", "map_pos_exponent.txt", "", kBad + "Line: s2 1 4.28e5 2\n"},
-        RefusalCase{"pos_decimal", "map_pos_decimal.txt", "", kBad + "Line: s1 1 123.9 1\n"},
+        RefusalCase{"chr_letter", "map_chr_letter.txt", "", BadAt(2) + "Line: s1 X 5 1\n"},
+        RefusalCase{"chr_word", "map_chr_word.txt", "", BadAt(2) + "Line: s1 abc 100 1\n"},
+        RefusalCase{"pos_exponent", "map_pos_exponent.txt", "", BadAt(3) + "Line: s2 1 4.28e5 2\n"},
+        RefusalCase{"pos_decimal", "map_pos_decimal.txt", "", BadAt(2) + "Line: s1 1 123.9 1\n"},
         RefusalCase{"chip_place_trailing_letters", "map_chip_place_trailing_letters.txt", "",
-                    kBad + "Line: s2 1 200 2abc 2\n"},
+                    BadAt(3) + "Line: s2 1 200 2abc 2\n"},
         RefusalCase{"chr_501", "map_chr_501.txt", "", kChrRange},
         RefusalCase{"negative_pos", "map_negative_pos.txt", "",
                     "SNP position must be in range of 0 - 5000000000.\n"},

@@ -38,7 +38,7 @@ TEST(GenoLineReader, KeepsBlankLinesAndReadsLongLinesWhole) {
 
 // The fields a cursor yields from one line.
 std::vector<std::string> Fields(std::string line) {
-  CGenoLineCursor cur(line);
+  CGenoLineCursor cur(line, "g.txt", 1);
   std::vector<std::string> out;
   for (char* f = cur.NextField(); f != nullptr; f = cur.NextField()) out.emplace_back(f);
   return out;
@@ -56,9 +56,12 @@ TEST(GenoLineCursor, SplitsOnEveryControlByteAndBlank) {
   EXPECT_EQ(Fields(" \t "), std::vector<std::string>{});
 }
 
-int Chip(std::string line, int no_chip) {
-  CGenoLineCursor cur(line);
-  return cur.TakeChip("g.txt", no_chip);
+// The chip of the line "A7 <chip>", line 12 of g.txt.
+int Chip(const std::string& chip, int no_chip) {
+  std::string line = "A7 " + chip;
+  CGenoLineCursor cur(line, "g.txt", 12);
+  cur.TakeID();
+  return cur.TakeChip(no_chip);
 }
 
 TEST(GenoLineCursor, ReadsChipNumbers) {
@@ -67,21 +70,24 @@ TEST(GenoLineCursor, ReadsChipNumbers) {
   EXPECT_EQ(Chip("03", 3), 3);
 }
 
+// The message keeps its text and adds the file, the line and the animal.
 TEST(GenoLineCursorDeathTest, RefusesChipNumbers) {
   const std::string range10 = AbortRegex(
       "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
-      "genotype file.\n");
+      "genotype file.\nFile \"g.txt\", line 12, individual A7.\n");
   for (const char* bad : {"0", "11", "-1", "x", "2a", "1.0", "99999999999"})
     EXPECT_EXIT(Chip(bad, 10), testing::ExitedWithCode(1), range10) << bad;
   EXPECT_EXIT(Chip("4", 3), testing::ExitedWithCode(1),
               AbortRegex("Chip number must be between 1 and 3 in order they appear in SNP info "
-                         "file.\nCheck the genotype file.\n"));
+                         "file.\nCheck the genotype file.\nFile \"g.txt\", line 12, individual "
+                         "A7.\n"));
   EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1),
               AbortRegex("Missing field in genotype file (\"g.txt\").\n"));
 }
 
+// The codes of a call string, read as line 3 of g.txt with no animal taken.
 std::vector<int> Codes(std::string calls, bool phased) {
-  CGenoLineCursor cur(calls);
+  CGenoLineCursor cur(calls, "g.txt", 3);
   int n = 0;
   const unsigned char* c = cur.TakeCalls(phased, n);
   return std::vector<int>(c, c + n);
@@ -104,7 +110,8 @@ TEST(GenoCallsDeathTest, RefusesUnknownCalls) {
   for (const Case& c : {Case{"0127", false, '7'}, Case{"01x2", true, 'x'}, Case{"9", false, '9'},
                         Case{"00-", true, '-'}}) {
     EXPECT_EXIT(Codes(c.calls, c.phased), testing::ExitedWithCode(1),
-                AbortRegex(std::string("Unknown call (") + c.bad + ") in genotype file!!!\n"))
+                AbortRegex(std::string("Unknown call (") + c.bad +
+                           ") in genotype file!!!\nFile \"g.txt\", line 3.\n"))
         << c.calls;
   }
 }
@@ -124,18 +131,29 @@ CChipPlaces ThreeOfFive() {
   return p;
 }
 
+// Line 7 of g.txt, of animal `id`.
+SGenoLinePlace LineOf(const char* id) {
+  SGenoLinePlace place;
+  place.File = "g.txt";
+  place.LineNo = 7;
+  place.ID = id;
+  return place;
+}
+
 TEST(GenoChipPlaces, ChoosesListByLength) {
   const CChipPlaces p = ThreeOfFive();
-  EXPECT_EQ(p.For(1, 3, "a"), (std::vector<int>{2, 0, 1}));
-  EXPECT_EQ(p.For(1, 5, "a"), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(p.For(1, 3, LineOf("a")), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(p.For(1, 5, LineOf("a")), (std::vector<int>{1, 3, 4}));
 }
 
 TEST(GenoChipPlacesDeathTest, RefusesOtherLengths) {
   const CChipPlaces p = ThreeOfFive();
-  EXPECT_EXIT(p.For(1, 4, "A7"), testing::ExitedWithCode(1),
-              AbortRegex("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\n"));
-  EXPECT_EXIT(p.For(1, 0, "A7"), testing::ExitedWithCode(1),
-              AbortRegex("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\n"));
+  EXPECT_EXIT(p.For(1, 4, LineOf("A7")), testing::ExitedWithCode(1),
+              AbortRegex("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\nFile "
+                         "\"g.txt\", line 7.\n"));
+  EXPECT_EXIT(p.For(1, 0, LineOf("A7")), testing::ExitedWithCode(1),
+              AbortRegex("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\nFile "
+                         "\"g.txt\", line 7.\n"));
 }
 
 TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
@@ -145,9 +163,9 @@ TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
   const int order[kNoChipEntry] = {0, 7};
   const int file_line[kNoChipEntry] = {0, 1};
   p.AddSNP(order, file_line, 1);
-  EXPECT_EQ(p.For(1, 4, "a"), (std::vector<int>{0}));
+  EXPECT_EQ(p.For(1, 4, LineOf("a")), (std::vector<int>{0}));
   EXPECT_EXIT(
-      p.For(1, 2, "a"), testing::ExitedWithCode(1),
+      p.For(1, 2, LineOf("a")), testing::ExitedWithCode(1),
       AbortRegex(
           "SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
 }

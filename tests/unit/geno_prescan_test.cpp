@@ -149,6 +149,7 @@ struct FailCase {
 };
 
 TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
+  const std::string kAtA = "File \"%1\", line 2, individual A.\n";
   const std::string range10 =
       "Chip number must be between 1 and 10 in order they appear in SNP info file.\nCheck the "
       "genotype file.\n";
@@ -169,23 +170,33 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
        kFiveSNP,
        {"h\n" + id31 + " 1 00000\n"},
        "Trying to read ID with more than 30 characters! (" + id31 + ")\n"},
-      {"chip 0", kFiveSNP, {"h\nA 0 00000\n"}, range10},
-      {"chip 11", kFiveSNP, {"h\nA 11 00000\n"}, range10},
-      {"chip text", kFiveSNP, {"h\nA one 00000\n"}, range10},
+      {"chip 0", kFiveSNP, {"h\nA 0 00000\n"}, range10 + kAtA},
+      {"chip 11", kFiveSNP, {"h\nA 11 00000\n"}, range10 + kAtA},
+      {"chip text", kFiveSNP, {"h\nA one 00000\n"}, range10 + kAtA},
       {"chip above count",
        kFiveSNP,
        {"h\nA 3 00000\n"},
        "Chip number must be between 1 and 2 in order they appear in SNP info file.\nCheck the "
-       "genotype file.\n"},
-      {"unknown call", kFiveSNP, {"h\nA 1 00700\n"}, "Unknown call (7) in genotype file!!!\n"},
+       "genotype file.\n" +
+           kAtA},
+      {"unknown call",
+       kFiveSNP,
+       {"h\nA 1 00700\n"},
+       "Unknown call (7) in genotype file!!!\n" + kAtA},
+      // Lines are counted in the file as it stands: blank lines before the
+      // header, the header, and earlier animals.
+      {"unknown call after blank lines",
+       kFiveSNP,
+       {"\n \nh\nB 1 00000\nC 2 01x\n"},
+       "Unknown call (x) in genotype file!!!\nFile \"%1\", line 5, individual C.\n"},
       {"wrong length",
        kFiveSNP,
        {"h\nA 2 0120\n"},
-       "For individual A, 3 or 5 SNP expected but 4 SNP observed.\n"},
+       "For individual A, 3 or 5 SNP expected but 4 SNP observed.\nFile \"%1\", line 2.\n"},
       {"no calls",
        kFiveSNP,
        {"h\nA 2\n"},
-       "For individual A, 3 or 5 SNP expected but 0 SNP observed.\n"},
+       "For individual A, 3 or 5 SNP expected but 0 SNP observed.\nFile \"%1\", line 2.\n"},
       {"lengths differ",
        kFiveSNP,
        {"h\nA 2 012\n", "h\nB 2 01210\n"},
@@ -235,8 +246,10 @@ TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
     if (phased) {
       EXPECT_EQ(run.PreScan(), 1);
     } else {
-      EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
-                  AbortRegex("Unknown call (7) in genotype file!!!\n"));
+      EXPECT_EXIT(
+          run.PreScan(), testing::ExitedWithCode(1),
+          AbortRegex(run.WithLastFile(
+              "Unknown call (7) in genotype file!!!\nFile \"%1\", line 2, individual A.\n")));
     }
   }
 }

@@ -112,15 +112,17 @@ TEST(LexListing, RunLexListsAllErrorsThenStops) {
                "njob = 4;\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            std::string("Line 3 : Statement is not valid or it is used out of proper order\n"
-                        "ped_depth =\n"
-                        "^\n"
-                        "Line 4 : Error - The specified value must be an integer between 0 and 20\n"
-                        "\n"
-                        "   50;\n"
-                        "   ^\n") +
-                kClosing);
+  EXPECT_EQ(r.err, "Line 3 of \"" + dir / "run.ctr" +
+                       "\" : Statement is not valid or it is used out of proper order\n"
+                       "ped_depth =\n"
+                       "^\n"
+                       "Line 4 of \"" +
+                       dir / "run.ctr" +
+                       "\" : Error - The specified value must be an integer between 0 and 20\n"
+                       "\n"
+                       "   50;\n"
+                       "   ^\n" +
+                       kClosing);
 }
 
 // A NUL byte is a symbol token that is no number, and the source line is
@@ -132,11 +134,11 @@ TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
       RunLexOn(dir, "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n" + bad_line);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Line 3 : Statement is not valid or it is used out of proper order\n" + bad_line +
-                "^\n" +
-                "Line 3 : Error - The specified value must be an integer between 0 and 20\n\n" +
-                bad_line + "            ^\n" + kClosing);
+  EXPECT_EQ(r.err, "Line 3 of \"" + dir / "run.ctr" +
+                       "\" : Statement is not valid or it is used out of proper order\n" +
+                       bad_line + "^\n" + "Line 3 of \"" + dir / "run.ctr" +
+                       "\" : Error - The specified value must be an integer between 0 and 20\n\n" +
+                       bad_line + "            ^\n" + kClosing);
 }
 
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
@@ -161,9 +163,10 @@ TEST(LexListing, PrintErrorWithStopEndsTheRun) {
   });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, std::string("Line 1 : Repeated file name\n"
-                               "genotype_file = \"a\" \"a\";\n"
-                               "                    ^\n") +
+  EXPECT_EQ(r.err, "Line 1 of \"" + dir / "test.ctr" +
+                       "\" : Repeated file name\n"
+                       "genotype_file = \"a\" \"a\";\n"
+                       "                    ^\n" +
                        kClosing);
 }
 
@@ -177,7 +180,7 @@ TEST(LexListing, PrintErrorWithoutCaretOrWithCodeMinusOne) {
   });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "Line 2 : Invalid value (7)\ny = 3;\n\n");
+  EXPECT_EQ(r.err, "Line 2 of \"" + dir / "test.ctr" + "\" : Invalid value (7)\ny = 3;\n\n");
 }
 
 }  // namespace

@@ -33,11 +33,13 @@ const ErrorCase kErrorCases[] = {
     {"SexNotMOrF",
      std_format,
      {"h\nA 0 0 M\nB 0 0 U\n"},
-     "Pedigree file: Only M or F is expected in sex column.\n"},
+     "Pedigree file: Only M or F is expected in sex column.\nFile \"%f1\", line 3, individual "
+     "B.\n"},
     {"SexFirstLetterCounts",
      aipl_format,
-     {"female A 0 0\nxm B 0 0\n"},
-     "Pedigree file: Only M or F is expected in sex column.\n"},
+     {"female A 0 0\n\nxm B 0 0\n"},
+     "Pedigree file: Only M or F is expected in sex column.\nFile \"%f1\", line 3, individual "
+     "B.\n"},
     {"AnimalIdentifierZero",
      std_format,
      {"h\nA 0 0 m\n0 A 0 f\n"},

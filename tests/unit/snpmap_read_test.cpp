@@ -191,34 +191,38 @@ TEST_P(SnpMapReadRefusal, StopsWithMessage) {
 }
 
 const std::string kBad = "Format of SNP info file is not valid!\n";
+// The format message of line `line` of the file (0: the file has no data line).
+std::string BadAt(int line) {
+  return kBad + "File \"%F\"" + (line > 0 ? ", line " + std::to_string(line) : "") + ".\n";
+}
 const std::string kChrRange = "Chromosome number must be in range of 1 - 500\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, SnpMapReadRefusal,
     ::testing::Values(
-        RefusalCase{"header only", std_format, 0, "hdr\n\n", kBad},
-        RefusalCase{"empty file", std_format, 0, "", kBad},
-        RefusalCase{"three fields", std_format, 0, "hdr\ns1 1 5\n", kBad},
-        RefusalCase{"aipl five fields", aipl_format, 0, "hdr\ns1 1 5 1 1\n", kBad},
-        RefusalCase{"aipl six fields", aipl_format, 0, "hdr\ns1 1 5 1 1 1\n", kBad},
+        RefusalCase{"header only", std_format, 0, "hdr\n\n", BadAt(0)},
+        RefusalCase{"empty file", std_format, 0, "", BadAt(0)},
+        RefusalCase{"three fields", std_format, 0, "hdr\ns1 1 5\n", BadAt(2)},
+        RefusalCase{"aipl five fields", aipl_format, 0, "hdr\ns1 1 5 1 1\n", BadAt(2)},
+        RefusalCase{"aipl six fields", aipl_format, 0, "hdr\ns1 1 5 1 1 1\n", BadAt(2)},
         RefusalCase{"eleven chips", std_format, 0, "hdr\ns 1 5 1 1 1 1 1 1 1 1 1 1 1\n",
                     "No. chips detected is 11. The no. chips should not exceed 10.\n"},
         RefusalCase{"aipl eleven chips", aipl_format, 0, "hdr\ns 1 0 0 5 0 1 1 1 1 1 1 1 1 1 1 1\n",
                     "No. chips detected is 11. The no. chips should not exceed 10.\n"},
-        RefusalCase{"shorter later line", std_format, 0, "hdr\ns1 1 5 1 1\ns2 1 6 2\n", kBad},
+        RefusalCase{"shorter later line", std_format, 0, "hdr\ns1 1 5 1 1\ns2 1 6 2\n", BadAt(3)},
         RefusalCase{"later line too short for position", std_format, 0, "hdr\ns1 1 5 1\ns2 1\n",
-                    kBad},
+                    BadAt(3)},
         RefusalCase{"chip column beyond ten", std_format, 0,
-                    "hdr\ns1 1 5 1 1 1 1 1 1 1 1 1 1\ns2 1 6 2 2 2 2 2 2 2 2 2 2 1\n", kBad},
+                    "hdr\ns1 1 5 1 1 1 1 1 1 1 1 1 1\ns2 1 6 2 2 2 2 2 2 2 2 2 2 1\n", BadAt(3)},
         RefusalCase{"chromosome 0", std_format, 0, "hdr\ns1 0 5 1\n", kChrRange},
         RefusalCase{"chromosome 501", std_format, 0, "hdr\ns1 1 5 1\ns2 501 5 2\n", kChrRange},
         RefusalCase{"chromosome letter", std_format, 0, "hdr\ns1 X 5 1\n",
-                    kBad + "Line: s1 X 5 1\n"},
+                    BadAt(2) + "Line: s1 X 5 1\n"},
         RefusalCase{"position with exponent", std_format, 0, "hdr\ns1 1 4.28e5 1\n",
-                    kBad + "Line: s1 1 4.28e5 1\n"},
+                    BadAt(2) + "Line: s1 1 4.28e5 1\n"},
         RefusalCase{"chip place with letters", std_format, 0, "hdr\ns1\t1 5 1abc\n",
-                    kBad + "Line: s1 1 5 1abc\n"},
-        RefusalCase{"lone sign", std_format, 0, "hdr\ns1 1 - 1\n", kBad + "Line: s1 1 - 1\n"},
+                    BadAt(2) + "Line: s1 1 5 1abc\n"},
+        RefusalCase{"lone sign", std_format, 0, "hdr\ns1 1 - 1\n", BadAt(2) + "Line: s1 1 - 1\n"},
         RefusalCase{"chromosome huge", std_format, 0, "hdr\ns1 4294967297 5 1\n", kChrRange},
         RefusalCase{"negative position", std_format, 0, "hdr\ns1 1 -1 1\n",
                     "SNP position must be in range of 0 - 5000000000.\n"},
