@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "control/func_outfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_outfile.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -86,7 +86,9 @@ void CMO::Run() {
     if (ParentTest->ExitAfterTest) return;
   }
   Genotype->GetNoPrg();
-  Imp->Impute(this);
+  // A chromosome job releases the run's objects (the engine among them)
+  // before it ends.
+  Imp->Impute(this, [this] { FreeMem(); });
 }
 
 void CMO::BackupCtrFile(const char* ctr_file_name) {

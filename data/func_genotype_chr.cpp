@@ -1,8 +1,8 @@
 // The chromosome table over the final map and its "Chromosome" report block.
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_utilities.h"
 
 // Precondition: SNPMap[0..NoSNP-1] in map order, every chromosome index
 // 1..NoChr holding at least one SNP (so its SNPs are one contiguous run).

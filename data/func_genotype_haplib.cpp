@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_haplib_section.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/func_genotype_workfile.h"
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 constexpr size_t kReadBuffer = 1 << 20;

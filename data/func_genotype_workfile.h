@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data/func_gcompress.h"
+#include "support/func_gcompress.h"
 
 constexpr char kWorkFileMagic[] = "format1";  // written without its NUL
 constexpr int kWorkFileMagicSize = 7;

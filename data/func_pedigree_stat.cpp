@@ -1,6 +1,6 @@
 // The "Pedigree" block of the report: counts over the recoded records.
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 

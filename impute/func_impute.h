@@ -15,18 +15,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "control/func_chip.h"
-#include "control/func_jobs.h"
-#include "control/func_matrix.h"
-#include "control/func_random.h"
-#include "control/func_segm.h"
 #include "impute/func_impute_callcount.h"
 #include "impute/func_stat.h"
+#include "support/func_chip.h"
+#include "support/func_jobs.h"
+#include "support/func_matrix.h"
+#include "support/func_random.h"
+#include "support/func_segm.h"
 
 class CMO;
 class CLLSNP;
@@ -52,7 +53,9 @@ void DropRowPhase(unsigned char* row, int n);
 class CImpute {
  public:
   // ---- driver
-  void Impute(CMO* cmo);
+  // job_teardown runs in each chromosome job after its step, before the job
+  // ends (the run's owner releases its objects there; may be empty).
+  void Impute(CMO* cmo, const std::function<void()>& job_teardown = nullptr);
   void Initialize(CMO* cmo);
   // The settings no statement changes (minimum sources, trim limit); part of
   // Initialize, and all an engine wired by hand needs beside the defaults.
@@ -60,8 +63,8 @@ class CImpute {
   void PrintParam();
   // Runs the chromosome steps in forked jobs (njob above 1), largest
   // chromosome first, at most NJob at once; returns when every job has ended,
-  // with ChrJobEnd telling how each ended.
-  void DoParallel();
+  // with ChrJobEnd telling how each ended. job_teardown: as for Impute.
+  void DoParallel(const std::function<void()>& job_teardown = nullptr);
   // Chromosome indices in launch order: by SNP count, largest first, with
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
@@ -429,9 +432,9 @@ class CImpute {
   void ReadPedImputeResult(const std::vector<int>& rows);
 
  private:
-  // The chromosome jobs: the body of a forked job (never returns), and a
-  // chromosome run in the main process when its job could not be started.
-  [[noreturn]] void RunChrJob(int chr, int launch_no);
+  // The chromosome jobs: the body of a forked job, and a chromosome run in
+  // the main process when its job could not be started.
+  void RunChrJob(int chr, int launch_no);
   void RunChrHere(int chr);
   // Pieces of the chromosome step.
   void SetMinSegmLenChr();

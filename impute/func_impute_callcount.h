@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/func_bytes16.h"
+#include "support/func_bytes16.h"
 
 // Counts of one row.
 struct SRowCallCount {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_bytes16.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ void CImpute::PrintParam() {
   Info("\n");
 }
 
-void CImpute::Impute(CMO* cmo) {
+void CImpute::Impute(CMO* cmo, const std::function<void()>& job_teardown) {
   Initialize(cmo);
   if (cmo->PopImpOn) {
     GetPopTargetList();
@@ -184,7 +184,7 @@ void CImpute::Impute(CMO* cmo) {
   if (NJob == 1) {
     for (int chr = 1; chr <= no_chr; ++chr) DoChr(chr);
   } else {
-    DoParallel();
+    DoParallel(job_teardown);
   }
   ReleaseChrMatrices();
   ReadChrStat();

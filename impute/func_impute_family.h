@@ -5,11 +5,11 @@
 #ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
 #define TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
 
-#include "control/func_bytes16.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
+#include "support/func_utilities.h"
 
 namespace family {
 

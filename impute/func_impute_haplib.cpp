@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_bytes16.h"
-#include "control/func_sort.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
 #include "impute/func_allele_bits.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
+#include "support/func_sort.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
 #include "impute/func_outside.h"
+#include "support/func_utilities.h"
 
 namespace {
 

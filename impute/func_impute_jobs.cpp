@@ -3,14 +3,13 @@
 // hands its results back only through its result file; the parent keeps how
 // each job ended for the merge.
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_jobs.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
+#include "support/func_jobs.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -21,19 +20,16 @@ void PrintWaitingLine(int not_ended) {
 
 }  // namespace
 
-// The body of a chromosome job; never returns. Every job starts from the
-// parent's state after the set-up of the imputation and discards one random
-// draw, so all jobs draw the same sequence.
+// The body of a chromosome job; the scheduler runs the teardown and ends the
+// process after it. Every job starts from the parent's state after the
+// set-up of the imputation and discards one random draw, so all jobs draw
+// the same sequence.
 void CImpute::RunChrJob(int chr, int launch_no) {
-  CMO* opt = Opt;
-  opt->IsMainJob = false;
-  opt->JobNo = launch_no;
+  Opt->IsMainJob = false;
+  Opt->JobNo = launch_no;
   Rnd.URnd();
   DoChr(chr);
   std::vector<int>().swap(RefList);
-  MyFlush();
-  opt->FreeMem();  // deletes this engine
-  exit(0);
 }
 
 // A chromosome whose job could not be started runs here once every job has
@@ -65,9 +61,9 @@ std::vector<int> CImpute::ChrLaunchOrder() const {
   return order;
 }
 
-void CImpute::DoParallel() {
+void CImpute::DoParallel(const std::function<void()>& job_teardown) {
   RunChrJobs(ForkJobOps([this](int job, int launch_no) { RunChrJob(job + 1, launch_no); },
-                        PrintWaitingLine));
+                        PrintWaitingLine, job_teardown));
 }
 
 void CImpute::RunChrJobs(const SJobOps& ops) {

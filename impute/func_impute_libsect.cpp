@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_haplib_section.h"
 #include "impute/func_impute.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_outfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_outfile.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_outside.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // unphased, and every score is cleared, leaving only codes in the rows.
 #include <cmath>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_impute_family.h"
 #include "impute/func_phase.h"
+#include "support/func_utilities.h"
 
 namespace {
 

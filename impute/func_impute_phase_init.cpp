@@ -3,11 +3,11 @@
 // list animal starts the refinement with (InitHaplo_Ped).
 #include <cassert>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_phase.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_phase.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 

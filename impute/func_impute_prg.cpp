@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
 #include "impute/func_impute.h"
 #include "impute/func_impute_family.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <utility>
 
-#include "control/func_utilities.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 

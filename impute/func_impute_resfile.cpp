@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 
 void WriteTag(const char* tag, FILE* f) {
   char buf[kTagSize] = {};

@@ -6,9 +6,9 @@
 // homozygous) is part of the result.
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 

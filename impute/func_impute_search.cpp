@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_mytime.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "support/func_mytime.h"
+#include "support/func_utilities.h"
 
 namespace {
 

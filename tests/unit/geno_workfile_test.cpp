@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_workfile.h"
+#include "support/func_utilities.h"
 #include "tests/unit/geno_support.h"
 
 namespace {

@@ -21,8 +21,8 @@
 // temporary file. A file given up without Commit (the object destroyed first)
 // is removed. The object does not open forked children's files: one process
 // writes each output.
-#ifndef TOLVANE_CONTROL_FUNC_OUTFILE_H
-#define TOLVANE_CONTROL_FUNC_OUTFILE_H
+#ifndef TOLVANE_SUPPORT_FUNC_OUTFILE_H
+#define TOLVANE_SUPPORT_FUNC_OUTFILE_H
 
 #include <cstddef>
 #include <cstdio>
@@ -55,4 +55,4 @@ class COutFile {
   FILE* F = nullptr;
 };
 
-#endif  // TOLVANE_CONTROL_FUNC_OUTFILE_H
+#endif  // TOLVANE_SUPPORT_FUNC_OUTFILE_H

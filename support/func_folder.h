@@ -1,8 +1,8 @@
 // The output folder of the run: derived from the control-file name when the
 // control file names none, made level by level, emptied or refused. Called by
 // main before the report is opened, so every message reaches the screen only.
-#ifndef TOLVANE_CONTROL_FUNC_FOLDER_H
-#define TOLVANE_CONTROL_FUNC_FOLDER_H
+#ifndef TOLVANE_SUPPORT_FUNC_FOLDER_H
+#define TOLVANE_SUPPORT_FUNC_FOLDER_H
 
 #include <string>
 #include <vector>
@@ -43,4 +43,4 @@ bool IsFolderEmpty(const std::string& folder);
 // Removes every entry of the folder that is not a directory, listing each.
 void RemoveAllFilesInDir(const std::string& folder);
 
-#endif  // TOLVANE_CONTROL_FUNC_FOLDER_H
+#endif  // TOLVANE_SUPPORT_FUNC_FOLDER_H

@@ -1,6 +1,6 @@
 // Wall-clock timer of one processing step, printed as "%02d:%02d:%02d".
-#ifndef TOLVANE_CONTROL_FUNC_MYTIME_H
-#define TOLVANE_CONTROL_FUNC_MYTIME_H
+#ifndef TOLVANE_SUPPORT_FUNC_MYTIME_H
+#define TOLVANE_SUPPORT_FUNC_MYTIME_H
 
 #include <sys/times.h>
 
@@ -30,4 +30,4 @@ class CMyTime {
   char Text[200] = "00:00:00";
 };
 
-#endif  // TOLVANE_CONTROL_FUNC_MYTIME_H
+#endif  // TOLVANE_SUPPORT_FUNC_MYTIME_H

@@ -21,8 +21,8 @@
 //
 // Bytes of 10 or more (codes carrying phase-score bits) cannot be packed:
 // the writers stop the run on them.
-#ifndef TOLVANE_DATA_FUNC_GCOMPRESS_H
-#define TOLVANE_DATA_FUNC_GCOMPRESS_H
+#ifndef TOLVANE_SUPPORT_FUNC_GCOMPRESS_H
+#define TOLVANE_SUPPORT_FUNC_GCOMPRESS_H
 
 #include <cstdio>
 
@@ -63,4 +63,4 @@ class CGCompress {
   [[nodiscard]] SGBlockRead ReadSkipCompressed(FILE* f) const;
 };
 
-#endif  // TOLVANE_DATA_FUNC_GCOMPRESS_H
+#endif  // TOLVANE_SUPPORT_FUNC_GCOMPRESS_H

@@ -1,4 +1,4 @@
-#include "control/func_random.h"
+#include "support/func_random.h"
 
 #include <ctime>
 

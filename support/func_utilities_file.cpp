@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 int OutputPermission = 0600;
 

@@ -3,8 +3,8 @@
 // libraries (SHapData). The sw statement of the control file gives windows
 // per chip (held by the run options); otherwise population imputation plans
 // them per chromosome.
-#ifndef TOLVANE_CONTROL_FUNC_SEGM_H
-#define TOLVANE_CONTROL_FUNC_SEGM_H
+#ifndef TOLVANE_SUPPORT_FUNC_SEGM_H
+#define TOLVANE_SUPPORT_FUNC_SEGM_H
 
 #include <cstdint>
 #include <vector>
@@ -75,4 +75,4 @@ struct SSegmInfo {
   std::vector<SSegmData> SegmData;  // NoSegm entries once cut
 };
 
-#endif  // TOLVANE_CONTROL_FUNC_SEGM_H
+#endif  // TOLVANE_SUPPORT_FUNC_SEGM_H

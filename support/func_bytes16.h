@@ -4,8 +4,8 @@
 // instructions where it has them and into plain code elsewhere, so results
 // never depend on the machine. A compare gives 0xFF in the lanes where it
 // holds and 0 elsewhere; subtracting such a mask adds 1 to those lanes.
-#ifndef TOLVANE_CONTROL_FUNC_BYTES16_H
-#define TOLVANE_CONTROL_FUNC_BYTES16_H
+#ifndef TOLVANE_SUPPORT_FUNC_BYTES16_H
+#define TOLVANE_SUPPORT_FUNC_BYTES16_H
 
 #include <cstdint>
 #include <cstring>
@@ -102,4 +102,4 @@ inline int CountAtLeast(const unsigned char* row, int n, unsigned char k) {
 
 }  // namespace bytes16
 
-#endif  // TOLVANE_CONTROL_FUNC_BYTES16_H
+#endif  // TOLVANE_SUPPORT_FUNC_BYTES16_H

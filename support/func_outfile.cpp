@@ -1,10 +1,10 @@
 // Result files written under a temporary name and renamed when complete.
-#include "control/func_outfile.h"
+#include "support/func_outfile.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 // a share of pairs). A process id is stored only for a launch that made a
 // process: a failed fork is never waited for, and no other job is reaped in
 // its place.
-#ifndef TOLVANE_CONTROL_FUNC_JOBS_H
-#define TOLVANE_CONTROL_FUNC_JOBS_H
+#ifndef TOLVANE_SUPPORT_FUNC_JOBS_H
+#define TOLVANE_SUPPORT_FUNC_JOBS_H
 
 #include <functional>
 #include <vector>
@@ -106,14 +106,16 @@ std::vector<SJobEnd> RunJobs(const std::vector<int>& order, int no_job, int max_
 
 // The real process calls. Launch: flushes the screen, the report and every
 // other output stream (so no buffered line is written twice), then forks;
-// the child runs body(job, launch_no) and exits with status 0 if body
-// returns. Poll: waitpid with WNOHANG (ECHILD -> Gone). Pause: usleep of
-// kSweepPauseUs.
+// the child runs body(job, launch_no), then teardown (when given: the
+// caller's release of the run's objects, which the scheduler knows nothing
+// of), and exits with status 0. Poll: waitpid with WNOHANG (ECHILD -> Gone).
+// Pause: usleep of kSweepPauseUs.
 SJobOps ForkJobOps(std::function<void(int job, int launch_no)> body,
-                   std::function<void(int not_ended)> waiting);
+                   std::function<void(int not_ended)> waiting,
+                   std::function<void()> teardown = nullptr);
 
 // Sets SIGCHLD to its default disposition, so jobs can be reaped even when
 // the program was started with it ignored. Called once at start-up.
 void ResetChildSignal();
 
-#endif  // TOLVANE_CONTROL_FUNC_JOBS_H
+#endif  // TOLVANE_SUPPORT_FUNC_JOBS_H

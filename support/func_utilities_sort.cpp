@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "control/func_sort.h"
-#include "control/func_utilities.h"
+#include "support/func_sort.h"
+#include "support/func_utilities.h"
 
 namespace {
 

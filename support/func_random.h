@@ -1,8 +1,8 @@
 // Uniform random numbers of the run: the 32-bit Mersenne Twister (MT19937),
 // seeded from the clock once per run by the imputation driver. Tests seed it
 // with init_genrand to get a fixed sequence.
-#ifndef TOLVANE_CONTROL_FUNC_RANDOM_H
-#define TOLVANE_CONTROL_FUNC_RANDOM_H
+#ifndef TOLVANE_SUPPORT_FUNC_RANDOM_H
+#define TOLVANE_SUPPORT_FUNC_RANDOM_H
 
 #include <cstdint>
 
@@ -31,4 +31,4 @@ class CMyRnd {
   int mti = kN + 1;
 };
 
-#endif  // TOLVANE_CONTROL_FUNC_RANDOM_H
+#endif  // TOLVANE_SUPPORT_FUNC_RANDOM_H

@@ -1,8 +1,8 @@
 // Run control and support: messages, the report file, fatal stops, text and
 // file helpers, and the program's own sorts. Every subsystem includes this;
 // it depends on nothing else of the program.
-#ifndef TOLVANE_CONTROL_FUNC_UTILITIES_H
-#define TOLVANE_CONTROL_FUNC_UTILITIES_H
+#ifndef TOLVANE_SUPPORT_FUNC_UTILITIES_H
+#define TOLVANE_SUPPORT_FUNC_UTILITIES_H
 
 #include <cstdarg>
 #include <cstdio>
@@ -127,4 +127,4 @@ void QSortID(char** s, int lo, int hi);
 // Position of key in s[0..n-1] sorted by strcmp, or -1.
 int IDBinarySearch(char* const* s, int n, const char* key);
 
-#endif  // TOLVANE_CONTROL_FUNC_UTILITIES_H
+#endif  // TOLVANE_SUPPORT_FUNC_UTILITIES_H

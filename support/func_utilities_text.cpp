@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

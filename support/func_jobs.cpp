@@ -1,5 +1,5 @@
 // The scheduler of forked jobs and its real process calls.
-#include "control/func_jobs.h"
+#include "support/func_jobs.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 CJobSet::CJobSet(int no_job, SJobOps ops)
     : Ops(std::move(ops)),
@@ -105,15 +105,16 @@ std::vector<SJobEnd> RunJobs(const std::vector<int>& order, int no_job, int max_
 }
 
 SJobOps ForkJobOps(std::function<void(int job, int launch_no)> body,
-                   std::function<void(int not_ended)> waiting) {
+                   std::function<void(int not_ended)> waiting, std::function<void()> teardown) {
   SJobOps ops;
-  ops.Launch = [body = std::move(body)](int job, int launch_no) {
+  ops.Launch = [body = std::move(body), teardown = std::move(teardown)](int job, int launch_no) {
     MyFlush();
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
       body(job, launch_no);
       MyFlush();
+      if (teardown) teardown();
       exit(0);
     }
     return pid > 0 ? static_cast<int>(pid) : -1;

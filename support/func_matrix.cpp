@@ -1,11 +1,11 @@
-#include "control/func_matrix.h"
+#include "support/func_matrix.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

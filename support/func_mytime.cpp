@@ -1,4 +1,4 @@
-#include "control/func_mytime.h"
+#include "support/func_mytime.h"
 
 #include <unistd.h>
 

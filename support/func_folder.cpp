@@ -1,7 +1,7 @@
 // The output folder: its default name, its levels, and the emptying of a
 // folder left from an earlier run. Emptying removes files, so it refuses every
 // folder where that could take the user's own data with it.
-#include "control/func_folder.h"
+#include "support/func_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 // block size below 1. Cells of a new matrix are zero. Copying is refused (the
 // row table points into the storage); moving hands the storage over and
 // leaves the source empty.
-#ifndef TOLVANE_CONTROL_FUNC_MATRIX_H
-#define TOLVANE_CONTROL_FUNC_MATRIX_H
+#ifndef TOLVANE_SUPPORT_FUNC_MATRIX_H
+#define TOLVANE_SUPPORT_FUNC_MATRIX_H
 
 #include <memory>
 #include <vector>
@@ -111,4 +111,4 @@ struct TBlockMatrix {
 struct SMatrixBlock_float : TBlockMatrix<float> {};
 struct SMatrixBlock_double : TBlockMatrix<double> {};
 
-#endif  // TOLVANE_CONTROL_FUNC_MATRIX_H
+#endif  // TOLVANE_SUPPORT_FUNC_MATRIX_H

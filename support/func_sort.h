@@ -6,8 +6,8 @@
 // by recursion and the larger by the loop, which bounds the stack without
 // changing the result (the parts are disjoint). Also the binary search over
 // texts sorted in this order.
-#ifndef TOLVANE_CONTROL_FUNC_SORT_H
-#define TOLVANE_CONTROL_FUNC_SORT_H
+#ifndef TOLVANE_SUPPORT_FUNC_SORT_H
+#define TOLVANE_SUPPORT_FUNC_SORT_H
 
 #include <cstring>
 #include <type_traits>
@@ -94,4 +94,4 @@ int SearchText(int lo, int hi, const char* key, TextAt text_at) {
 
 }  // namespace sorting
 
-#endif  // TOLVANE_CONTROL_FUNC_SORT_H
+#endif  // TOLVANE_SUPPORT_FUNC_SORT_H

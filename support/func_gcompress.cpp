@@ -1,11 +1,11 @@
-#include "data/func_gcompress.h"
+#include "support/func_gcompress.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "control/func_bytes16.h"
-#include "control/func_utilities.h"
+#include "support/func_bytes16.h"
+#include "support/func_utilities.h"
 
 namespace {
 
