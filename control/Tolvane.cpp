@@ -36,7 +36,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void CMO::Run() {
-  PrintLineText(70, '-', stdout, rptfp, "Files");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Files");
   if (NoPedFile == 0) {
     Info("%-34s: None\n", "Pedigree");
   } else {
@@ -53,7 +53,7 @@ void CMO::Run() {
     InfoFileLine("SNP list for parentage test", ParentTest->PTSNPListFile);
   InfoFileLines("Target for parentage test", PTTargetFiles, NoPTTargetFile);
   InfoFileLine("Output folder", OutputFolder);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 
   Genotype->Initialize(this);
@@ -62,14 +62,14 @@ void CMO::Run() {
   CheckParam2();
 
   Ped->ReadPedigreeAndRecode(NoPedFile, PedFiles, DataFormat);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
 
   CMyTime prescan_timer;
   prescan_timer.Start();
   NoGtypAnim = GetNoGtypAnim();
   prescan_timer.End();
   Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
-  PrintLineTime(70, '-', stdout, rptfp, prescan_timer.GetText());
+  PrintLineTime(kReportWidth, '-', stdout, rptfp, prescan_timer.GetText());
   Info("\n");
   Genotype->Rec = Ped->Rec;
 

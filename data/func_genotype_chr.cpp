@@ -44,7 +44,7 @@ void CGenotype::GetChrInfo() {
 
 void CGenotype::PrintChrBlock() const {
   const int no_chip = SNPList.NoChip;
-  PrintLineText(70, '-', stdout, rptfp, "Chromosome");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Chromosome");
   Info("%-10s %8s %s\n", "Chr", "Length(MB)", "No. SNP");
   Info("%22s", " ");
   for (int c = 1; c <= no_chip; ++c) Info("    Chip %-2d", c);
@@ -61,6 +61,6 @@ void CGenotype::PrintChrBlock() const {
   Info("%-10s %8.2f", "Overall", total_mb);
   for (int c = 1; c <= no_chip; ++c) Info(" %10d", SNPList.NoSNPChip[c]);
   Info("\n");
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }

@@ -126,7 +126,7 @@ void CGenotype::ReadHapLib() {
       Abort("Temporary genotype file for chromosome %d cannot be created!\n", ChrNo[i]);
     WriteTag(c.File);
   }
-  PrintLineText(70, '-', stdout, rptfp, "Haplotype library");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Haplotype library");
   Info("Missing rate threshold: %g\n", opt.HapLibMr);
 
   std::vector<int> column(static_cast<size_t>(NoSNP), -1);
@@ -220,6 +220,6 @@ void CGenotype::ReadHapLib() {
   } else {
     Info("  %d\n", NoChr > 0 ? chr[1].NoHap : 0);
   }
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }

@@ -67,14 +67,14 @@ unsigned char BeagleCode(std::string_view first, std::string_view second) {
 void CImpute::WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows,
                                    bool called_only, int& no_line) const {
   outside::CExchangeFile out(path);
-  std::string line = outside::Format("%-5s %-8s", "I", "id");
-  for (int a : rows) line += outside::Format(" %s %s", LGI[a].Rec->ID, LGI[a].Rec->ID);
+  std::string line = Format("%-5s %-8s", "I", "id");
+  for (int a : rows) line += Format(" %s %s", LGI[a].Rec->ID, LGI[a].Rec->ID);
   out.Put(line + "\n");
   no_line = 0;
   const int first = Chr[CurChr].FirstSNP;
   for (int k = 0; k < NoSNPChr; ++k) {
     if (called_only && !OutsideAnyCalled(rows, k)) continue;
-    line = outside::Format("%-5s %-50s", "M", SNPMap[first + k]->Name);
+    line = Format("%-5s %-50s", "M", SNPMap[first + k]->Name);
     for (int a : rows) line += outside::BeagleAlleles(Gtyp[a][k]);
     out.Put(line + "\n");
     ++no_line;
@@ -109,8 +109,7 @@ void CImpute::RunBeagle() {
   {
     outside::CExchangeFile markers(OutsidePath(kMarkerFile));
     for (int k = 0; k < NoSNPChr; ++k)
-      markers.Put(
-          outside::Format("%-50s %10d 1 2\n", SNPMap[first + k]->Name, SNPMap[first + k]->Pos));
+      markers.Put(Format("%-50s %10d 1 2\n", SNPMap[first + k]->Name, SNPMap[first + k]->Pos));
     markers.Close();
   }
   int ref_lines = 0;
@@ -121,16 +120,16 @@ void CImpute::RunBeagle() {
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(
       Opt->OutputFolder,
-      {outside::Format("%s beagle.jar unphased=genotypes_ref_chr%02d.txt "
-                       "unphased=genotypes_ld_chr%02d.txt markers=marker_chr%02d.txt missing=5 "
-                       "out=Tolvane %s > report_chr%02d.txt",
-                       Opt->JavaOptions.c_str(), nn, nn, nn, Opt->ToolOptions.c_str(), nn),
-       outside::Format("gunzip < Tolvane.genotypes_ref_chr%02d.txt.phased.gz > "
-                       "Tolvane.genotypes_ref_chr%02d.txt.phased",
-                       nn, nn),
-       outside::Format("gunzip < Tolvane.genotypes_ld_chr%02d.txt.phased.gz > "
-                       "Tolvane.genotypes_ld_chr%02d.txt.phased",
-                       nn, nn)});
+      {Format("%s beagle.jar unphased=genotypes_ref_chr%02d.txt "
+              "unphased=genotypes_ld_chr%02d.txt markers=marker_chr%02d.txt missing=5 "
+              "out=Tolvane %s > report_chr%02d.txt",
+              Opt->JavaOptions.c_str(), nn, nn, nn, Opt->ToolOptions.c_str(), nn),
+       Format("gunzip < Tolvane.genotypes_ref_chr%02d.txt.phased.gz > "
+              "Tolvane.genotypes_ref_chr%02d.txt.phased",
+              nn, nn),
+       Format("gunzip < Tolvane.genotypes_ld_chr%02d.txt.phased.gz > "
+              "Tolvane.genotypes_ld_chr%02d.txt.phased",
+              nn, nn)});
 
   ReadBeagleResult(OutsidePath(kRefResult), refs, ref_lines);
   ReadBeagleResult(OutsidePath(kStudyResult), study, study_lines);

@@ -15,12 +15,14 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
+#include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
 
-constexpr unsigned char kMissing = 5;
+using geno::kMissing;
 
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 // Returns the number of codes 5 or more (those given 0).
@@ -40,7 +42,7 @@ int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
         lanes = bytes16::V16{};
       });
   for (; k < n; ++k) {
-    gp[k] = row[k] < kMissing ? 255 : 0;
+    gp[k] = row[k] < kMissing ? conf::kObserved : conf::kNone;
     missing += row[k] >= kMissing;
   }
   return missing;
@@ -144,7 +146,7 @@ void CImpute::FreeChrWork() {
 SChrCallCount CImpute::ReadWorkFile() {
   const std::string name = WorkFileName(CurChr);
   const char* fname = name.c_str();
-  FILE* f = OpenWorkFile(name, 109);
+  FILE* f = OpenWorkFile(name, kFmtChrWorkHeader);
 
   std::vector<unsigned char> scratch(static_cast<size_t>(NoSNPChr));
   SChrCallCount counts;
@@ -153,13 +155,12 @@ SChrCallCount CImpute::ReadWorkFile() {
   const SGINode* node = Opt->Genotype->GIList.Head;
   for (int i = 0; i < NoLGI; ++i, node = node->Next) {
     std::int32_t code = 0;
-    if (node == nullptr || !ReadWorkCode(f, code))
-      Abort("Format of \"%s\" is invalid. (126)\n", fname);
+    if (node == nullptr || !ReadWorkCode(f, code)) AbortBadFormat(fname, kFmtChrWorkAnimCode);
     const SRecord& rec = *node->Rec;
     const bool added = rec.Chip == 0;
     if ((added && code != -rec.Code) || (!added && code != rec.Code) || rec.LGIIdx < 1 ||
         rec.LGIIdx > NoLGI)
-      Abort("Format of \"%s\" is invalid. (127)\n", fname);
+      AbortBadFormat(fname, kFmtChrWorkAnimOrder);
     unsigned char* row = Gtyp[rec.LGIIdx];
     ReadRow(f, fname, rec, row, scratch.data());
     CountRow(rec, counter, counts);
@@ -183,7 +184,7 @@ void CImpute::ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned c
     return;
   }
   const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, scratch, NoSNPChr);
-  if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (111)\n", fname);
+  if (!got.IsRow()) AbortBadFormat(fname, kFmtChrWorkRow);
   if (got.NoCode == NoSNPChr) {
     memcpy(row, scratch, static_cast<size_t>(NoSNPChr));
     return;
@@ -191,7 +192,7 @@ void CImpute::ReadRow(FILE* f, const char* fname, const SRecord& rec, unsigned c
   const SChrInfo& chr = Chr[CurChr];
   const int c = rec.Chip;
   if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
-    Abort("Format of \"%s\" is invalid. (110)\n", fname);
+    AbortBadFormat(fname, kFmtChrWorkRowLength);
   memset(row, kMissing, static_cast<size_t>(NoSNPChr));
   const std::vector<int>& place = chr.ChipSNPIdx[c];
   for (int k = 0; k < got.NoCode; ++k) row[place[static_cast<size_t>(k)]] = scratch[k];

@@ -125,7 +125,7 @@ void CImpute::Initialize(CMO* cmo) {
 
 void CImpute::PrintParam() {
   const CMO& opt = *Opt;
-  PrintLineText(70, '-', stdout, rptfp, "Parameters");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Parameters");
   Info("Method : %s\n\n", MethodText(opt));
   if (opt.FamImpOn) {
     Info("Family\n");
@@ -156,7 +156,7 @@ void CImpute::PrintParam() {
       if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwOverlap[chip]);
     Info("\n");
   }
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }
 

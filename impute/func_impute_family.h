@@ -9,14 +9,15 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace family {
 
-constexpr unsigned char kMissing = 5;  // codes 5..9 hold no full call
+using geno::kMissing;                  // codes from it on hold no full call
 constexpr double kMinMissFill = 0.01;  // animals below this missing rate are left alone
 
-inline bool IsCall(int code) { return code < kMissing; }
+using geno::IsCall;
 inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
 inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
 

@@ -60,7 +60,7 @@ void CImpute::WriteImpute2Map() const {
     const double to_next = k + 1 < NoSNPChr
                                ? (static_cast<double>(SNPMap[first + k + 1]->Pos) - pos) / 1000000.0
                                : 0.0;
-    out.Put(outside::Format("%-9d %14.10f %14.10f\n", pos, to_next, pos / 1000000.0));
+    out.Put(Format("%-9d %14.10f %14.10f\n", pos, to_next, pos / 1000000.0));
   }
   out.Close();
 }
@@ -77,7 +77,7 @@ void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& 
   for (int k = 0; k < NoSNPChr; ++k) {
     if (called_only && !OutsideAnyCalled(rows, k)) continue;
     const SSNPInfo& snp = *SNPMap[first + k];
-    line = outside::Format("%s rs%d %d C T", snp.Name, first + k + 1, snp.Pos);
+    line = Format("%s rs%d %d C T", snp.Name, first + k + 1, snp.Pos);
     for (int a : rows) line += outside::Impute2Triple(Gtyp[a][k]);
     out.Put(line + "\n");
     ++no_line;
@@ -131,11 +131,11 @@ void CImpute::RunImpute2() {
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(
       Opt->OutputFolder,
-      {outside::Format("./impute2 -m chr%02d.map -g chr%02d_study.gens -g_ref chr%02d_ref.gens "
-                       "-o chr%02d_study.imp -int %d %d -allow_large_regions %s > "
-                       "report_chr%02d.txt",
-                       nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
-                       Opt->ToolOptions.c_str(), nn)});
+      {Format("./impute2 -m chr%02d.map -g chr%02d_study.gens -g_ref chr%02d_ref.gens "
+              "-o chr%02d_study.imp -int %d %d -allow_large_regions %s > "
+              "report_chr%02d.txt",
+              nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
+              Opt->ToolOptions.c_str(), nn)});
 
   ReadImpute2Result(false, study, study_lines);
   ReadImpute2Result(true, study, study_lines);

@@ -11,6 +11,7 @@
 #include "control/Tolvane.h"
 #include "data/func_haplib_section.h"
 #include "impute/func_impute.h"
+#include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
 #include "support/func_utilities.h"
 
@@ -33,16 +34,16 @@ int CImpute::WalkLibSection(FILE* f, const char* fname, unsigned char** rows) {
   for (int fno = 0; fno < Opt->NoHapLibFile; ++fno) {
     std::int32_t k = 0;
     if (fread(&k, sizeof k, 1, f) != 1 || k < 0 || k > NoSNPChr)
-      Abort("Format of \"%s\" is invalid. (107)\n", fname);
+      AbortBadFormat(fname, kFmtLibSection);
     offsets.resize(static_cast<size_t>(k));
     if (k > 0 && fread(offsets.data(), sizeof(std::int32_t), offsets.size(), f) != offsets.size())
-      Abort("Format of \"%s\" is invalid. (107)\n", fname);
+      AbortBadFormat(fname, kFmtLibSection);
     for (std::int32_t o : offsets)
-      if (o < 0 || o >= NoSNPChr) Abort("Format of \"%s\" is invalid. (107)\n", fname);
+      if (o < 0 || o >= NoSNPChr) AbortBadFormat(fname, kFmtLibSection);
     for (;;) {
       const SGBlockRead got = codec.ReadCompressedG_6_3(codes.data(), k, f);
       if (got.IsEnd()) break;
-      if (!got.IsRow() || got.NoCode != k) Abort("Format of \"%s\" is invalid. (107)\n", fname);
+      if (!got.IsRow() || got.NoCode != k) AbortBadFormat(fname, kFmtLibSection);
       if (rows != nullptr) {
         unsigned char* dst = rows[row];
         if (k == NoSNPChr)
@@ -67,9 +68,9 @@ void CImpute::ReadLibSection() {
   std::int32_t no_hap = 0;
   if (fseeko(f, -kHapLibTrailerSize, SEEK_END) != 0 || !ReadTagAt(f) ||
       fread(&start, sizeof start, 1, f) != 1 || fread(&no_hap, sizeof no_hap, 1, f) != 1)
-    Abort("Format of \"%s\" is invalid. (106)\n", fname);
+    AbortBadFormat(fname, kFmtLibTrailer);
   if (start < 0 || fseeko(f, start, SEEK_SET) != 0 || !ReadTagAt(f))
-    Abort("Format of \"%s\" is invalid. (107)\n", fname);
+    AbortBadFormat(fname, kFmtLibSection);
   const int no_row = WalkLibSection(f, fname, nullptr);
   if (no_row > 0) {
     LibMat.Allocate(no_row, NoSNPChr, SlabRows(NoSNPChr));

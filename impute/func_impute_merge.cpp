@@ -12,20 +12,11 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_format_errors.h"
 #include "support/func_outfile.h"
 #include "support/func_utilities.h"
 
 namespace {
-
-// Format errors of the blocks, by the pass that reads them.
-constexpr int kErrAnimStatAsRead = 115;
-constexpr int kErrSNPStatAsRead = 116;
-constexpr int kErrSNPErrBefore = 117;
-constexpr int kErrSNPErrAfter = 118;
-constexpr int kErrEHIStat = 119;
-constexpr int kErrAnimStatImp = 120;
-constexpr int kErrSNPStatImp = 121;
-constexpr int kErrGAStat = 122;
 
 // The open result files of a merge, indexed by chromosome 1..NoChr, with the
 // checked readers of their blocks. A wrong tag or a block cut short stops the
@@ -44,14 +35,14 @@ class CResultFiles {
   FILE* At(int chr) const { return Files[static_cast<size_t>(chr)]; }
   FILE** Streams() { return Files.data(); }
 
-  [[noreturn]] void Fail(int chr, int err) const {
-    Abort("Format of \"%s\" is invalid. (%d)\n", Names[static_cast<size_t>(chr)].c_str(), err);
+  [[noreturn]] void Fail(int chr, EFormatError err) const {
+    AbortBadFormat(Names[static_cast<size_t>(chr)].c_str(), err);
   }
-  void Tag(int chr, const char* tag, int err) const {
+  void Tag(int chr, const char* tag, EFormatError err) const {
     if (!ReadTag(tag, At(chr))) Fail(chr, err);
   }
   template <typename T>
-  void Records(int chr, T* dst, size_t n, int err) const {
+  void Records(int chr, T* dst, size_t n, EFormatError err) const {
     if (n > 0 && Myfread(dst, sizeof(T), n, At(chr)) != n) Fail(chr, err);
   }
   void CloseAll() {
@@ -145,8 +136,8 @@ class CMerge {
   void AsReadPass() {
     SMErrTotal total = {};
     for (int chr = 1; chr <= G.NoChr; ++chr) {
-      CallStats(chr, kErrAnimStatAsRead, kErrSNPStatAsRead, false);
-      const SMErrTotal t = Errors(chr, kErrSNPErrBefore);
+      CallStats(chr, kFmtAnimStatAsRead, kFmtSNPStatAsRead, false);
+      const SMErrTotal t = Errors(chr, kFmtSNPErrBefore);
       total.NoSNPErr[0] += t.NoSNPErr[0];
       total.NoMErr[0] += t.NoMErr[0];
       total.NoSetMissing[0] += t.NoSetMissing[0];
@@ -160,9 +151,9 @@ class CMerge {
     Imp.EHITotal = SEHIStat{};
     std::vector<SEHIStat> ehi_chr(static_cast<size_t>(Imp.NoLGI));
     for (int chr = 1; chr <= G.NoChr; ++chr) {
-      (void)Errors(chr, kErrSNPErrAfter);
-      Files.Tag(chr, kTagEHIStat, kErrEHIStat);
-      Files.Records(chr, ehi_chr.data(), ehi_chr.size(), kErrEHIStat);
+      (void)Errors(chr, kFmtSNPErrAfter);
+      Files.Tag(chr, kTagEHIStat, kFmtEHIStat);
+      Files.Records(chr, ehi_chr.data(), ehi_chr.size(), kFmtEHIStat);
       const double w = Imp.Chr[chr].NoSNP;
       for (int a = 1; a <= Imp.NoLGI; ++a)
         AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, Imp.EHISum[static_cast<size_t>(a)]);
@@ -174,7 +165,7 @@ class CMerge {
   void ImputedPass() {
     std::fill(Anim.begin(), Anim.end(), SSNPStat{});
     std::fill(SNP.begin(), SNP.end(), SSNPStat{});
-    for (int chr = 1; chr <= G.NoChr; ++chr) CallStats(chr, kErrAnimStatImp, kErrSNPStatImp, true);
+    for (int chr = 1; chr <= G.NoChr; ++chr) CallStats(chr, kFmtAnimStatImp, kFmtSNPStatImp, true);
   }
   // Block 9: changes to the calls as read, summed per genotyped animal.
   std::vector<SGAltered> GAPass() {
@@ -183,8 +174,8 @@ class CMerge {
                                   SGAltered{0, 0, 0});
     std::vector<SGAltered> chr_rec(totals.size());
     for (int chr = 1; chr <= G.NoChr; ++chr) {
-      Files.Tag(chr, kTagGAStat, kErrGAStat);
-      Files.Records(chr, chr_rec.data(), chr_rec.size(), kErrGAStat);
+      Files.Tag(chr, kTagGAStat, kFmtGAStat);
+      Files.Records(chr, chr_rec.data(), chr_rec.size(), kFmtGAStat);
       for (size_t k = 0; k < totals.size(); ++k) {
         totals[k].NoAltered += chr_rec[k].NoAltered;
         totals[k].NoToMissing += chr_rec[k].NoToMissing;
@@ -203,7 +194,7 @@ class CMerge {
   void CloseAll() { Files.CloseAll(); }
 
  private:
-  void CallStats(int chr, int anim_err, int snp_err, bool with_gp) {
+  void CallStats(int chr, EFormatError anim_err, EFormatError snp_err, bool with_gp) {
     Files.Tag(chr, kTagAnimStat, anim_err);
     Files.Records(chr, AnimChr.data(), AnimChr.size(), anim_err);
     size_t p = 0;
@@ -216,7 +207,7 @@ class CMerge {
     Files.Tag(chr, kTagSNPStat, snp_err);
     Files.Records(chr, SNP.data() + c.FirstSNP, static_cast<size_t>(c.NoSNP), snp_err);
   }
-  SMErrTotal Errors(int chr, int err) {
+  SMErrTotal Errors(int chr, EFormatError err) {
     const SChrInfo& c = Imp.Chr[chr];
     SMErrTotal t = {};
     Files.Tag(chr, kTagSNPErrStat, err);
@@ -260,13 +251,13 @@ void CImpute::ReadChrStat() {
 
 void CImpute::PrintErrorBlock(const SMErrTotal& t) const {
   const double cells = static_cast<double>(NoSNP) * NoLGI;
-  PrintLineText(70, '-', stdout, rptfp, "Genotyping errors");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Genotyping errors");
   Info("No. SNP with error                  : %7d out of %d\n", t.NoSNPErr[0], NoSNP);
   Info("Mendelian errors                    : %7.4f%% (%" PRId64 ")\n",
        100.0 * Divide(static_cast<double>(t.NoMErr[0]), cells), t.NoMErr[0]);
   Info("Genotypes updated to missing        : %7.4f%% (%" PRId64 ")\n",
        100.0 * Divide(static_cast<double>(t.NoSetMissing[0]), cells), t.NoSetMissing[0]);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }
 
@@ -275,7 +266,7 @@ void CImpute::PrintReportBlock() const {
   const CGenotype& g = *opt.Genotype;
   const int n = NoLGI;
   Info("\n");
-  PrintLineText(70, '-', stdout, rptfp, "Report");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Report");
   Info("No. genotyped individuals           : %d", n);
   if (opt.AddUngen) Info(" (%d+%d)", g.GIList.Count - g.GIList.NoAdded, g.GIList.NoAdded);
   Info("\n");
@@ -291,7 +282,7 @@ void CImpute::PrintReportBlock() const {
   Info("Infered                             : %7.4f%%\n",
        100.0 * Divide(EHITotal.MissNoErr - remaining, n));
   Info("Missing remaining                   : %7.4f%%\n", 100.0 * Divide(remaining, n));
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }
 

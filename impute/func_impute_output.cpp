@@ -14,7 +14,9 @@
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
+#include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
+#include "support/func_geno_codes.h"
 #include "support/func_outfile.h"
 #include "support/func_utilities.h"
 
@@ -34,10 +36,11 @@ using codes_swar::kEachByte;
 // Eight codes at a time: the line is the hot loop of the output writer.
 std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
   if (form != EGenoForm::Partial) {
-    const std::uint64_t half = ByteMaskAtLeast(x, 6);
-    x = (x & ~half) | (5 * kEachByte & half);
+    const std::uint64_t half = ByteMaskAtLeast(x, geno::kPat1);
+    x = (x & ~half) | (geno::kMissing * kEachByte & half);
     if (form == EGenoForm::Plain) {
-      const std::uint64_t phased = ByteMaskAtLeast(x, 3) & ~ByteMaskAtLeast(x, 5);
+      const std::uint64_t phased =
+          ByteMaskAtLeast(x, geno::kPhased12) & ~ByteMaskAtLeast(x, geno::kMissing);
       x = (x & ~phased) | (kEachByte & phased);
     }
   }
@@ -89,7 +92,7 @@ void CheckImpSectionStart(const CImpute& imp, FILE** files) {
     char magic[kImpGtypMagicSize] = {};
     if (fread(magic, 1, kImpGtypMagicSize, files[chr]) != static_cast<size_t>(kImpGtypMagicSize) ||
         magic[6] != '2')
-      Abort("Format of \"%s\" is invalid. (123)\n", imp.ResultFileName(chr).c_str());
+      AbortBadFormat(imp.ResultFileName(chr).c_str(), kFmtResultMagic);
   }
 }
 
@@ -110,11 +113,12 @@ void CImpute::ReadImpRecord(FILE** files, const SRecord& rec, unsigned char* cod
     FILE* f = files[chr];
     std::int32_t code = 0;
     if (fread(&code, sizeof code, 1, f) != 1 || code < 0 || code != rec.Code)
-      Abort("Format of \"%s\" is invalid. (124)\n", ResultFileName(chr).c_str());
+      AbortBadFormat(ResultFileName(chr).c_str(), kFmtResultAnimCode);
     const SChrInfo& c = Chr[chr];
     const SGBlockRead got = codec.ReadCompressedG_6_3(codes + c.FirstSNP, c.NoSNP, f);
     if (!got.IsRow() || got.NoCode != c.NoSNP)
-      Abort("Format of temp genotype file of chromosome %d is invalid. (125)\n", g.ChrNo[chr]);
+      Abort("Format of temp genotype file of chromosome %d is invalid. (%d)\n", g.ChrNo[chr],
+            static_cast<int>(kFmtResultRow));
   }
 }
 
@@ -163,7 +167,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
   }
 
   const int no_genotyped = g.GIList.Count - g.GIList.NoAdded;
-  std::vector<unsigned char> codes(static_cast<size_t>(NoSNP), 5);
+  std::vector<unsigned char> codes(static_cast<size_t>(NoSNP), geno::kMissing);
   std::string line(static_cast<size_t>(NoSNP), '5');
   std::string first, second;
   SGroup group[kNoGroup];
@@ -261,7 +265,7 @@ void CImpute::SaveSNPFile() const {
 namespace {
 
 void PrintGroupTable(const SGroup* group) {
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("%-9s  %10s    %7s\n", "Group", "No.", "Missing");
   int total = 0;
   double sum = 0.0;
@@ -273,7 +277,7 @@ void PrintGroupTable(const SGroup* group) {
     sum += group[k].MissSum;
   }
   Info("Overall    %10d    %6.3f%%\n", total, 100.0 * Divide(sum, total));
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }
 

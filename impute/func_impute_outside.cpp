@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -22,17 +21,10 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_outside.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace outside {
-
-std::string Format(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  std::string text = VFormat(fmt, args);
-  va_end(args);
-  return text;
-}
 
 CExchangeFile::CExchangeFile(const std::string& path) : f_(Myfopen(path.c_str(), "w")) {}
 
@@ -163,12 +155,12 @@ bool CImpute::OutsideHasStudy(const std::vector<int>& study, const char* program
 }
 
 std::string CImpute::OutsidePath(const char* name_fmt) const {
-  return Opt->OutputFolder + outside::Format(name_fmt, Opt->Genotype->ChrNo[CurChr]);
+  return Opt->OutputFolder + Format(name_fmt, Opt->Genotype->ChrNo[CurChr]);
 }
 
 bool CImpute::OutsideAnyCalled(const std::vector<int>& rows, int k) const {
   for (int a : rows)
-    if (Gtyp[a][k] < 5) return true;
+    if (geno::IsCall(Gtyp[a][k])) return true;
   return false;
 }
 

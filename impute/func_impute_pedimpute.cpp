@@ -72,15 +72,13 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
     outside::CExchangeFile out(OutsidePath(kPedFile));
     for (int code = 1; code <= Opt->Ped->NoAnim; ++code) {
       const SRecord& r = Rec[code];
-      out.Put(outside::Format("%d %d %d %c 20020202 %s\n", r.Code, r.Sire->Code, r.Dam->Code, r.Sex,
-                              r.ID));
+      out.Put(Format("%d %d %d %c 20020202 %s\n", r.Code, r.Sire->Code, r.Dam->Code, r.Sex, r.ID));
     }
     out.Close();
   }
   {
     outside::CExchangeFile out(OutsidePath(kMarkerFile));
-    for (int k = 0; k < NoSNPChr; ++k)
-      out.Put(outside::Format("M%07d\n", Chr[CurChr].FirstSNP + k + 1));
+    for (int k = 0; k < NoSNPChr; ++k) out.Put(Format("M%07d\n", Chr[CurChr].FirstSNP + k + 1));
     out.Close();
   }
   {
@@ -89,14 +87,14 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
     for (int a : rows) {
       for (int k = 0; k < NoSNPChr; ++k)
         calls[static_cast<size_t>(k)] = outside::PedImputeChar(Gtyp[a][k]);
-      out.Put(outside::Format("%-10d %d ", LGI[a].Rec->Code, LGI[a].Rec->Chip) + calls + "\n");
+      out.Put(Format("%-10d %d ", LGI[a].Rec->Code, LGI[a].Rec->Chip) + calls + "\n");
     }
     out.Close();
   }
   outside::CExchangeFile out(OutsidePath(kParamFile));
   out.Put("# maxIter iniLength endLength nStep maxHaps minMatch misMatch\n");
   out.Put(Opt->ToolOptions + "\n");
-  for (const char* name : kParamFileNames) out.Put(outside::Format(name, nn) + "\n");
+  for (const char* name : kParamFileNames) out.Put(Format(name, nn) + "\n");
   out.Close();
 }
 
@@ -135,6 +133,6 @@ void CImpute::RunPedImpute() {
   WritePedImputeInput(rows);
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(Opt->OutputFolder,
-                       {outside::Format("./pedimpute < param.%02d > report.%02d", nn, nn)});
+                       {Format("./pedimpute < param.%02d > report.%02d", nn, nn)});
   ReadPedImputeResult(rows);
 }

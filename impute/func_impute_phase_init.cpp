@@ -7,13 +7,12 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_phase.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
 
 using namespace phase;
-
-constexpr unsigned char kObserved = 255;  // call confidence of a call as read
 
 // Progeny with genotype rows on any chip, added animals included.
 int PrgWithRows(const SRecord& rec) {
@@ -29,7 +28,7 @@ void PhaseFromParent(unsigned char* row, const unsigned char* par, const unsigne
                      int n, unsigned char hom1_gives) {
   const unsigned char hom2_gives = hom1_gives == kPhased12 ? kPhased21 : kPhased12;
   for (int k = 0; k < n; ++k) {
-    if (row[k] != kHet || par_gp[k] != kObserved) continue;
+    if (row[k] != kHet || par_gp[k] != conf::kObserved) continue;
     if (par[k] == kHom1) row[k] = hom1_gives;
     if (par[k] == kHom2) row[k] = hom2_gives;
   }

@@ -16,6 +16,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_impute_family.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -26,8 +27,6 @@ constexpr int kParentHDPrg = 10;
 constexpr int kOwnHDPrg = 8;
 constexpr double kMaxMissFam = 0.3;
 constexpr double kMinHapAccuracy = 0.5;
-constexpr unsigned char kObserved = 255;
-constexpr unsigned char kFamilyFilled = 254;
 
 }  // namespace
 
@@ -53,7 +52,7 @@ void CImpute::DropFamilyPhase() {
     if ((LGI[i].PopRole & 2) == 0 || !FamilyPhaseUntrusted(i)) continue;
     DropRowPhase(Gtyp[i], NoSNPChr);
     int missing = 0;
-    for (int k = 0; k < NoSNPChr; ++k) missing += Gtyp[i][k] == 5;
+    for (int k = 0; k < NoSNPChr; ++k) missing += Gtyp[i][k] == geno::kMissing;
     EHI[static_cast<size_t>(i)].MissFam = Divide(missing, NoSNPChr);
   }
 }
@@ -78,7 +77,8 @@ void CImpute::SwapPseudoPedigree() {
 void CImpute::SetFamilyConfidence() {
   for (int i = 1; i <= NoLGI; ++i)
     for (int k = 0; k < NoSNPChr; ++k)
-      if (GP[i][k] != kObserved) GP[i][k] = Gtyp[i][k] < 5 ? kFamilyFilled : 0;
+      if (GP[i][k] != conf::kObserved)
+        GP[i][k] = geno::IsCall(Gtyp[i][k]) ? conf::kFamilyFilled : conf::kNone;
 }
 
 // Library sources of chip c: the reference list for the HD chip, else the
@@ -170,7 +170,7 @@ void CImpute::ImputePopChr() {
   if (GPThresh > 0) {
     for (int i = 1; i <= NoLGI; ++i)
       for (int k = 0; k < NoSNPChr; ++k)
-        if (GP[i][k] < GPThresh) Gtyp[i][k] = 5;
+        if (GP[i][k] < GPThresh) Gtyp[i][k] = geno::kMissing;
   }
   if (opt.PseudoPedOn) SwapPseudoPedigree();
 }

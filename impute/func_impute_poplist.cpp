@@ -13,6 +13,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/func_impute_family.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -53,8 +54,8 @@ bool ForEachListedID(const CPed& ped, const std::string& name, Fn fn) {
 
 void DropRowPhase(unsigned char* row, int n) {
   for (int k = 0; k < n; ++k) {
-    if (row[k] == 3 || row[k] == 4) row[k] = 1;
-    if (row[k] > 5) row[k] = 5;
+    if (row[k] == geno::kPhased12 || row[k] == geno::kPhased21) row[k] = geno::kHet;
+    if (row[k] > geno::kMissing) row[k] = geno::kMissing;
   }
 }
 

@@ -12,7 +12,9 @@
 #include "data/func_pedigree.h"
 #include "impute/func_codes_swar.h"
 #include "impute/func_impute.h"
+#include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 void WriteTag(const char* tag, FILE* f) {
@@ -42,24 +44,26 @@ namespace {
 constexpr size_t kResultBuffer = 1 << 20;
 
 // A call as the comparison sees it: phased heterozygotes as 1.
-unsigned char Unphased(unsigned char code) { return code == 3 || code == 4 ? 1 : code; }
+unsigned char Unphased(unsigned char code) {
+  return code == geno::kPhased12 || code == geno::kPhased21 ? geno::kHet : code;
+}
 
 // True when the imputed call v (0..4, phase dropped) keeps the allele that
 // the half-known call o (6..9) already held: imputation completed it.
 bool CompletesHalfCall(unsigned char o, unsigned char v) {
-  if (v == 1) return true;
-  const bool allele1 = o == 6 || o == 8;
-  return allele1 ? v == 0 : v == 2;
+  if (v == geno::kHet) return true;
+  const bool allele1 = o == geno::kPat1 || o == geno::kMat1;
+  return allele1 ? v == geno::kHom1 : v == geno::kHom2;
 }
 
 // Counts into alt how the imputed call differs from the call as read.
 void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
   const unsigned char o = Unphased(as_read);
   const unsigned char v = Unphased(imputed);
-  if (o == 5 || o == v) return;
-  if (o > 5 && v < 5 && CompletesHalfCall(o, v)) return;
+  if (o == geno::kMissing || o == v) return;
+  if (o > geno::kMissing && geno::IsCall(v) && CompletesHalfCall(o, v)) return;
   ++alt.NoAltered;
-  if (v >= 5) {
+  if (!geno::IsCall(v)) {
     ++alt.NoToMissing;
   } else {
     ++alt.NoToOther;
@@ -113,7 +117,7 @@ void CImpute::SaveImpGtypChr() {
   FILE* work = nullptr;
   if (opt.ImpVsOrg) {
     altered.assign(static_cast<size_t>(no_genotyped > 0 ? no_genotyped : 0), SGAltered{0, 0, 0});
-    work = OpenWorkFile(work_name, 112);
+    work = OpenWorkFile(work_name, kFmtCheckWorkHeader);
   }
 
   const CGCompress codec;
@@ -129,13 +133,13 @@ void CImpute::SaveImpGtypChr() {
     if (work == nullptr) continue;
 
     std::int32_t read_code = 0;
-    if (!ReadWorkCode(work, read_code)) Abort("Format of \"%s\" is invalid. (126)\n", wname);
+    if (!ReadWorkCode(work, read_code)) AbortBadFormat(wname, kFmtCheckWorkAnimCode);
     const bool added = rec.Chip == 0;
     if (read_code != (added ? -rec.Code : rec.Code))
       Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, res_name.c_str());
     if (added || p >= no_genotyped) continue;
     const SGBlockRead got = ReadWorkBlock(work, opt.Phased, as_read.data(), NoSNPChr);
-    if (!got.IsRow()) Abort("Format of \"%s\" is invalid. (114)\n", wname);
+    if (!got.IsRow()) AbortBadFormat(wname, kFmtCheckWorkRow);
     SGAltered& alt = altered[static_cast<size_t>(p)];
     if (got.NoCode == NoSNPChr) {
       CompareRow(as_read.data(), row, NoSNPChr, alt);
@@ -143,7 +147,7 @@ void CImpute::SaveImpGtypChr() {
     }
     const int c = rec.Chip;
     if (c > SNPList->NoChip || got.NoCode != chr.NoSNPChip[c])
-      Abort("Format of \"%s\" is invalid. (113)\n", wname);
+      AbortBadFormat(wname, kFmtCheckWorkRowLength);
     const std::vector<int>& place = chr.ChipSNPIdx[c];
     for (int k = 0; k < got.NoCode; ++k)
       CompareCall(as_read[static_cast<size_t>(k)], row[place[static_cast<size_t>(k)]], alt);

@@ -8,6 +8,7 @@
 
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -55,7 +56,7 @@ void CImpute::FillInAlleleFrq(double share) {
     const unsigned char* dam = Gtyp[e.DamLGI];
     const bool male_x = IsXMale(e.Rec->Sex);
     for (size_t k = 0; k < n_snp; ++k) {
-      if (row[k] < 5 || counted[k] == 0 || maf[k] > share) continue;
+      if (geno::IsCall(row[k]) || counted[k] == 0 || maf[k] > share) continue;
       int s = ParentAllele(sire[k]);
       if (s == 0) s = p[k] < Rnd.URnd() ? 1 : 2;
       int d = ParentAllele(dam[k]);

@@ -7,6 +7,7 @@
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -162,7 +163,7 @@ void CImpute::TrimSegm(int& first, int& last, const char* hap, const SSegmData& 
   const std::vector<int>& idx = segm.ChipIdx;
   auto known = [&](int p) {
     const int o = idx[static_cast<size_t>(p)];
-    return calls[o] != 5 && hap[o] != 0;
+    return calls[o] != geno::kMissing && hap[o] != 0;
   };
   int s = q;
   for (int p = 0; p < q; ++p)

@@ -13,9 +13,6 @@
 
 namespace outside {
 
-// printf into a string.
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 // An exchange file opened for writing (Myfopen "w"); Close checks that every
 // byte reached the file and aborts otherwise.
 class CExchangeFile {

@@ -13,6 +13,7 @@
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "support/func_geno_codes.h"
 
 namespace phase {
 
@@ -32,12 +33,12 @@ constexpr double kHaldaneRate = 0.02;  // per map unit, read as centimorgans
 // 1 to double precision, and exp never overflows.
 constexpr double kWeightExpLimit = 700.0;
 
-constexpr unsigned char kHom1 = 0;
-constexpr unsigned char kHet = 1;
-constexpr unsigned char kHom2 = 2;
-constexpr unsigned char kPhased12 = 3;  // paternal 1, maternal 2
-constexpr unsigned char kPhased21 = 4;  // paternal 2, maternal 1
-constexpr unsigned char kMissing = 5;
+using geno::kHet;
+using geno::kHom1;
+using geno::kHom2;
+using geno::kMissing;
+using geno::kPhased12;
+using geno::kPhased21;
 
 // Entries of an animal's progeny list (genotyped-list progeny, added ones
 // included).

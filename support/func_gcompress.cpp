@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr int kCodeLimit = 10;  // codes are 0..9; raw bytes are below 10
+constexpr int kCodeLimit = geno::kCodeCt;  // raw bytes are codes, below it
 constexpr int kFirstPacked = 10;
-constexpr int kMissing = 5;
+using geno::kMissing;
 
 // Place values of a code in a 3_5 group. Code 5 is 255, so any group with a
 // 5 reaches 255 and is stored raw unless all five are 5 (sum 1285). Codes

@@ -15,6 +15,8 @@ extern FILE* rptfp;
 
 // vsnprintf into a string; args are left for the caller to end.
 std::string VFormat(const char* fmt, va_list args);
+// printf into a string.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Formats to standard output, then to the report when it is open.
 void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // As Info, to standard error instead of standard output.
@@ -44,6 +46,7 @@ void CloseReport();
 [[noreturn]] void MemoryAllocationFailed();
 
 // Report layout. Either stream may be null and is then skipped.
+constexpr int kReportWidth = 70;  // the rules that open and close a block
 void PrintLine(int n, char c, FILE* f1, FILE* f2);
 void PrintLineTime(int w, char c, FILE* f1, FILE* f2, const char* t);
 void PrintLineText(int w, char c, FILE* f1, FILE* f2, const char* fmt, ...)

@@ -112,6 +112,14 @@ std::string VFormat(const char* fmt, va_list args) {
   return out;
 }
 
+std::string Format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = VFormat(fmt, args);
+  va_end(args);
+  return text;
+}
+
 void Info(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
