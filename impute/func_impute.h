@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "impute/func_impute_callcount.h"
-#include "impute/func_stat.h"
+#include "impute/result/call_count.h"
+#include "impute/result/stat.h"
 #include "support/func_chip.h"
 #include "support/func_jobs.h"
 #include "support/func_matrix.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "impute/func_codes_swar.h"
+#include "support/func_bytes8.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "impute/func_outside.h"
+#include "impute/outside/outside.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/func_genotype_prg.h"
-#include "impute/func_stat.h"
+#include "impute/result/stat.h"
 #include "tests/unit/pop_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "impute/func_impute_callcount.h"
+#include "impute/result/call_count.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-#include "impute/func_outside.h"
+#include "impute/outside/outside.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 

@@ -10,8 +10,8 @@
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/phase.h"
 #include "impute/func_impute.h"
-#include "impute/func_phase.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-#include "impute/func_outside.h"
+#include "impute/outside/outside.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
-#include "impute/func_outside.h"
+#include "impute/outside/outside.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/phase.h"
 #include "impute/func_impute.h"
-#include "impute/func_phase.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 

@@ -10,7 +10,7 @@
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_callcount.h"
+#include "impute/result/call_count.h"
 #include "support/func_outfile.h"
 #include "support/func_utilities.h"
 

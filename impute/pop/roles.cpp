@@ -11,8 +11,8 @@
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/family.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_family.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 

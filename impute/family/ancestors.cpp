@@ -12,8 +12,8 @@
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
+#include "impute/family/family.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_family.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_prg.h"
+#include "impute/family/family.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_family.h"
 #include "support/func_utilities.h"
 
 namespace {

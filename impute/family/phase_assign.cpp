@@ -5,9 +5,9 @@
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/family.h"
+#include "impute/family/phase.h"
 #include "impute/func_impute.h"
-#include "impute/func_impute_family.h"
-#include "impute/func_phase.h"
 #include "support/func_utilities.h"
 
 namespace {
