@@ -5,6 +5,13 @@
 // chromosome step (DoChr) to its result file, and merges the result files
 // into the report and the output files (ReadChrStat).
 //
+// Sources, in the order of a run: run/ (driver, chromosome step, chromosome
+// jobs); family/ (Mendelian check, fill-and-verify, progeny fill, pedigree
+// phasing, ancestors, half-sibs); pop/ (roles, windows and segments, window
+// imputation, libraries and library input, search, fill, phase
+// reconstruction, random fill); outside/ (Beagle, IMPUTE2, PedImpute);
+// result/ (result files, merge, statistics, call counts, output files).
+//
 // Index spaces: lgi_idx is a row of every per-animal matrix (entries 1..N of
 // LGI, animal-code order); the genotype list GIList (genotype-file order,
 // added animals last) orders the work files, the result files' per-animal

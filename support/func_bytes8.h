@@ -2,13 +2,13 @@
 // into other bytes (output characters) or compare rows a word at a time.
 // Every function assumes bytes of 0..127 (genotype codes are 0..9 outside the
 // pedigree phasing), so no addition carries into the next byte.
-#ifndef TOLVANE_IMPUTE_FUNC_CODES_SWAR_H
-#define TOLVANE_IMPUTE_FUNC_CODES_SWAR_H
+#ifndef TOLVANE_SUPPORT_FUNC_BYTES8_H
+#define TOLVANE_SUPPORT_FUNC_BYTES8_H
 
 #include <cstdint>
 #include <cstring>
 
-namespace codes_swar {
+namespace bytes8 {
 
 constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
@@ -39,6 +39,6 @@ inline int SumBytes(std::uint64_t x) {
   return static_cast<int>((pairs * kEachLane16) >> 48);
 }
 
-}  // namespace codes_swar
+}  // namespace bytes8
 
-#endif  // TOLVANE_IMPUTE_FUNC_CODES_SWAR_H
+#endif  // TOLVANE_SUPPORT_FUNC_BYTES8_H

@@ -2,8 +2,8 @@
 // Mendelian checks, the fills from parents, progeny, ancestors and half-sibs):
 // genotype-code facts, the progeny list of a list animal, and the share of
 // missing calls of a row.
-#ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
-#define TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
+#ifndef TOLVANE_IMPUTE_FAMILY_FAMILY_H
+#define TOLVANE_IMPUTE_FAMILY_FAMILY_H
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
@@ -85,4 +85,4 @@ constexpr unsigned char kInconsistent = 255;
 
 }  // namespace family
 
-#endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_FAMILY_H
+#endif  // TOLVANE_IMPUTE_FAMILY_FAMILY_H

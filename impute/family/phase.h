@@ -6,8 +6,8 @@
 // a score 0..30, score / 30 being the probability that the paternal
 // haplotype carries allele 1. 1/1 is code 0 with score 30, 2/2 code 2 with
 // score 0, a missing call code 5 with score 15. The largest byte is 247.
-#ifndef TOLVANE_IMPUTE_FUNC_PHASE_H
-#define TOLVANE_IMPUTE_FUNC_PHASE_H
+#ifndef TOLVANE_IMPUTE_FAMILY_PHASE_H
+#define TOLVANE_IMPUTE_FAMILY_PHASE_H
 
 #include <cmath>
 
@@ -104,4 +104,4 @@ void RefineFromParents(const SPhaseTables& t, const double* map, int n, const un
 
 }  // namespace phase
 
-#endif  // TOLVANE_IMPUTE_FUNC_PHASE_H
+#endif  // TOLVANE_IMPUTE_FAMILY_PHASE_H

@@ -3,8 +3,8 @@
 // the shell in the output folder, and every result file is read back line by
 // line, each line split into blank-separated tokens whose count is checked.
 // Used by CImpute::RunBeagle, RunImpute2 and RunPedImpute only.
-#ifndef TOLVANE_IMPUTE_FUNC_OUTSIDE_H
-#define TOLVANE_IMPUTE_FUNC_OUTSIDE_H
+#ifndef TOLVANE_IMPUTE_OUTSIDE_OUTSIDE_H
+#define TOLVANE_IMPUTE_OUTSIDE_OUTSIDE_H
 
 #include <cstdio>
 #include <string>
@@ -91,4 +91,4 @@ bool ParseFloat(std::string_view token, float& value);
 
 }  // namespace outside
 
-#endif  // TOLVANE_IMPUTE_FUNC_OUTSIDE_H
+#endif  // TOLVANE_IMPUTE_OUTSIDE_OUTSIDE_H

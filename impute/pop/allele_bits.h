@@ -2,8 +2,8 @@
 // allele, 64 positions a word, so that two rows are compared a word at a
 // time instead of a byte at a time. Positions past a row's end are 0 in
 // both sets, so they never count as a difference.
-#ifndef TOLVANE_IMPUTE_FUNC_ALLELE_BITS_H
-#define TOLVANE_IMPUTE_FUNC_ALLELE_BITS_H
+#ifndef TOLVANE_IMPUTE_POP_ALLELE_BITS_H
+#define TOLVANE_IMPUTE_POP_ALLELE_BITS_H
 
 #include <algorithm>
 #include <cstdint>
@@ -93,4 +93,4 @@ class CAlleleBits {
   std::vector<std::uint64_t> Bits;  // per row: NoWords words of allele 1, then of allele 2
 };
 
-#endif  // TOLVANE_IMPUTE_FUNC_ALLELE_BITS_H
+#endif  // TOLVANE_IMPUTE_POP_ALLELE_BITS_H

@@ -4,8 +4,8 @@
 // confidences in [gp_min, 255). Rows are counted sixteen bytes at a time in
 // byte (or 16-bit) lanes, folded into 32-bit totals before a lane can
 // overflow; the counts equal a plain cell-by-cell count.
-#ifndef TOLVANE_IMPUTE_FUNC_IMPUTE_CALLCOUNT_H
-#define TOLVANE_IMPUTE_FUNC_IMPUTE_CALLCOUNT_H
+#ifndef TOLVANE_IMPUTE_RESULT_CALL_COUNT_H
+#define TOLVANE_IMPUTE_RESULT_CALL_COUNT_H
 
 #include <cstdint>
 #include <vector>
@@ -70,4 +70,4 @@ class CCallCounter {
   std::vector<std::int64_t> GPSum;
 };
 
-#endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_CALLCOUNT_H
+#endif  // TOLVANE_IMPUTE_RESULT_CALL_COUNT_H

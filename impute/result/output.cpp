@@ -30,8 +30,8 @@ constexpr size_t kOutBuffer = 1 << 22;
 // (0, 1, 2, 5 only).
 enum class EGenoForm { Imputed, Partial, Plain };
 
-using codes_swar::ByteMaskAtLeast;
-using codes_swar::kEachByte;
+using bytes8::ByteMaskAtLeast;
+using bytes8::kEachByte;
 
 // Eight codes at a time: the line is the hot loop of the output writer.
 std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
@@ -50,7 +50,7 @@ std::uint64_t CodeWordToChars(std::uint64_t x, EGenoForm form) {
 void CodesToChars(const unsigned char* codes, int n, EGenoForm form, char* out) {
   int j = 0;
   for (; j + 8 <= n; j += 8) {
-    const std::uint64_t x = CodeWordToChars(codes_swar::Load(codes + j), form);
+    const std::uint64_t x = CodeWordToChars(bytes8::Load(codes + j), form);
     memcpy(out + j, &x, 8);
   }
   for (; j < n; ++j) {

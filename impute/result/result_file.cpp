@@ -1,4 +1,4 @@
-// The chromosome result file "%stig%02d.bin" (layout in func_stat.h): its
+// The chromosome result file "%stig%02d.bin" (layout in result/stat.h): its
 // tags and completion marker, the EHISTAT block, and the imputed genotype
 // section with the comparison against the calls as read.
 #include <cstdint>
@@ -74,7 +74,7 @@ void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
 void CompareRow(const unsigned char* as_read, const unsigned char* imputed, int n, SGAltered& alt) {
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    if (codes_swar::Load(as_read + k) == codes_swar::Load(imputed + k)) continue;
+    if (bytes8::Load(as_read + k) == bytes8::Load(imputed + k)) continue;
     for (int j = k; j < k + 8; ++j) CompareCall(as_read[j], imputed[j], alt);
   }
   for (; k < n; ++k) CompareCall(as_read[k], imputed[k], alt);

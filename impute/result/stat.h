@@ -17,8 +17,8 @@
 //     int32 code, one 6_3 packed block of S codes
 //   9 "GASTAT"     G SGAltered (only with imp_vs_org)
 //  10 "finishnormal" (12 bytes, no NUL): the completion marker
-#ifndef TOLVANE_IMPUTE_FUNC_STAT_H
-#define TOLVANE_IMPUTE_FUNC_STAT_H
+#ifndef TOLVANE_IMPUTE_RESULT_STAT_H
+#define TOLVANE_IMPUTE_RESULT_STAT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -105,4 +105,4 @@ bool ReadTag(const char* tag, FILE* f);
 // the marker or one that cannot be positioned or read.
 bool EndsWithFinishMarker(FILE* f);
 
-#endif  // TOLVANE_IMPUTE_FUNC_STAT_H
+#endif  // TOLVANE_IMPUTE_RESULT_STAT_H
