@@ -28,7 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "impute/family/family_work.h"
+#include "impute/pop/pop_work.h"
 #include "impute/result/call_count.h"
+#include "impute/result/merge_state.h"
 #include "impute/result/stat.h"
 #include "support/func_chip.h"
 #include "support/func_jobs.h"
@@ -218,13 +221,9 @@ class CImpute {
   // ---- population lists, chosen once per run
   std::vector<int> RefList;  // lgi_idx of the reference animals (GetAncPop)
   int NoRef = 0;
-  std::vector<int> ChipTgtList;  // library sources of the chip in hand
-  int NoChipTgt = 0;
 
   // ---- population imputation: windows, libraries, search and fill
-  // Window lists of the current chromosome, per chip 1..10: the sw
-  // statement's windows, or the plan of SplitChr2Segm; never written back.
-  std::vector<SSegmInfo> ChrSw[kNoChipEntry];
+  SPopWork Pop;  // the population stage's state
   // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
   // in its range, of size below 1, or of 80,000 segments or more gets none.
   void GetSegmData(SSegmInfo* window);
@@ -307,25 +306,10 @@ class CImpute {
   void WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
                           const char* row, bool second, bool chip_lib, const char* marks,
                           int animal, unsigned char* work, int c1, int c2);
-  double WorkSimilarity = 0.9995;  // similarity of the window in hand
-  std::vector<int> QueryPos;       // positions of the query in hand
-  std::vector<char> QueryAllele;   // alleles expected there
-  std::vector<int> HitListA, HitListB, HitScoreA, HitScoreB;
-  int NoSubLevel = 0;
-  bool UnphasedOnly = false;
-  bool WritePhased = true;
-  bool ChipPosOnly = false;
-  // Work rows of the window step over a segment's span (+1): the work copy
-  // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
-  // confidences, a scratch row and the expected alleles of the pair search.
-  std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
-  std::vector<char> HapFirst, HapSecond, Scratch, Expected;
-  std::vector<char> CandWork;  // candidate haplotypes of the library in hand
 
   // ---- imputation records
-  std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)
-  std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
-  SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
+  std::vector<SEHIStat> EHI;  // current chromosome, per lgi_idx 1..N
+  SMergeState Merge;          // what the merge of the result files made
 
   // ---- family imputation: Mendelian checks, fills from parents, progeny,
   // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
@@ -369,40 +353,7 @@ class CImpute {
   // released with the chromosome's other work (FreeFamilyWork).
   void FitFamilyWork();
   void FreeFamilyWork();
-  SMatrix_char MErrMat;                    // conflict rows, lgi_idx 0..N (the checks)
-  std::vector<std::int32_t> SNPErr;        // per SNP: errors of one check
-  std::vector<int> PrgAllele[2];           // per SNP: progeny alleles 1, 2 (progeny fill)
-  std::vector<int> SNPCount[2];            // per SNP: counters of one step
-  std::vector<unsigned char> BackupRow;    // the row before a fill
-  std::vector<char> FlagRow;               // per SNP: fill flags
-  std::vector<char> ConflictRow;           // conflict codes of one animal
-  std::vector<char> AlleleRow[2];          // paternal (first), maternal (second)
-  std::vector<int> WorkList;               // progeny or half-sib selection
-  std::vector<std::pair<int, int>> Erase;  // (snp, progeny) calls to erase after a fill
-  // Ancestor and half-sib work (one ImputeFromAnc call).
-  std::vector<int> Quality[2];         // per side and SNP: support of the side's allele
-  std::vector<char> SourceRow;         // per SNP: 1 or 2 = ancestor haplotype, 0 unknown
-  std::vector<int> SupportRow;         // per SNP: informative SNPs of the accepted segment
-  std::vector<unsigned char> MarkRow;  // per SNP: 1 informative, 2 consistent, 255 inconsistent
-  std::vector<int> Vote[2];            // per SNP: half-sib votes for allele 1, 2
-  std::vector<double> SibScore;        // per candidate half-sib
-  std::vector<int> SibOrder;           // places of the candidates in score order
-  // Per lgi_idx: the trace (high 32 bits) and the depths (low bits) at which
-  // GetHapAnc already ran for it; one trace per animal, side and chip.
-  std::vector<std::uint64_t> AncDone;
-  std::uint32_t AncTrace = 0;
-  // A change of source between two informative SNPs (ancestor fill).
-  struct SCrossOver {
-    int Start;      // last informative SNP before the change
-    int End;        // first informative SNP after it
-    double Length;  // map distance between them
-    double Mid;     // map position halfway
-  };
-  std::vector<SCrossOver> CrossOver;  // of one GetHapAnc call; room for every SNP
-  bool FirstPass = false;             // first or final ancestor pass
-  int AncDepth = 0;                   // current depth of TraceAnc
-  double SegmMinLen = 0.0;            // current minimum segment length (map units)
-  int SegmMinInf = 0;                 // current minimum informative SNPs
+  SFamilyWork Fam;
 
   // ---- chromosome jobs (njob above 1)
   // How the job of chromosome index chr ended, at chr - 1; empty when the

@@ -79,8 +79,8 @@ int family::MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi) 
   const int n = imp.NoSNPChr;
   const unsigned char* arow = imp.Gtyp[animal];
   const unsigned char* srow = imp.Gtyp[src];
-  unsigned char* mark = imp.MarkRow.data();
-  char* source = imp.SourceRow.data();
+  unsigned char* mark = imp.Fam.MarkRow.data();
+  char* source = imp.Fam.SourceRow.data();
   const SMark* table = kMarkTable.Entry[hemi ? 1 : 0][side];
   int informative = 0;
   for (int k = 0; k < n; ++k) {
@@ -99,10 +99,10 @@ namespace {
 int ClearStretch(CImpute& imp, int from, int to, int step, int limit, int& cleared) {
   int k = from;
   for (;; k += step) {
-    const bool positive = imp.MarkRow[static_cast<size_t>(k)] == kInformative ||
-                          imp.MarkRow[static_cast<size_t>(k)] == kConsistent;
-    imp.SourceRow[static_cast<size_t>(k)] = 0;
-    imp.MarkRow[static_cast<size_t>(k)] = 0;
+    const bool positive = imp.Fam.MarkRow[static_cast<size_t>(k)] == kInformative ||
+                          imp.Fam.MarkRow[static_cast<size_t>(k)] == kConsistent;
+    imp.Fam.SourceRow[static_cast<size_t>(k)] = 0;
+    imp.Fam.MarkRow[static_cast<size_t>(k)] = 0;
     cleared += positive;
     if (k == to || (limit >= 0 && positive && cleared >= limit)) break;
   }
@@ -132,7 +132,7 @@ void JudgeSegment(CImpute& imp, int start, int end, int count, int min_inf, doub
     to = ClearStretch(imp, end, from, -1, trim, cleared) - 1;
     count -= cleared;
   }
-  for (int k = from; k <= to; ++k) imp.SupportRow[static_cast<size_t>(k)] = count;
+  for (int k = from; k <= to; ++k) imp.Fam.SupportRow[static_cast<size_t>(k)] = count;
 }
 
 }  // namespace
@@ -142,8 +142,8 @@ void JudgeSegment(CImpute& imp, int start, int end, int count, int min_inf, doub
 // two is cleared.
 void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
   const int n = imp.NoSNPChr;
-  const unsigned char* mark = imp.MarkRow.data();
-  std::fill(imp.SupportRow.begin(), imp.SupportRow.end(), 0);
+  const unsigned char* mark = imp.Fam.MarkRow.data();
+  std::fill(imp.Fam.SupportRow.begin(), imp.Fam.SupportRow.end(), 0);
   int start = 0;
   int last_pos = -1;
   int count = 0;
@@ -163,7 +163,7 @@ void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
     int next = k + 1;
     while (next < n && mark[next] != kInformative && mark[next] != kConsistent) ++next;
     for (int j = std::max(last_pos + 1, start); j < next; ++j)
-      imp.SourceRow[static_cast<size_t>(j)] = 0;
+      imp.Fam.SourceRow[static_cast<size_t>(j)] = 0;
     start = next;
     last_pos = -1;
     count = 0;
@@ -174,15 +174,15 @@ void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
 
 namespace {
 
-// Fills SourceRow along the informative SNPs: the origin of each holds up to
+// Fills Fam.SourceRow along the informative SNPs: the origin of each holds up to
 // the next; at a change, the crossover's midpoint splits the SNPs between.
 // Without any informative SNP no source is known. The list has room for a
 // crossover between every two SNPs, so it never runs out.
 void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
   const int n = imp.NoSNPChr;
-  char* source = imp.SourceRow.data();
-  const unsigned char* mark = imp.MarkRow.data();
-  imp.CrossOver.clear();
+  char* source = imp.Fam.SourceRow.data();
+  const unsigned char* mark = imp.Fam.MarkRow.data();
+  imp.Fam.CrossOver.clear();
   int prev = -1;
   char cur = 0;
   for (int k = 0; k < n; ++k) {
@@ -196,9 +196,9 @@ void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
     } else {
       const double mid =
           (imp.MapPos[static_cast<size_t>(prev)] + imp.MapPos[static_cast<size_t>(k)]) / 2;
-      if (static_cast<int>(imp.CrossOver.size()) >= n)
+      if (static_cast<int>(imp.Fam.CrossOver.size()) >= n)
         Abort("Too many crossovers! %-20s %-20s\n", animal.ID, anc.ID);
-      imp.CrossOver.push_back(
+      imp.Fam.CrossOver.push_back(
           {prev, k, imp.MapPos[static_cast<size_t>(k)] - imp.MapPos[static_cast<size_t>(prev)],
            mid});
       for (int j = prev + 1; j <= k; ++j)
@@ -214,9 +214,9 @@ void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
 // a margin in the final pass for a genotyped parent); deeper ancestors get
 // an inconsistent mark in a cluster's middle.
 void ClearClusters(CImpute& imp, int depth, bool anc_on_chip) {
-  const auto& co = imp.CrossOver;
-  const double gap = depth == 1 ? kClusterShare * std::min(imp.SegmMinLen, kClusterCap)
-                                : kClusterShare * imp.SegmMinLen;
+  const auto& co = imp.Fam.CrossOver;
+  const double gap = depth == 1 ? kClusterShare * std::min(imp.Fam.SegmMinLen, kClusterCap)
+                                : kClusterShare * imp.Fam.SegmMinLen;
   const int nco = static_cast<int>(co.size());
   const double* pos = imp.MapPos.data();
   for (int i = 0; i < nco;) {
@@ -228,15 +228,15 @@ void ClearClusters(CImpute& imp, int depth, bool anc_on_chip) {
     const int e = co[static_cast<size_t>(j)].End;
     const int g = j - i + 1;
     const double m =
-        !imp.FirstPass && depth == 1 && anc_on_chip ? ClusterMargin(pos[e] - pos[s]) : 0.0;
+        !imp.Fam.FirstPass && depth == 1 && anc_on_chip ? ClusterMargin(pos[e] - pos[s]) : 0.0;
     for (int k = s + 1; k < e; ++k) {
       if (pos[k] - pos[s] <= m || pos[e] - pos[k] <= m) continue;
-      imp.SourceRow[static_cast<size_t>(k)] = 0;
-      if (imp.MarkRow[static_cast<size_t>(k)] != kInconsistent)
-        imp.MarkRow[static_cast<size_t>(k)] = 0;
+      imp.Fam.SourceRow[static_cast<size_t>(k)] = 0;
+      if (imp.Fam.MarkRow[static_cast<size_t>(k)] != kInconsistent)
+        imp.Fam.MarkRow[static_cast<size_t>(k)] = 0;
     }
     const bool cut = depth >= 3 || (depth == 2 && ((g % 2 == 1 && g >= 3) || g >= 6));
-    if (cut) imp.MarkRow[static_cast<size_t>((s + e) / 2)] = kInconsistent;
+    if (cut) imp.Fam.MarkRow[static_cast<size_t>((s + e) / 2)] = kInconsistent;
     i = j + 1;
   }
 }
@@ -257,13 +257,13 @@ void AncThresholds(CImpute& imp, int animal, int depth) {
   double t = 0.0;
   if (density > 0.0) {
     t = (depth >= 3 ? (depth - 2) / density : 0.0) + imp.MinSegmLenChr[chip];
-    if (imp.FirstPass) t *= kFirstPassFactor;
+    if (imp.Fam.FirstPass) t *= kFirstPassFactor;
     if (t > len - 0.001) t = 0.99 * len;
   }
   int n = density > 0.0 ? std::clamp(MyRound(density * t), kMinInf, kMaxInf) : kMinInf;
   if (count < n) n = count - 3;
-  imp.SegmMinLen = t;
-  imp.SegmMinInf = std::max(1, n);
+  imp.Fam.SegmMinLen = t;
+  imp.Fam.SegmMinInf = std::max(1, n);
 }
 
 }  // namespace
@@ -278,24 +278,24 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   WalkSource(*this, arec, anc);
   ClearClusters(*this, depth, anc.Chip > 0);
   if (depth >= 2 || anc.Chip == 0) {
-    family::AcceptSegments(*this, SegmMinInf, SegmMinLen);
+    family::AcceptSegments(*this, Fam.SegmMinInf, Fam.SegmMinLen);
   } else {
-    std::fill(SupportRow.begin(), SupportRow.end(), 0);
+    std::fill(Fam.SupportRow.begin(), Fam.SupportRow.end(), 0);
   }
 
-  char* side_row = AlleleRow[static_cast<size_t>(side)].data();
-  int* quality = Quality[static_cast<size_t>(side)].data();
+  char* side_row = Fam.AlleleRow[static_cast<size_t>(side)].data();
+  int* quality = Fam.Quality[static_cast<size_t>(side)].data();
   const unsigned char* arow = Gtyp[ancestor];
   for (int k = 0; k < NoSNPChr; ++k) {
     if (depth == 1) {
       if (side_row[k] != 0) continue;
       quality[k] = kParentQuality;
-      side_row[k] = family::AlleleOf(arow[k], SourceRow[static_cast<size_t>(k)]);
+      side_row[k] = family::AlleleOf(arow[k], Fam.SourceRow[static_cast<size_t>(k)]);
       continue;
     }
-    const int support = SupportRow[static_cast<size_t>(k)];
-    const int src = SourceRow[static_cast<size_t>(k)];
-    if (support < SegmMinInf || src == 0) continue;
+    const int support = Fam.SupportRow[static_cast<size_t>(k)];
+    const int src = Fam.SourceRow[static_cast<size_t>(k)];
+    if (support < Fam.SegmMinInf || src == 0) continue;
     if (side_row[k] != 0 && quality[k] >= support) continue;
     const char allele = family::AlleleOf(arow[k], src);
     if (allele == 0) continue;
@@ -321,28 +321,28 @@ bool UsableAnc(const CImpute& imp, int idx) {
 }  // namespace
 
 void CImpute::TraceAnc(const SRecord* record, int animal, int side, int chip) {
-  if (record == nullptr || record->Code == 0 || AncDepth > PedDepth) return;
-  ++AncDepth;
+  if (record == nullptr || record->Code == 0 || Fam.AncDepth > PedDepth) return;
+  ++Fam.AncDepth;
   bool use = record->Chip == chip;
-  if (AncDepth == 1 && record->Chip == HDChip && chip != HDChip) {
-    --AncDepth;
+  if (Fam.AncDepth == 1 && record->Chip == HDChip && chip != HDChip) {
+    --Fam.AncDepth;
     return;
   }
   const int idx = record->LGIIdx;
   if (use && idx > 0 && UsableAnc(*this, idx)) {
-    std::uint64_t& done = AncDone[static_cast<size_t>(idx)];
-    const std::uint64_t bit = std::uint64_t{1} << AncDepth;
-    if ((done >> 32) != AncTrace) done = static_cast<std::uint64_t>(AncTrace) << 32;
+    std::uint64_t& done = Fam.AncDone[static_cast<size_t>(idx)];
+    const std::uint64_t bit = std::uint64_t{1} << Fam.AncDepth;
+    if ((done >> 32) != Fam.AncTrace) done = static_cast<std::uint64_t>(Fam.AncTrace) << 32;
     // A repeat at the same depth would write nothing new.
     if ((done & bit) == 0) {
       done |= bit;
-      GetHapAnc(idx, animal, AncDepth, side);
+      GetHapAnc(idx, animal, Fam.AncDepth, side);
     }
   } else {
     if (!IsChrX || record->Sex == 'f') TraceAnc(record->Sire, animal, side, chip);
     TraceAnc(record->Dam, animal, side, chip);
   }
-  --AncDepth;
+  --Fam.AncDepth;
 }
 
 namespace {
@@ -350,8 +350,8 @@ namespace {
 // Clears both sides' allele and quality rows of one animal.
 void ClearSides(CImpute& imp) {
   for (int s = 0; s < 2; ++s) {
-    std::fill(imp.AlleleRow[s].begin(), imp.AlleleRow[s].end(), 0);
-    std::fill(imp.Quality[s].begin(), imp.Quality[s].end(), 0);
+    std::fill(imp.Fam.AlleleRow[s].begin(), imp.Fam.AlleleRow[s].end(), 0);
+    std::fill(imp.Fam.Quality[s].begin(), imp.Fam.Quality[s].end(), 0);
   }
 }
 
@@ -359,8 +359,8 @@ void ClearSides(CImpute& imp) {
 // maternal side twice.
 void FillFromSides(CImpute& imp, int a, bool half_calls) {
   const bool male = family::IsMale(*imp.LGI[a].Rec);
-  if (imp.IsChrX && male) imp.AlleleRow[0] = imp.AlleleRow[1];
-  imp.FillIn(a, male, imp.AlleleRow[0].data(), imp.AlleleRow[1].data(), false, half_calls);
+  if (imp.IsChrX && male) imp.Fam.AlleleRow[0] = imp.Fam.AlleleRow[1];
+  imp.FillIn(a, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(), false, half_calls);
   imp.EHI[static_cast<size_t>(a)].MissFam = family::MissShare(imp.Gtyp[a], imp.NoSNPChr);
 }
 
@@ -384,8 +384,8 @@ void ParentPass(CImpute& imp) {
 
 void CImpute::ImputeFromAnc(bool first) {
   FitFamilyWork();
-  FirstPass = first;
-  CrossOver.reserve(static_cast<size_t>(NoSNPChr));
+  Fam.FirstPass = first;
+  Fam.CrossOver.reserve(static_cast<size_t>(NoSNPChr));
   const int no_chip = SNPList->NoChip;
   std::vector<int> chips(static_cast<size_t>(no_chip) + 1);
   for (int c = 0; c <= no_chip; ++c) chips[static_cast<size_t>(c)] = c;
@@ -403,8 +403,8 @@ void CImpute::ImputeFromAnc(bool first) {
       for (int i = 1; i <= no_chip; ++i) {
         const int chip = chips[static_cast<size_t>(i)];
         if (!SNPList->ChipGtyp[chip]) continue;
-        ++AncTrace;
-        AncDepth = 0;
+        ++Fam.AncTrace;
+        Fam.AncDepth = 0;
         TraceAnc(parent, a, side, chip);
       }
       if (Opt->AddUngen && parent->Chip == 0 && parent->LGIIdx > 0 &&
@@ -414,5 +414,5 @@ void CImpute::ImputeFromAnc(bool first) {
     }
     FillFromSides(*this, a, !first);
   }
-  std::vector<SCrossOver>().swap(CrossOver);
+  std::vector<SFamilyWork::SCrossOver>().swap(Fam.CrossOver);
 }

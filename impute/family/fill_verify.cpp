@@ -45,7 +45,7 @@ bool PrgReject(CImpute& imp, int animal, bool male, int k) {
     const bool blames = code == 3 || code == 5 || code == (male ? 1 : 2);
     if (!blames) return;
     if (chip == 0) {
-      imp.Erase.emplace_back(k, p);
+      imp.Fam.Erase.emplace_back(k, p);
     } else {
       ++blaming;
     }
@@ -64,7 +64,7 @@ int HalfCall(const CImpute& imp, const SRecord& rec, char s, char d) {
 // common among the tried ones; restored SNPs get the kUndone bit.
 void UndoWindows(CImpute& imp, unsigned char* row) {
   const int n = imp.NoSNPChr;
-  char* flag = imp.FlagRow.data();
+  char* flag = imp.Fam.FlagRow.data();
   int u = 0;
   while (u < n) {
     int p = u;
@@ -83,7 +83,7 @@ void UndoWindows(CImpute& imp, unsigned char* row) {
     }
     const int end = n - 1 > last + kUndoGap ? last + kUndoAfter : n - 1;
     if (Divide(rejected, tried) > kUndoShare) {
-      memcpy(row + start, imp.BackupRow.data() + start, static_cast<size_t>(end - start + 1));
+      memcpy(row + start, imp.Fam.BackupRow.data() + start, static_cast<size_t>(end - start + 1));
       for (int w = start; w <= end; ++w) flag[w] = static_cast<char>(flag[w] | kUndone);
     }
     u = end + 1;
@@ -97,9 +97,9 @@ void CImpute::FillIn(int animal, bool male, char* first, char* second, bool keep
   const int n = NoSNPChr;
   unsigned char* row = Gtyp[animal];
   const SRecord& rec = *LGI[animal].Rec;
-  memcpy(BackupRow.data(), row, static_cast<size_t>(n));
-  std::fill(FlagRow.begin(), FlagRow.end(), 0);
-  Erase.clear();
+  memcpy(Fam.BackupRow.data(), row, static_cast<size_t>(n));
+  std::fill(Fam.FlagRow.begin(), Fam.FlagRow.end(), 0);
+  Fam.Erase.clear();
   for (int k = 0; k < n; ++k) {
     const int c = row[k];
     if (c < kMissing) continue;
@@ -116,28 +116,28 @@ void CImpute::FillIn(int animal, bool male, char* first, char* second, bool keep
     row[k] = static_cast<unsigned char>(cand);
     if (IsCompatible(animal, k, cand, 0) != 0 || PrgReject(*this, animal, male, k)) {
       row[k] = kMissing;
-      FlagRow[static_cast<size_t>(k)] = kRejected;
+      Fam.FlagRow[static_cast<size_t>(k)] = kRejected;
       continue;
     }
-    FlagRow[static_cast<size_t>(k)] = kKept;
+    Fam.FlagRow[static_cast<size_t>(k)] = kKept;
     if (cand == 1 && !keep_unphased) row[k] = s == 1 ? 3 : 4;
   }
   UndoWindows(*this, row);
   // Calls of added progeny that contradict a candidate go only when the
   // candidate stands.
-  for (const auto& [k, p] : Erase)
-    if (FlagRow[static_cast<size_t>(k)] == kKept) {
+  for (const auto& [k, p] : Fam.Erase)
+    if (Fam.FlagRow[static_cast<size_t>(k)] == kKept) {
       Gtyp[p][k] = kMissing;
       if (GP != nullptr) GP[p][k] = 0;
     }
-  Erase.clear();
+  Fam.Erase.clear();
 }
 
 void CImpute::ImputeFromParent() {
   FitFamilyWork();
   const int n = NoSNPChr;
-  char* first = AlleleRow[0].data();
-  char* second = AlleleRow[1].data();
+  char* first = Fam.AlleleRow[0].data();
+  char* second = Fam.AlleleRow[1].data();
   for (int a = 1; a <= NoLGI; ++a) {
     const SLGI& e = LGI[a];
     SEHIStat& stat = EHI[static_cast<size_t>(a)];

@@ -39,16 +39,16 @@ void SibThresholds(CImpute& imp, int animal) {
     t = std::max(0.0, std::min(len - 0.001, kSibLenFactor * imp.MinSegmLenChr[chip]));
     n = std::clamp(MyRound(t * count / len), kMinInfSib, kMaxInfSib);
   }
-  imp.SegmMinLen = t;
-  imp.SegmMinInf = std::max(1, std::min(n, count));
+  imp.Fam.SegmMinLen = t;
+  imp.Fam.SegmMinInf = std::max(1, std::min(n, count));
 }
 
 // The source row of a half-sib match: every change of origin between
 // informative SNPs breaks the match there (the SNP is marked inconsistent).
 void MatchWalk(CImpute& imp) {
   const int n = imp.NoSNPChr;
-  char* source = imp.SourceRow.data();
-  unsigned char* mark = imp.MarkRow.data();
+  char* source = imp.Fam.SourceRow.data();
+  unsigned char* mark = imp.Fam.MarkRow.data();
   int prev = -1;
   char cur = 0;
   for (int k = 0; k < n; ++k) {
@@ -75,19 +75,19 @@ void CImpute::GetHapList(int half_sib, int animal, int side) {
   // No informative SNP, no match: the half-sib casts no vote.
   if (family::MarkAlleles(*this, half_sib, animal, side, hemi) == 0) return;
   MatchWalk(*this);
-  family::AcceptSegments(*this, SegmMinInf, SegmMinLen);
+  family::AcceptSegments(*this, Fam.SegmMinInf, Fam.SegmMinLen);
   const unsigned char* hrow = Gtyp[half_sib];
   for (int k = 0; k < NoSNPChr; ++k) {
-    const int src = SourceRow[static_cast<size_t>(k)];
-    if (SupportRow[static_cast<size_t>(k)] < SegmMinInf || src == 0) continue;
+    const int src = Fam.SourceRow[static_cast<size_t>(k)];
+    if (Fam.SupportRow[static_cast<size_t>(k)] < Fam.SegmMinInf || src == 0) continue;
     const int allele = family::AlleleOf(hrow[k], src);
-    if (allele != 0) ++Vote[static_cast<size_t>(allele - 1)][static_cast<size_t>(k)];
+    if (allele != 0) ++Fam.Vote[static_cast<size_t>(allele - 1)][static_cast<size_t>(k)];
   }
 }
 
 void CImpute::ImputeFromSib(int animal, int count, const int* order, int side) {
   for (int i = 0; i < count; ++i) {
-    const int h = WorkList[static_cast<size_t>(order[i])];
+    const int h = Fam.WorkList[static_cast<size_t>(order[i])];
     if (EHI[static_cast<size_t>(h)].MissFam < MaxMissSource) GetHapList(h, animal, side);
   }
 }
@@ -95,12 +95,12 @@ void CImpute::ImputeFromSib(int animal, int count, const int* order, int side) {
 namespace {
 
 // Half-sibs of animal through the side's parent that may vote, into
-// WorkList with their scores in SibScore.
+// Fam.WorkList with their scores in Fam.SibScore.
 void SibCandidates(CImpute& imp, int animal, int side, const SRecord& parent) {
-  imp.WorkList.clear();
-  imp.SibScore.clear();
+  imp.Fam.WorkList.clear();
+  imp.Fam.SibScore.clear();
   family::ForEachPrg(family::PrgListOf(parent), [&](int h) {
-    if (static_cast<int>(imp.WorkList.size()) >= kMaxCandidates || h == animal) return;
+    if (static_cast<int>(imp.Fam.WorkList.size()) >= kMaxCandidates || h == animal) return;
     const SRecord& rec = *imp.LGI[h].Rec;
     const SRecord* other = side == 0 ? rec.Dam : rec.Sire;
     const bool x_male = imp.IsXMale(rec.Sex);
@@ -108,9 +108,9 @@ void SibCandidates(CImpute& imp, int animal, int side, const SRecord& parent) {
     if (rec.Chip <= 0 || other == nullptr || other->Chip <= 0 || e.MissFam >= kMaxMissSib) return;
     if (!(e.HapAccuracy > imp.MinHapAccSib || x_male)) return;
     if (side == 0 && x_male) return;
-    imp.WorkList.push_back(h);
-    imp.SibScore.push_back((1.0 - e.MissFam) * e.HapAccuracy +
-                           (rec.Chip == imp.HDChip ? 1.0 : 0.0));
+    imp.Fam.WorkList.push_back(h);
+    imp.Fam.SibScore.push_back((1.0 - e.MissFam) * e.HapAccuracy +
+                               (rec.Chip == imp.HDChip ? 1.0 : 0.0));
   });
 }
 
@@ -133,23 +133,23 @@ void family::SibStep(CImpute& imp, int animal, int side) {
   const SRecord* parent = side == 0 ? rec.Sire : rec.Dam;
   if (parent == nullptr || !SibStepRuns(imp, animal, *parent)) return;
   SibCandidates(imp, animal, side, *parent);
-  const int no_cand = static_cast<int>(imp.WorkList.size());
-  imp.SibOrder.resize(static_cast<size_t>(no_cand));
-  for (int i = 0; i < no_cand; ++i) imp.SibOrder[static_cast<size_t>(i)] = i;
-  if (no_cand >= 2) QSort_Idx_d(0, no_cand - 1, imp.SibScore.data(), imp.SibOrder.data());
+  const int no_cand = static_cast<int>(imp.Fam.WorkList.size());
+  imp.Fam.SibOrder.resize(static_cast<size_t>(no_cand));
+  for (int i = 0; i < no_cand; ++i) imp.Fam.SibOrder[static_cast<size_t>(i)] = i;
+  if (no_cand >= 2) QSort_Idx_d(0, no_cand - 1, imp.Fam.SibScore.data(), imp.Fam.SibOrder.data());
   const int kept = std::min(no_cand, kMaxKept);
   if (kept < imp.MinNsibImp || kept == 0) return;
-  std::fill(imp.Vote[0].begin(), imp.Vote[0].end(), 0);
-  std::fill(imp.Vote[1].begin(), imp.Vote[1].end(), 0);
-  imp.ImputeFromSib(animal, kept, imp.SibOrder.data(), side);
+  std::fill(imp.Fam.Vote[0].begin(), imp.Fam.Vote[0].end(), 0);
+  std::fill(imp.Fam.Vote[1].begin(), imp.Fam.Vote[1].end(), 0);
+  imp.ImputeFromSib(animal, kept, imp.Fam.SibOrder.data(), side);
 
   const double parent_miss =
       parent->LGIIdx > 0 ? imp.EHI[static_cast<size_t>(parent->LGIIdx)].MissFam : 0.0;
   const bool empty_only = parent->Chip == imp.HDChip || parent_miss < kWellFilledParent;
-  char* side_row = imp.AlleleRow[static_cast<size_t>(side)].data();
+  char* side_row = imp.Fam.AlleleRow[static_cast<size_t>(side)].data();
   for (int k = 0; k < imp.NoSNPChr; ++k) {
-    const int v1 = imp.Vote[0][static_cast<size_t>(k)];
-    const int v2 = imp.Vote[1][static_cast<size_t>(k)];
+    const int v1 = imp.Fam.Vote[0][static_cast<size_t>(k)];
+    const int v2 = imp.Fam.Vote[1][static_cast<size_t>(k)];
     if (v1 == v2 || (empty_only && side_row[k] != 0)) continue;
     side_row[k] = v1 > v2 ? 1 : 2;
   }

@@ -31,8 +31,8 @@ constexpr double kBadSNPShare = 0.15;     // conflict share of a SNP that condem
 // The conflict matrix of the checks, rows 0..N; taken only by a check that
 // runs, once per chromosome step.
 void FitMErrMat(CImpute& imp) {
-  if (imp.MErrMat.NoRow == imp.NoLGI + 1 && imp.MErrMat.NoCol == imp.NoSNPChr) return;
-  imp.MErrMat.Allocate(imp.NoLGI + 1, imp.NoSNPChr, SlabRows(imp.NoSNPChr));
+  if (imp.Fam.MErrMat.NoRow == imp.NoLGI + 1 && imp.Fam.MErrMat.NoCol == imp.NoSNPChr) return;
+  imp.Fam.MErrMat.Allocate(imp.NoLGI + 1, imp.NoSNPChr, SlabRows(imp.NoSNPChr));
 }
 
 // Conflict code of candidate c against sire s and dam d (codes 0..9; 3 and 4
@@ -90,45 +90,45 @@ inline int OwnCode(bool male_parent) { return male_parent ? 1 : 2; }
 
 void CImpute::FitFamilyWork() {
   const size_t s = static_cast<size_t>(NoSNPChr);
-  if (SNPErr.size() == s && AncDone.size() == static_cast<size_t>(NoLGI) + 1) return;
-  SNPErr.assign(s, 0);
+  if (Fam.SNPErr.size() == s && Fam.AncDone.size() == static_cast<size_t>(NoLGI) + 1) return;
+  Fam.SNPErr.assign(s, 0);
   for (int i = 0; i < 2; ++i) {
-    PrgAllele[i].assign(s, 0);
-    SNPCount[i].assign(s, 0);
-    AlleleRow[i].assign(s, 0);
-    Quality[i].assign(s, 0);
-    Vote[i].assign(s, 0);
+    Fam.PrgAllele[i].assign(s, 0);
+    Fam.SNPCount[i].assign(s, 0);
+    Fam.AlleleRow[i].assign(s, 0);
+    Fam.Quality[i].assign(s, 0);
+    Fam.Vote[i].assign(s, 0);
   }
-  BackupRow.assign(s, 0);
-  FlagRow.assign(s, 0);
-  ConflictRow.assign(s, 0);
-  SourceRow.assign(s, 0);
-  SupportRow.assign(s, 0);
-  MarkRow.assign(s, 0);
-  AncDone.assign(static_cast<size_t>(NoLGI) + 1, 0);
+  Fam.BackupRow.assign(s, 0);
+  Fam.FlagRow.assign(s, 0);
+  Fam.ConflictRow.assign(s, 0);
+  Fam.SourceRow.assign(s, 0);
+  Fam.SupportRow.assign(s, 0);
+  Fam.MarkRow.assign(s, 0);
+  Fam.AncDone.assign(static_cast<size_t>(NoLGI) + 1, 0);
 }
 
 void CImpute::FreeFamilyWork() {
-  MErrMat.Free();
-  std::vector<std::int32_t>().swap(SNPErr);
+  Fam.MErrMat.Free();
+  std::vector<std::int32_t>().swap(Fam.SNPErr);
   for (int i = 0; i < 2; ++i) {
-    std::vector<int>().swap(PrgAllele[i]);
-    std::vector<int>().swap(SNPCount[i]);
-    std::vector<char>().swap(AlleleRow[i]);
-    std::vector<int>().swap(Quality[i]);
-    std::vector<int>().swap(Vote[i]);
+    std::vector<int>().swap(Fam.PrgAllele[i]);
+    std::vector<int>().swap(Fam.SNPCount[i]);
+    std::vector<char>().swap(Fam.AlleleRow[i]);
+    std::vector<int>().swap(Fam.Quality[i]);
+    std::vector<int>().swap(Fam.Vote[i]);
   }
-  std::vector<unsigned char>().swap(BackupRow);
-  std::vector<char>().swap(FlagRow);
-  std::vector<char>().swap(ConflictRow);
-  std::vector<char>().swap(SourceRow);
-  std::vector<int>().swap(SupportRow);
-  std::vector<unsigned char>().swap(MarkRow);
-  std::vector<std::uint64_t>().swap(AncDone);
-  std::vector<int>().swap(SibOrder);
-  std::vector<int>().swap(WorkList);
-  std::vector<double>().swap(SibScore);
-  std::vector<std::pair<int, int>>().swap(Erase);
+  std::vector<unsigned char>().swap(Fam.BackupRow);
+  std::vector<char>().swap(Fam.FlagRow);
+  std::vector<char>().swap(Fam.ConflictRow);
+  std::vector<char>().swap(Fam.SourceRow);
+  std::vector<int>().swap(Fam.SupportRow);
+  std::vector<unsigned char>().swap(Fam.MarkRow);
+  std::vector<std::uint64_t>().swap(Fam.AncDone);
+  std::vector<int>().swap(Fam.SibOrder);
+  std::vector<int>().swap(Fam.WorkList);
+  std::vector<double>().swap(Fam.SibScore);
+  std::vector<std::pair<int, int>>().swap(Fam.Erase);
 }
 
 int CImpute::IsCompatibleX(int animal, int snp, int code, int check) const {
@@ -166,7 +166,7 @@ void CImpute::IsCompatible1(int animal, char* out, int check) const {
 
 namespace {
 
-// One run of RemoveMErr: the conflict rows of every animal in MErrMat, the
+// One run of RemoveMErr: the conflict rows of every animal in Fam.MErrMat, the
 // counts it adds to and the calls it sets missing.
 class CMErrCheck {
  public:
@@ -175,16 +175,16 @@ class CMErrCheck {
 
   void Run() {
     for (int a = 1; a <= imp_.NoLGI; ++a)
-      imp_.IsCompatible1(a, imp_.MErrMat.Row[a], ModeOfRealParents(imp_, a));
+      imp_.IsCompatible1(a, imp_.Fam.MErrMat.Row[a], ModeOfRealParents(imp_, a));
     for (int g = 1; g <= imp_.NoLGI; ++g) CheckAnimal(g);
   }
   std::int64_t NoSetMissing() const { return set_missing_; }
 
  private:
-  // Typed and conflicting progeny of g per SNP, into SNPCount[0] and [1].
+  // Typed and conflicting progeny of g per SNP, into Fam.SNPCount[0] and [1].
   void CountPrg(int g, bool male) {
-    int* typed = imp_.SNPCount[0].data();
-    int* conflicting = imp_.SNPCount[1].data();
+    int* typed = imp_.Fam.SNPCount[0].data();
+    int* conflicting = imp_.Fam.SNPCount[1].data();
     std::fill(typed, typed + n_, 0);
     std::fill(conflicting, conflicting + n_, 0);
     const bool x_male = imp_.IsChrX && male;
@@ -192,7 +192,7 @@ class CMErrCheck {
     family::ForEachPrg(family::PrgListOf(*imp_.LGI[g].Rec), [&](int p) {
       if (x_male && family::IsMale(*imp_.LGI[p].Rec)) return;
       const unsigned char* row = imp_.Gtyp[p];
-      const char* code = imp_.MErrMat.Row[p];
+      const char* code = imp_.Fam.MErrMat.Row[p];
       for (int k = 0; k < n_; ++k) {
         typed[k] += row[k] < kMissing;
         conflicting[k] += code[k] == own || code[k] == 3;
@@ -211,7 +211,7 @@ class CMErrCheck {
   void ClearBlame(int g, int k) {
     const int own = OwnCode(family::IsMale(*imp_.LGI[g].Rec));
     family::ForEachPrg(family::PrgListOf(*imp_.LGI[g].Rec), [&](int p) {
-      char& code = imp_.MErrMat.Row[p][k];
+      char& code = imp_.Fam.MErrMat.Row[p][k];
       if (code == own || code == 5) {
         code = 0;
       } else if (code == 3) {
@@ -248,11 +248,11 @@ class CMErrCheck {
   void CheckAnimal(int g) {
     const bool male = family::IsMale(*imp_.LGI[g].Rec);
     CountPrg(g, male);
-    const int* typed = imp_.SNPCount[0].data();
-    const int* conflicting = imp_.SNPCount[1].data();
+    const int* typed = imp_.Fam.SNPCount[0].data();
+    const int* conflicting = imp_.Fam.SNPCount[1].data();
     unsigned char* row = imp_.Gtyp[g];
-    char* code = imp_.MErrMat.Row[g];
-    std::int32_t* err = imp_.SNPErr.data();
+    char* code = imp_.Fam.MErrMat.Row[g];
+    std::int32_t* err = imp_.Fam.SNPErr.data();
     for (int k = 0; k < n_; ++k) {
       if (row[k] == kMissing) continue;
       const int t = code[k];
@@ -291,31 +291,31 @@ class CMErrCheck {
 void CImpute::RemoveMErr(bool remove, bool after, bool save) {
   FitFamilyWork();
   MErrTotal = SMErrTotal{};
-  std::fill(SNPErr.begin(), SNPErr.end(), 0);
+  std::fill(Fam.SNPErr.begin(), Fam.SNPErr.end(), 0);
   const bool run = (Opt->NoPedFile > 0 && Opt->FamImpOn) || IsChrX;
   if (run) {
     FitMErrMat(*this);
     CMErrCheck check(*this, remove, after);
     check.Run();
     const int h = after ? 1 : 0;
-    for (std::int32_t e : SNPErr) {
+    for (std::int32_t e : Fam.SNPErr) {
       MErrTotal.NoSNPErr[h] += e > 0;
       MErrTotal.NoMErr[h] += e;
     }
     MErrTotal.NoSetMissing[h] = check.NoSetMissing();
   }
-  if (save) AppendSNPErrStat(SNPErr.data());
+  if (save) AppendSNPErrStat(Fam.SNPErr.data());
 }
 
 namespace {
 
-// The progeny of added animal h that its check examines, into WorkList.
+// The progeny of added animal h that its check examines, into Fam.WorkList.
 void ExaminedPrg(CImpute& imp, int h) {
-  imp.WorkList.clear();
+  imp.Fam.WorkList.clear();
   const bool x_male = imp.IsXMale(imp.LGI[h].Rec->Sex);
   family::ForEachPrg(family::PrgListOf(*imp.LGI[h].Rec), [&](int p) {
     if (x_male && family::IsMale(*imp.LGI[p].Rec)) return;
-    imp.WorkList.push_back(p);
+    imp.Fam.WorkList.push_back(p);
   });
 }
 
@@ -327,15 +327,15 @@ void ExaminedPrg(CImpute& imp, int h) {
 void CImpute::RemoveMErr0k() {
   FitFamilyWork();
   const int n = NoSNPChr;
-  int* compared = SNPCount[0].data();
-  int* conflicts = SNPCount[1].data();
+  int* compared = Fam.SNPCount[0].data();
+  int* conflicts = Fam.SNPCount[1].data();
   std::vector<int> prg_conflicts;
   std::vector<char> taken_out;
   for (int h = 1; h <= NoLGI; ++h) {
     const SRecord& rec = *LGI[h].Rec;
     if (rec.Chip != 0) continue;
     ExaminedPrg(*this, h);
-    const int no_prg = static_cast<int>(WorkList.size());
+    const int no_prg = static_cast<int>(Fam.WorkList.size());
     if (no_prg == 0) continue;
     FitMErrMat(*this);
     const int own = OwnCode(family::IsMale(rec));
@@ -347,8 +347,8 @@ void CImpute::RemoveMErr0k() {
     int bad = 0;
     // Counts of progeny i; sign -1 takes them back out.
     auto count = [&](int i, int sign) {
-      const unsigned char* prow = Gtyp[WorkList[static_cast<size_t>(i)]];
-      const char* code = MErrMat.Row[i];
+      const unsigned char* prow = Gtyp[Fam.WorkList[static_cast<size_t>(i)]];
+      const char* code = Fam.MErrMat.Row[i];
       int comp = 0;
       int conf = 0;
       for (int k = 0; k < n; ++k) {
@@ -363,7 +363,7 @@ void CImpute::RemoveMErr0k() {
       return Divide(conf, comp) > kBadPrgShare;
     };
     for (int i = 0; i < no_prg; ++i) {
-      IsCompatible1(WorkList[static_cast<size_t>(i)], MErrMat.Row[i], 0);
+      IsCompatible1(Fam.WorkList[static_cast<size_t>(i)], Fam.MErrMat.Row[i], 0);
       taken_out[static_cast<size_t>(i)] = count(i, 1) ? 1 : 0;
       bad += taken_out[static_cast<size_t>(i)];
     }
@@ -378,7 +378,7 @@ void CImpute::RemoveMErr0k() {
     }
     for (int i = 0; i < no_prg; ++i) {
       if (taken_out[static_cast<size_t>(i)] || prg_conflicts[static_cast<size_t>(i)] < 1) continue;
-      const char* code = MErrMat.Row[i];
+      const char* code = Fam.MErrMat.Row[i];
       for (int k = 0; k < n; ++k) {
         if (code[k] != own && code[k] != 3 && code[k] != 5) continue;
         if (Divide(conflicts[k], compared[k]) <= kBadSNPShare) continue;

@@ -29,19 +29,19 @@ constexpr double kSNPConflictShare = 0.07;  // of the selected, conflicting at a
 
 // The progeny of B to count from, HD chip first, then the other chips (never
 // added animals), each in list order; on the sex chromosome a male B has no
-// sons to count. Into imp.WorkList.
+// sons to count. Into imp.Fam.WorkList.
 void SelectPrg(CImpute& imp, int b) {
-  imp.WorkList.clear();
+  imp.Fam.WorkList.clear();
   const SRecord& rec = *imp.LGI[b].Rec;
   const bool x_male = imp.IsXMale(rec.Sex);
   for (int pass = 0; pass < 2; ++pass)
     family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
       const SRecord& prg = *imp.LGI[p].Rec;
       const bool on_hd = prg.Chip == imp.HDChip;
-      if (static_cast<int>(imp.WorkList.size()) >= kMaxSelected) return;
+      if (static_cast<int>(imp.Fam.WorkList.size()) >= kMaxSelected) return;
       if ((pass == 0) != on_hd || prg.Chip <= 0) return;
       if (x_male && family::IsMale(prg)) return;
-      imp.WorkList.push_back(p);
+      imp.Fam.WorkList.push_back(p);
     });
 }
 
@@ -50,11 +50,11 @@ void SelectPrg(CImpute& imp, int b) {
 void ProvisionalCalls(CImpute& imp, int b, int min_alleles) {
   const bool x_male = imp.IsXMale(imp.LGI[b].Rec->Sex);
   unsigned char* row = imp.Gtyp[b];
-  char* first = imp.AlleleRow[0].data();
-  char* second = imp.AlleleRow[1].data();
+  char* first = imp.Fam.AlleleRow[0].data();
+  char* second = imp.Fam.AlleleRow[1].data();
   for (int k = 0; k < imp.NoSNPChr; ++k) {
-    const int a1 = imp.PrgAllele[0][static_cast<size_t>(k)];
-    const int a2 = imp.PrgAllele[1][static_cast<size_t>(k)];
+    const int a1 = imp.Fam.PrgAllele[0][static_cast<size_t>(k)];
+    const int a2 = imp.Fam.PrgAllele[1][static_cast<size_t>(k)];
     const int total = a1 + a2;
     const double minor = Divide(std::min(a1, a2), total);
     const char major = a1 > a2 ? 1 : 2;
@@ -96,18 +96,18 @@ void CutLink(CImpute& imp, int b, int p) {
 }
 
 // Checks each selected progeny against B's provisional calls, counting
-// conflicts per SNP into SNPCount[0]. Returns true when a link was cut; with
+// conflicts per SNP into Fam.SNPCount[0]. Returns true when a link was cut; with
 // too few progeny to judge, a bad one clears both allele rows instead.
 bool CheckSelected(CImpute& imp, int b) {
   const bool male = family::IsMale(*imp.LGI[b].Rec);
   const int n = imp.NoSNPChr;
-  int* conflicts = imp.SNPCount[0].data();
+  int* conflicts = imp.Fam.SNPCount[0].data();
   std::fill(conflicts, conflicts + n, 0);
   const unsigned char* brow = imp.Gtyp[b];
-  char* code = imp.ConflictRow.data();
-  const int no_sel = static_cast<int>(imp.WorkList.size());
+  char* code = imp.Fam.ConflictRow.data();
+  const int no_sel = static_cast<int>(imp.Fam.WorkList.size());
   bool cut = false;
-  for (int p : imp.WorkList) {
+  for (int p : imp.Fam.WorkList) {
     imp.IsCompatible1(p, code, male ? 2 : 1);
     const unsigned char* prow = imp.Gtyp[p];
     int compared = 0;
@@ -121,8 +121,8 @@ bool CheckSelected(CImpute& imp, int b) {
     }
     if (Divide(conf, compared) <= imp.PrgConflictShare) continue;
     if (no_sel < kMinSelectedToCut) {
-      std::fill(imp.AlleleRow[0].begin(), imp.AlleleRow[0].end(), 0);
-      std::fill(imp.AlleleRow[1].begin(), imp.AlleleRow[1].end(), 0);
+      std::fill(imp.Fam.AlleleRow[0].begin(), imp.Fam.AlleleRow[0].end(), 0);
+      std::fill(imp.Fam.AlleleRow[1].begin(), imp.Fam.AlleleRow[1].end(), 0);
       return false;
     }
     CutLink(imp, b, p);
@@ -140,11 +140,11 @@ bool FillParent(CImpute& imp, int b, bool added, int min_prg) {
       imp.EHI[static_cast<size_t>(b)].MissFam <= family::kMinMissFill)
     return false;
   SelectPrg(imp, b);
-  if (static_cast<int>(imp.WorkList.size()) < min_prg) return false;
+  if (static_cast<int>(imp.Fam.WorkList.size()) < min_prg) return false;
   const bool male = family::IsMale(rec);
-  std::fill(imp.PrgAllele[0].begin(), imp.PrgAllele[0].end(), 0);
-  std::fill(imp.PrgAllele[1].begin(), imp.PrgAllele[1].end(), 0);
-  for (int p : imp.WorkList) {
+  std::fill(imp.Fam.PrgAllele[0].begin(), imp.Fam.PrgAllele[0].end(), 0);
+  std::fill(imp.Fam.PrgAllele[1].begin(), imp.Fam.PrgAllele[1].end(), 0);
+  for (int p : imp.Fam.WorkList) {
     const SRecord& prg = *imp.LGI[p].Rec;
     const SRecord* other = male ? prg.Dam : prg.Sire;
     const int mode = other == nullptr || other->Chip <= 0 ? -1 : male ? 0 : 1;
@@ -152,20 +152,20 @@ bool FillParent(CImpute& imp, int b, bool added, int min_prg) {
   }
   const int n = imp.NoSNPChr;
   unsigned char* row = imp.Gtyp[b];
-  memcpy(imp.BackupRow.data(), row, static_cast<size_t>(n));
+  memcpy(imp.Fam.BackupRow.data(), row, static_cast<size_t>(n));
   memset(row, kMissing, static_cast<size_t>(n));
   ProvisionalCalls(imp, b, added ? kMinAllelesAdded : kMinAlleles);
   const bool cut = CheckSelected(imp, b);
-  memcpy(row, imp.BackupRow.data(), static_cast<size_t>(n));
+  memcpy(row, imp.Fam.BackupRow.data(), static_cast<size_t>(n));
   if (cut) return true;
   // SNPs where too many progeny contradict the provisional call give nothing.
-  const int most = MyRound(kSNPConflictShare * static_cast<double>(imp.WorkList.size()));
+  const int most = MyRound(kSNPConflictShare * static_cast<double>(imp.Fam.WorkList.size()));
   for (int k = 0; k < n; ++k) {
-    if (imp.SNPCount[0][static_cast<size_t>(k)] <= most) continue;
-    imp.AlleleRow[0][static_cast<size_t>(k)] = 0;
-    imp.AlleleRow[1][static_cast<size_t>(k)] = 0;
+    if (imp.Fam.SNPCount[0][static_cast<size_t>(k)] <= most) continue;
+    imp.Fam.AlleleRow[0][static_cast<size_t>(k)] = 0;
+    imp.Fam.AlleleRow[1][static_cast<size_t>(k)] = 0;
   }
-  imp.FillIn(b, male, imp.AlleleRow[0].data(), imp.AlleleRow[1].data(), true, false);
+  imp.FillIn(b, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(), true, false);
   imp.EHI[static_cast<size_t>(b)].MissFam = family::MissShare(row, n);
   if (rec.Chip == 0) family::ForEachPrg(list, [&](int p) { imp.InitHaploOne(p, b, male ? 0 : 1); });
   return false;
@@ -176,8 +176,8 @@ bool FillParent(CImpute& imp, int b, bool added, int min_prg) {
 void CImpute::GetHapPrg(int progeny, int* het, int mode) {
   const unsigned char* row = Gtyp[progeny];
   const unsigned char* on_chip = ChipSNP[static_cast<size_t>(LGI[progeny].Rec->Chip)].data();
-  int* a1 = PrgAllele[0].data();
-  int* a2 = PrgAllele[1].data();
+  int* a1 = Fam.PrgAllele[0].data();
+  int* a2 = Fam.PrgAllele[1].data();
   // Allele carried to the progeny per code (0 none): phased codes count only
   // when the other parent's allele is known from genotypes.
   const char by_mode[3][5] = {{1, 0, 2, 1, 2}, {1, 0, 2, 2, 1}, {1, 0, 2, 0, 0}};

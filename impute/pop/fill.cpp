@@ -76,7 +76,7 @@ void CImpute::PopFillIn(int animal, const char* hap_a, const char* hap_b, const 
     }
     const unsigned char h = d == 3 || d == 4 ? 1 : d;
     if (h < 5 && h != g) ++conflicts;
-    if (g == 1 && WritePhased) g = static_cast<unsigned char>(a == 1 ? 3 + swap : 4 - swap);
+    if (g == 1 && Pop.WritePhased) g = static_cast<unsigned char>(a == 1 ? 3 + swap : 4 - swap);
     buf[j] = g;
   }
   // No position with both alleles known: nothing to write, no confidence.

@@ -241,14 +241,14 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   FreeHapData(lib);
   lib.NoCand = 0;
   const int size = chip_lib ? segm.NoChipSNP : segm.NoSNPAll;
-  const std::vector<int>& sources = (chip_lib || !use_ref) ? ChipTgtList : RefList;
-  const int no_src = chip_lib || !use_ref ? NoChipTgt : NoRef;
+  const std::vector<int>& sources = (chip_lib || !use_ref) ? Pop.ChipTgtList : RefList;
+  const int no_src = chip_lib || !use_ref ? Pop.NoChipTgt : NoRef;
   const int no_lib = LibMat.NoRow;
   const double g = SegmQuality(segm);
   const int gp_other = std::max(kMinSourceGP, static_cast<int>(254 * g * g));
   const size_t stride = static_cast<size_t>(size) + 1;
   const int max_hap = 2 * (no_src + no_lib);
-  CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
+  Pop.CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
   std::vector<double> share(static_cast<size_t>(max_hap));
   std::vector<unsigned char> codes(static_cast<size_t>(size));
   int n = 0;
@@ -289,7 +289,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
     }
     // Both haplotypes go to rows n and n + 1; the second moves up when the
     // first is not kept.
-    char* hap1 = CandWork.data() + static_cast<size_t>(n) * stride;
+    char* hap1 = Pop.CandWork.data() + static_cast<size_t>(n) * stride;
     char* hap2 = hap1 + stride;
     int u1 = 0;
     int u2 = 0;
@@ -309,7 +309,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
     keep(u2);
   }
   if (n == 0) {
-    std::vector<char>().swap(CandWork);
+    std::vector<char>().swap(Pop.CandWork);
     return;
   }
   // Cutoff of the unknown share: the share at the first place j above 50 of
@@ -345,13 +345,13 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   for (int k = 0; k < n; ++k) {
     if (share[static_cast<size_t>(k)] > cutoff) continue;
     if (kept != k)
-      memcpy(CandWork.data() + static_cast<size_t>(kept) * stride,
-             CandWork.data() + static_cast<size_t>(k) * stride, stride);
+      memcpy(Pop.CandWork.data() + static_cast<size_t>(kept) * stride,
+             Pop.CandWork.data() + static_cast<size_t>(k) * stride, stride);
     share[static_cast<size_t>(kept)] = share[static_cast<size_t>(k)];
     ++kept;
   }
   lib.NoCand = kept;
-  GetUniqueHap(lib, nullptr, CandWork, size, kept, share.data(), !hd_lib, cutoff);
+  GetUniqueHap(lib, nullptr, Pop.CandWork, size, kept, share.data(), !hd_lib, cutoff);
   GetBinaryMask(lib, segm, chip_lib);
 }
 
@@ -506,11 +506,11 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, doubl
     width = sub.NoChipSNP;
   }
   const size_t stride = static_cast<size_t>(width) + 1;
-  CandWork.assign(static_cast<size_t>(source.NoHap) * stride, 0);
+  Pop.CandWork.assign(static_cast<size_t>(source.NoHap) * stride, 0);
   for (int h = 0; h < source.NoHap; ++h)
-    memcpy(CandWork.data() + static_cast<size_t>(h) * stride, source.Row(h) + offset,
+    memcpy(Pop.CandWork.data() + static_cast<size_t>(h) * stride, source.Row(h) + offset,
            static_cast<size_t>(width));
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
-  GetUniqueHap(target, &source, CandWork, width, source.NoHap, nullptr, !merge, cutoff);
+  GetUniqueHap(target, &source, Pop.CandWork, width, source.NoHap, nullptr, !merge, cutoff);
   GetBinaryMask(target, sub, chip_lib);
 }

@@ -49,7 +49,7 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
   SSegmData& s = run->SegmData[static_cast<size_t>(segm)];
   const bool chip_lib = run->SegmChip != HDChip;
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
-  UnphasedOnly = false;
+  Pop.UnphasedOnly = false;
   int c1 = 3;
   int c2 = 4;
   int r1 = -1;
@@ -57,18 +57,19 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
   int n1 = 0;
   int n2 = 0;
   bool swapped = false;
-  SearchHap(haps[0], HitListA.data(), HitScoreA.data(), r1, &s, n1, kMaxHits, few, chip_lib, true);
+  SearchHap(haps[0], Pop.HitListA.data(), Pop.HitScoreA.data(), r1, &s, n1, kMaxHits, few, chip_lib,
+            true);
   if (r1 == -1) {
     if (phased <= 0) return;
-    SearchHap(haps[1], HitListB.data(), HitScoreB.data(), r2, &s, n2, kMaxHits, few, chip_lib,
-              true);
+    SearchHap(haps[1], Pop.HitListB.data(), Pop.HitScoreB.data(), r2, &s, n2, kMaxHits, few,
+              chip_lib, true);
     if (r2 < 0) return;
     const size_t len = static_cast<size_t>(s.NoSNPAll);
     memcpy(buf, haps[0], len);
     memcpy(haps[0], haps[1], len);
     memcpy(haps[1], buf, len);
-    std::swap(HitListA, HitListB);
-    std::swap(HitScoreA, HitScoreB);
+    std::swap(Pop.HitListA, Pop.HitListB);
+    std::swap(Pop.HitScoreA, Pop.HitScoreB);
     r1 = r2;
     r2 = -1;
     c1 = 4;
@@ -88,8 +89,8 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
       if (work[p] == 1 && row1[p] != 0) haps[1][p] = static_cast<char>(3 - row1[p]);
   }
   if (!swapped)
-    SearchHap(haps[1], HitListB.data(), HitScoreB.data(), r2, &s, n2, kMaxHits, few, chip_lib,
-              true);
+    SearchHap(haps[1], Pop.HitListB.data(), Pop.HitScoreB.data(), r2, &s, n2, kMaxHits, few,
+              chip_lib, true);
   if (r1 >= 0 && r2 >= 0) {
     if (lib.Count[static_cast<size_t>(r1)] >= lib.Count[static_cast<size_t>(r2)])
       WriteReconstructed(s, *run, haps[0], row1, false, chip_lib, nullptr, animal, work, c1, c2);
@@ -98,7 +99,7 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
                          c2);
     return;
   }
-  const int score = HitScoreA[static_cast<size_t>(r1)];
+  const int score = Pop.HitScoreA[static_cast<size_t>(r1)];
   if (score >= kMinScore && PopMode != 2) {
     WriteReconstructed(s, *run, haps[0], row1, false, chip_lib, nullptr, animal, work, c1, c2);
     return;
@@ -109,17 +110,17 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
   char* marks = buf;
   memset(marks, 0, static_cast<size_t>(s.NoSNPAll));
   int marked = 0;
-  for (int l = 0; l < NoSubLevel; ++l) {
+  for (int l = 0; l < Pop.NoSubLevel; ++l) {
     for (SSegmData& sub : levels[l].SegmData) {
       const int d = sub.StartSNP - s.StartSNP;
       int r3 = -1;
       int n3 = 0;
-      SearchHap(haps[1] + d, HitListB.data(), HitScoreB.data(), r3, &sub, n3, kMaxHits, few,
+      SearchHap(haps[1] + d, Pop.HitListB.data(), Pop.HitScoreB.data(), r3, &sub, n3, kMaxHits, few,
                 chip_lib, true);
       if (r3 < 0) continue;
       const SHapData& sub_lib = chip_lib ? sub.HapLibChip : sub.HapLib;
       const int c = sub_lib.Count[static_cast<size_t>(r3)];
-      const int sc = HitScoreB[static_cast<size_t>(r3)];
+      const int sc = Pop.HitScoreB[static_cast<size_t>(r3)];
       if (c < SupportCount(sc) && c < 2.0 / sub.Density) continue;
       for (int p = d; p < d + sub.NoSNPAll; ++p)
         if (marks[p] == 0) {

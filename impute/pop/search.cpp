@@ -43,8 +43,8 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   // allele-1 masks.
   AlleleMaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
   int n = 0;
-  int* pos = QueryPos.data();
-  char* allele = QueryAllele.data();
+  int* pos = Pop.QueryPos.data();
+  char* allele = Pop.QueryAllele.data();
   if (chip_lib) {
     for (int k = 0; k < s.NoChipSNP; ++k) {
       const char a = hap[s.ChipIdx[static_cast<size_t>(k)]];
@@ -55,7 +55,7 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
       if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
   }
   if (n == 0) return;
-  const int allowed = MyRound((1.0 - WorkSimilarity) * n);
+  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * n);
   const double coverage = few ? 1.0 : (PopMode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;
   for (int h = 0; h < lib.NoHap; ++h) {
@@ -84,7 +84,7 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
       continue;
     scores[h] = w;
     hits[no_hits++] = h;
-    if (UnphasedOnly) {
+    if (Pop.UnphasedOnly) {
       if (no_hits == kMaxUnphasedHits) {
         out = hits[0];
         return;
@@ -94,7 +94,7 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
     }
   }
   if (no_hits == 0) return;
-  if (UnphasedOnly || no_hits == 1) {
+  if (Pop.UnphasedOnly || no_hits == 1) {
     out = hits[0];
     return;
   }
@@ -131,7 +131,7 @@ void CImpute::SearchHapUnPh(const unsigned char* codes, int offset, int n1, int 
   out2 = -1;
   const SHapData& lib1 = segm1->HapLib;
   const SHapData& lib2 = segm2->HapLib;
-  int* pos = QueryPos.data();
+  int* pos = Pop.QueryPos.data();
   int i = 0;
   for (int p = 0; p < segm2->NoSNPAll; ++p)
     if (codes[p] < 3) pos[i++] = p;
@@ -139,9 +139,9 @@ void CImpute::SearchHapUnPh(const unsigned char* codes, int offset, int n1, int 
     out1 = kept;
     return;
   }
-  const int allowed = MyRound((1.0 - WorkSimilarity) * i);
+  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * i);
   const double coverage = few ? 1.0 : kCoverage * i;
-  char* expected = QueryAllele.data();
+  char* expected = Pop.QueryAllele.data();
   const bool same = list1 == list2;
   int best = 0;
   for (int j = 0; j < n1; ++j) {

@@ -84,13 +84,13 @@ void CImpute::SetFamilyConfidence() {
 // Library sources of chip c: the reference list for the HD chip, else the
 // chip's first 10,000 target animals and then the reference list.
 void CImpute::MakeChipTgtList(int c) {
-  ChipTgtList.clear();
+  Pop.ChipTgtList.clear();
   if (c != HDChip) {
-    for (int i = 1; i <= NoLGI && static_cast<int>(ChipTgtList.size()) < kMaxChipSources; ++i)
-      if (LGI[i].Rec->Chip == c && (LGI[i].PopRole & 2) != 0) ChipTgtList.push_back(i);
+    for (int i = 1; i <= NoLGI && static_cast<int>(Pop.ChipTgtList.size()) < kMaxChipSources; ++i)
+      if (LGI[i].Rec->Chip == c && (LGI[i].PopRole & 2) != 0) Pop.ChipTgtList.push_back(i);
   }
-  ChipTgtList.insert(ChipTgtList.end(), RefList.begin(), RefList.end());
-  NoChipTgt = static_cast<int>(ChipTgtList.size());
+  Pop.ChipTgtList.insert(Pop.ChipTgtList.end(), RefList.begin(), RefList.end());
+  Pop.NoChipTgt = static_cast<int>(Pop.ChipTgtList.size());
 }
 
 // Entry 0 of ChipOrder: every step-th SNP of chip c, t of them. Returns false
@@ -121,7 +121,7 @@ bool CImpute::ThinPseudoChip(int c, const SSegmInfo& w, int& t) {
 }
 
 void CImpute::RunChipWindows(int c) {
-  for (SSegmInfo& w : ChrSw[c]) {
+  for (SSegmInfo& w : Pop.ChrSw[c]) {
     const bool subsegm = w.NoSNP >= Subsegm[c];
     if (w.NoSNP <= kMaxModeOneWindow) {
       PopMode = 1;
@@ -162,9 +162,9 @@ void CImpute::ImputePopChr() {
     const int c = order[static_cast<size_t>(k)];
     if (SkipChip[c] || !SNPList->ChipGtyp[c]) continue;
     MakeChipTgtList(c);
-    if (NoChipTgt > 0 || c == HDChip) RunChipWindows(c);
-    ChipTgtList.clear();
-    NoChipTgt = 0;
+    if (Pop.NoChipTgt > 0 || c == HDChip) RunChipWindows(c);
+    Pop.ChipTgtList.clear();
+    Pop.NoChipTgt = 0;
   }
   FillInAlleleFrq(0.5);
   if (GPThresh > 0) {

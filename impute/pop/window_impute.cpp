@@ -112,17 +112,17 @@ void CImpute::Get2Hap_HD_LD(int which, const unsigned char* on_chip, const unsig
 
 void CImpute::EnsurePopWork() {
   const size_t n = static_cast<size_t>(NoSNPChr) + 1;
-  for (auto* v : {&WorkCodes, &FillBuf, &SaveCodes, &SaveGP})
+  for (auto* v : {&Pop.WorkCodes, &Pop.FillBuf, &Pop.SaveCodes, &Pop.SaveGP})
     if (v->size() < n) v->resize(n);
-  for (auto* v : {&HapFirst, &HapSecond, &Scratch, &Expected, &QueryAllele})
+  for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.Expected, &Pop.QueryAllele})
     if (v->size() < n) v->resize(n);
-  if (QueryPos.size() < n) QueryPos.resize(n);
+  if (Pop.QueryPos.size() < n) Pop.QueryPos.resize(n);
 }
 
 // Sub-segment levels of segment s (at most two), cut and given libraries.
 void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all,
                             double cut_chip, SSegmInfo* levels) {
-  NoSubLevel = 0;
+  Pop.NoSubLevel = 0;
   const int n = s.NoChipSNP;
   const double ov = std::min(0.65, n / 120.0 * 0.6 + 0.4);
   const double base = std::max(0.3, 0.7 - 0.4 * n / 200.0);
@@ -131,22 +131,22 @@ void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double
   for (int a = 0; a < kMaxSubLevel; ++a) {
     const int y = MyRound(n * (base - a * step));
     if (r - y > 2 && y > 3) {
-      SSegmInfo& l = levels[NoSubLevel];
+      SSegmInfo& l = levels[Pop.NoSubLevel];
       l = SSegmInfo();
       l.StartSNP = s.StartSNP;
       l.EndSNP = s.EndSNP;
       l.NoChipSNP = s.NoChipSNP;
       l.NoSNP = y;
       l.SegmChip = run.SegmChip;
-      l.Overlap = ov - NoSubLevel * 0.1 * ov;
+      l.Overlap = ov - Pop.NoSubLevel * 0.1 * ov;
       l.Similarity = run.Similarity;
-      ++NoSubLevel;
+      ++Pop.NoSubLevel;
     } else {
       r = y;
     }
     if (r > 200) break;
   }
-  for (int i = 0; i < NoSubLevel; ++i) {
+  for (int i = 0; i < Pop.NoSubLevel; ++i) {
     GetSegmData(&levels[i]);
     for (SSegmData& sub : levels[i].SegmData) {
       if (mode < 2) GetSubHapLib(s, sub, false, cut_all);
@@ -162,19 +162,19 @@ void CImpute::MakeAnimalHaps(int i, const SSegmData& s, double k1, double k2, in
   int kf = 0;
   int ks = 0;
   const int size = s.NoSNPAll;
-  if (ChipPosOnly && (k2 > kKnown || k1 > kKnown)) {
+  if (Pop.ChipPosOnly && (k2 > kKnown || k1 > kKnown)) {
     const unsigned char* on_chip =
         ChipSNP[static_cast<size_t>(LGI[i].Rec->Chip)].data() + s.StartSNP;
-    Get2Hap_HD_LD(k2 > kKnown ? 2 : 1, on_chip, WorkCodes.data(), HapFirst.data(), HapSecond.data(),
-                  size, kf, ks, phased, unphased);
+    Get2Hap_HD_LD(k2 > kKnown ? 2 : 1, on_chip, Pop.WorkCodes.data(), Pop.HapFirst.data(),
+                  Pop.HapSecond.data(), size, kf, ks, phased, unphased);
   } else {
-    Get2Hap(ChipPosOnly ? s.NoChipSNP : 0, s.ChipIdx.data(), WorkCodes.data(), HapFirst.data(),
-            HapSecond.data(), size, kf, ks, phased, unphased);
+    Get2Hap(Pop.ChipPosOnly ? s.NoChipSNP : 0, s.ChipIdx.data(), Pop.WorkCodes.data(),
+            Pop.HapFirst.data(), Pop.HapSecond.data(), size, kf, ks, phased, unphased);
   }
 }
 
 void CImpute::PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos) {
-  WorkSimilarity = run->Similarity;
+  Pop.WorkSimilarity = run->Similarity;
   GetSegmData(run);
   if (run->NoSegm == 0) return;
   const int chip_no = chip->SegmChip;
@@ -187,17 +187,17 @@ void CImpute::PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip
     return;
   }
   EnsurePopWork();
-  const size_t no_hit = 2 * static_cast<size_t>(std::max(NoRef, NoChipTgt + LibMat.NoRow)) + 1;
-  HitListA.assign(no_hit, 0);
-  HitListB.assign(no_hit, 0);
-  HitScoreA.assign(no_hit, 0);
-  HitScoreB.assign(no_hit, 0);
+  const size_t no_hit = 2 * static_cast<size_t>(std::max(NoRef, Pop.NoChipTgt + LibMat.NoRow)) + 1;
+  Pop.HitListA.assign(no_hit, 0);
+  Pop.HitListB.assign(no_hit, 0);
+  Pop.HitScoreA.assign(no_hit, 0);
+  Pop.HitScoreB.assign(no_hit, 0);
   FILE* summary = nullptr;
   if (Opt->SaveHapInfoSegm) {
     char name[64];
     snprintf(name, sizeof name, "segm_info_chip%02d_chr%02d.txt", run->SegmChip,
              Opt->Genotype->ChrNo[CurChr]);
-    const std::vector<SSegmInfo>& list = ChrSw[chip_no];
+    const std::vector<SSegmInfo>& list = Pop.ChrSw[chip_no];
     const bool first_window = !list.empty() && run == &list.front();
     summary = OpenSummary(Opt->OutputFolder + name, first_window, *run);
   }
@@ -222,7 +222,7 @@ void CImpute::PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip
       no_cand[static_cast<size_t>(seg)] = s.HapLib.NoCand;
       no_hap[static_cast<size_t>(seg)] = s.HapLib.NoHap;
     }
-    NoSubLevel = 0;
+    Pop.NoSubLevel = 0;
     if (subsegm) MakeSubLevels(s, *run, mode, cut_all, cut_chip, levels);
     for (int i = 1; i <= NoLGI; ++i) {
       const SRecord& rec = *LGI[i].Rec;
@@ -233,8 +233,8 @@ void CImpute::PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip
     }
     FreeHapData(s.HapLib);
     FreeHapData(s.HapLibChip);
-    for (int l = 0; l < NoSubLevel; ++l) levels[l].SegmData.clear();
-    NoSubLevel = 0;
+    for (int l = 0; l < Pop.NoSubLevel; ++l) levels[l].SegmData.clear();
+    Pop.NoSubLevel = 0;
   }
   if (summary != nullptr) {
     for (int v : no_cand) fprintf(summary, "  %6d", v);
@@ -255,10 +255,10 @@ void CImpute::ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, i
   const int ac = rec.Chip;
   const int size = s.NoSNPAll;
   const bool few = Chr[CurChr].NoSNPChip[ac == 0 ? HDChip : ac] < kFewChipSNP;
-  ChipPosOnly = chip_pos && ac != 0 && ac != HDChip;
+  Pop.ChipPosOnly = chip_pos && ac != 0 && ac != HDChip;
   const double g = SegmQuality(s);
   const int threshold = static_cast<int>(254 * g * g);
-  unsigned char* work = WorkCodes.data();
+  unsigned char* work = Pop.WorkCodes.data();
   const unsigned char* row = Gtyp[i] + s.StartSNP;
   const unsigned char* gp = GP[i] + s.StartSNP;
   int unknown1 = 0;
@@ -277,51 +277,55 @@ void CImpute::ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, i
   const bool both_known = k1 > kKnown && k2 > kKnown;
   if (Divide(unphased, phased + 1) > kUnphasedRatio && s.NoChipSNP > kMinChipSNPToPhase &&
       (mode > 0 || run->SegmChip == HDChip)) {
-    char* haps[2] = {HapFirst.data(), HapSecond.data()};
-    ReconstructHaplo_Pop(seg, run, levels, subsegm, haps, phased, few, i, work, Scratch.data());
+    char* haps[2] = {Pop.HapFirst.data(), Pop.HapSecond.data()};
+    ReconstructHaplo_Pop(seg, run, levels, subsegm, haps, phased, few, i, work, Pop.Scratch.data());
     if (mode != 2 && !both_known) MakeAnimalHaps(i, s, k1, k2, phased, unphased);
   }
   if (mode == 2 || both_known) return;
 
-  UnphasedOnly = unphased > 0 && phased == 0 && !IsXMale(rec.Sex);
-  WritePhased = true;
+  Pop.UnphasedOnly = unphased > 0 && phased == 0 && !IsXMale(rec.Sex);
+  Pop.WritePhased = true;
   int r1 = k1 > kKnown ? -2 : -1;
   int r2 = k2 > kKnown ? -2 : -1;
   int n_a = 0;
   int n_b = 0;
   char swap = 0;
-  char* hap_a = HapFirst.data();
-  char* hap_b = HapSecond.data();
+  char* hap_a = Pop.HapFirst.data();
+  char* hap_b = Pop.HapSecond.data();
   const SHapData& lib = s.HapLib;
   if (r1 == -1) {
-    SearchHap(hap_a, HitListA.data(), HitScoreA.data(), r1, &s, n_a, kMaxHits, few, false, true);
-    if (UnphasedOnly && n_a > 1)
-      SearchHapUnPh(work, 0, n_a, n_a, &s, &s, HitListA.data(), HitListA.data(), r1, r2, few);
+    SearchHap(hap_a, Pop.HitListA.data(), Pop.HitScoreA.data(), r1, &s, n_a, kMaxHits, few, false,
+              true);
+    if (Pop.UnphasedOnly && n_a > 1)
+      SearchHapUnPh(work, 0, n_a, n_a, &s, &s, Pop.HitListA.data(), Pop.HitListA.data(), r1, r2,
+                    few);
     if (r1 == -1) {
-      if (phased + unphased == 0 || UnphasedOnly) return;
+      if (phased + unphased == 0 || Pop.UnphasedOnly) return;
       int m = -1;
-      SearchHap(hap_b, HitListB.data(), HitScoreB.data(), m, &s, n_b, kMaxHits, few, false, true);
+      SearchHap(hap_b, Pop.HitListB.data(), Pop.HitScoreB.data(), m, &s, n_b, kMaxHits, few, false,
+                true);
       if (m < 0) return;
       std::swap(hap_a, hap_b);
-      std::swap(HitListA, HitListB);
-      std::swap(HitScoreA, HitScoreB);
+      std::swap(Pop.HitListA, Pop.HitListB);
+      std::swap(Pop.HitScoreA, Pop.HitScoreB);
       std::swap(n_a, n_b);
       swap = 1;
       r1 = m;
       r2 = -1;
     }
   }
-  if (r2 == -1 && !UnphasedOnly) {
+  if (r2 == -1 && !Pop.UnphasedOnly) {
     if (unphased > 0) {
       const char* src = r1 == -2 ? hap_a : lib.Row(r1);
       const unsigned char* on_chip =
-          ChipPosOnly ? ChipSNP[static_cast<size_t>(ac)].data() + s.StartSNP : nullptr;
+          Pop.ChipPosOnly ? ChipSNP[static_cast<size_t>(ac)].data() + s.StartSNP : nullptr;
       for (int p = 0; p < size; ++p)
         if (work[p] == 1 && src[p] != 0 && (on_chip == nullptr || on_chip[p] != 0))
           hap_b[p] = Opposite(src[p]);
     }
     if (swap == 0)
-      SearchHap(hap_b, HitListB.data(), HitScoreB.data(), r2, &s, n_b, kMaxHits, few, false, true);
+      SearchHap(hap_b, Pop.HitListB.data(), Pop.HitScoreB.data(), r2, &s, n_b, kMaxHits, few, false,
+                true);
   }
   if (r2 == -1) {
     if (subsegm && r1 >= 0) SubSegmentPath(i, *run, s, levels, r1, n_a, hap_a, hap_b, swap, few, g);
@@ -331,14 +335,14 @@ void CImpute::ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, i
   const char* fill_a = r1 == -2 ? hap_a : lib.Row(r1);
   const char* fill_b = r2 == -2 ? hap_b : lib.Row(r2);
   const double q1 = r1 == -2 ? g
-                             : MatchQuality(HitScoreA[static_cast<size_t>(r1)], s.Length,
+                             : MatchQuality(Pop.HitScoreA[static_cast<size_t>(r1)], s.Length,
                                             lib.Count[static_cast<size_t>(r1)]);
-  const int score_b = r2 == -2       ? 0
-                      : UnphasedOnly ? HitScoreA[static_cast<size_t>(r2)]
-                                     : HitScoreB[static_cast<size_t>(r2)];
+  const int score_b = r2 == -2           ? 0
+                      : Pop.UnphasedOnly ? Pop.HitScoreA[static_cast<size_t>(r2)]
+                                         : Pop.HitScoreB[static_cast<size_t>(r2)];
   const double q2 =
       r2 == -2 ? g : MatchQuality(score_b, s.Length, lib.Count[static_cast<size_t>(r2)]);
-  PopFillIn(i, fill_a, fill_b, s, run->Overlap, FillBuf.data(), work, swap, q1 * q2);
+  PopFillIn(i, fill_a, fill_b, s, run->Overlap, Pop.FillBuf.data(), work, swap, q1 * q2);
 }
 
 // The second haplotype searched sub-segment by sub-segment: each match
@@ -347,20 +351,20 @@ void CImpute::ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, i
 void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInfo* levels, int e,
                              int n_a, char* hap_a, char* hap_b, char swap, bool few, double g) {
   const int size = s.NoSNPAll;
-  unsigned char* work = WorkCodes.data();
+  unsigned char* work = Pop.WorkCodes.data();
   unsigned char* row = Gtyp[i] + s.StartSNP;
   unsigned char* gp = GP[i] + s.StartSNP;
-  memcpy(SaveCodes.data(), row, static_cast<size_t>(size));
-  memcpy(SaveGP.data(), gp, static_cast<size_t>(size));
+  memcpy(Pop.SaveCodes.data(), row, static_cast<size_t>(size));
+  memcpy(Pop.SaveGP.data(), gp, static_cast<size_t>(size));
   int first = 0;
   int last = -1;
   TrimSegm(first, last, hap_a, s, run.Overlap, kTrimShare, work, false);
   const SRecord& rec = *LGI[i].Rec;
   const bool male_x = IsXMale(rec.Sex);
   const unsigned char* on_chip =
-      ChipPosOnly ? ChipSNP[static_cast<size_t>(rec.Chip)].data() + s.StartSNP : nullptr;
+      Pop.ChipPosOnly ? ChipSNP[static_cast<size_t>(rec.Chip)].data() + s.StartSNP : nullptr;
   int first_fill = -1;
-  for (int l = 0; l < NoSubLevel; ++l) {
+  for (int l = 0; l < Pop.NoSubLevel; ++l) {
     for (SSegmData& sub : levels[l].SegmData) {
       const int d = sub.StartSNP - s.StartSNP;
       const int len = sub.NoSNPAll;
@@ -379,13 +383,13 @@ void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInf
         unphased += c == 1;
       }
       if (1.0 - Divide(unknown1, len) > kKnown && 1.0 - Divide(unknown2, len) > kKnown) continue;
-      const bool kept = UnphasedOnly;
-      WritePhased = true;
+      const bool kept = Pop.UnphasedOnly;
+      Pop.WritePhased = true;
       int m1 = e;
       if (unphased > 0 && phased == 0 && !male_x) {
-        UnphasedOnly = true;
+        Pop.UnphasedOnly = true;
       } else {
-        UnphasedOnly = false;
+        Pop.UnphasedOnly = false;
         if (unphased > 0) {
           const char* src = s.HapLib.Row(e);
           for (int p = d; p < d + len; ++p)
@@ -395,11 +399,11 @@ void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInf
       }
       int m2 = -1;
       int n_b = 0;
-      SearchHap(hap_b + d, HitListB.data(), HitScoreB.data(), m2, &sub, n_b, kMaxHits, few, false,
-                true);
-      if (UnphasedOnly && n_b > 0)
-        SearchHapUnPh(work + d, d, n_a, n_b, &s, &sub, HitListA.data(), HitListB.data(), m1, m2,
-                      few);
+      SearchHap(hap_b + d, Pop.HitListB.data(), Pop.HitScoreB.data(), m2, &sub, n_b, kMaxHits, few,
+                false, true);
+      if (Pop.UnphasedOnly && n_b > 0)
+        SearchHapUnPh(work + d, d, n_a, n_b, &s, &sub, Pop.HitListA.data(), Pop.HitListB.data(), m1,
+                      m2, few);
       const bool fill = m2 >= 0 && phased + unphased > 0;
       if (fill) {
         const char* ca = s.HapLib.Row(m1) + d;
@@ -407,21 +411,21 @@ void CImpute::SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInf
         const bool differ = memcmp(ca, cb, static_cast<size_t>(len)) != 0;
         if (differ && (first_fill < 0 || first_fill == m1)) {
           first_fill = m1;
-          const int score = HitScoreB[static_cast<size_t>(m2)];
+          const int score = Pop.HitScoreB[static_cast<size_t>(m2)];
           const int c = sub.HapLib.Count[static_cast<size_t>(m2)];
-          if (c < SupportCount(score) && c < 2.0 / sub.Density) WritePhased = false;
+          if (c < SupportCount(score) && c < 2.0 / sub.Density) Pop.WritePhased = false;
           const double q = MatchQuality(score, sub.Length, c);
-          PopFillIn(i, ca, cb, sub, run.Overlap, FillBuf.data(), work + d, swap, q * q);
-          WritePhased = true;
+          PopFillIn(i, ca, cb, sub, run.Overlap, Pop.FillBuf.data(), work + d, swap, q * q);
+          Pop.WritePhased = true;
         }
       }
-      UnphasedOnly = kept;
+      Pop.UnphasedOnly = kept;
     }
   }
   for (int p = 0; p < size; ++p) {
     if (p >= first && p <= last) continue;
-    row[p] = SaveCodes[static_cast<size_t>(p)];
-    gp[p] = SaveGP[static_cast<size_t>(p)];
-    work[p] = SaveCodes[static_cast<size_t>(p)];
+    row[p] = Pop.SaveCodes[static_cast<size_t>(p)];
+    gp[p] = Pop.SaveGP[static_cast<size_t>(p)];
+    work[p] = Pop.SaveCodes[static_cast<size_t>(p)];
   }
 }

@@ -85,7 +85,7 @@ void CImpute::SplitChr2Segm() {
   const CMO& opt = *Opt;
   const SChrInfo& chr = Chr[CurChr];
   for (int c = 1; c <= kMaxChip; ++c) {
-    std::vector<SSegmInfo>& list = ChrSw[c];
+    std::vector<SSegmInfo>& list = Pop.ChrSw[c];
     list.clear();
     if (!SNPList->ChipGtyp[c]) continue;
     const int n = chr.NoSNPChip[c];

@@ -147,8 +147,8 @@ class CMerge {
   // Blocks 4 and 5: errors after imputation and the imputation records.
   void EHIPass() {
     std::fill(SNPErr.begin(), SNPErr.end(), 0);
-    Imp.EHISum.assign(static_cast<size_t>(Imp.NoLGI) + 1, SEHIStat{});
-    Imp.EHITotal = SEHIStat{};
+    Imp.Merge.EHISum.assign(static_cast<size_t>(Imp.NoLGI) + 1, SEHIStat{});
+    Imp.Merge.EHITotal = SEHIStat{};
     std::vector<SEHIStat> ehi_chr(static_cast<size_t>(Imp.NoLGI));
     for (int chr = 1; chr <= G.NoChr; ++chr) {
       (void)Errors(chr, kFmtSNPErrAfter);
@@ -156,10 +156,11 @@ class CMerge {
       Files.Records(chr, ehi_chr.data(), ehi_chr.size(), kFmtEHIStat);
       const double w = Imp.Chr[chr].NoSNP;
       for (int a = 1; a <= Imp.NoLGI; ++a)
-        AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w, Imp.EHISum[static_cast<size_t>(a)]);
+        AddEHIRecord(ehi_chr[static_cast<size_t>(a - 1)], w,
+                     Imp.Merge.EHISum[static_cast<size_t>(a)]);
     }
     for (int a = 1; a <= Imp.NoLGI; ++a)
-      FinishEHISum(Imp.NoSNP, Imp.EHISum[static_cast<size_t>(a)], Imp.EHITotal);
+      FinishEHISum(Imp.NoSNP, Imp.Merge.EHISum[static_cast<size_t>(a)], Imp.Merge.EHITotal);
   }
   // Blocks 6 and 7: call statistics of the imputed calls.
   void ImputedPass() {
@@ -273,14 +274,16 @@ void CImpute::PrintReportBlock() const {
   Info("No. SNP                             : %d\n", NoSNP);
   Info("No. chromosomes                     : %d\n", g.NoChr);
   if (opt.FamImpOn) {
-    Info("Heterozygous loci                   : %7.4f%%\n", 100.0 * Divide(EHITotal.Hetero, n));
+    Info("Heterozygous loci                   : %7.4f%%\n",
+         100.0 * Divide(Merge.EHITotal.Hetero, n));
     Info("       uncertain phase              : %7.4f%%\n",
-         100.0 * Divide(EHITotal.UncertainPhase, n));
+         100.0 * Divide(Merge.EHITotal.UncertainPhase, n));
   }
-  const double remaining = opt.PopImpOn ? EHITotal.MissFinal : EHITotal.MissFam;
-  Info("Missing                             : %7.4f%%\n", 100.0 * Divide(EHITotal.MissNoErr, n));
+  const double remaining = opt.PopImpOn ? Merge.EHITotal.MissFinal : Merge.EHITotal.MissFam;
+  Info("Missing                             : %7.4f%%\n",
+       100.0 * Divide(Merge.EHITotal.MissNoErr, n));
   Info("Infered                             : %7.4f%%\n",
-       100.0 * Divide(EHITotal.MissNoErr - remaining, n));
+       100.0 * Divide(Merge.EHITotal.MissNoErr - remaining, n));
   Info("Missing remaining                   : %7.4f%%\n", 100.0 * Divide(remaining, n));
   PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");

@@ -182,7 +182,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
                                                      : EGenoForm::Imputed;
     CodesToChars(codes.data(), NoSNP, form, &line[0]);
 
-    const SEHIStat& e = EHISum[static_cast<size_t>(rec.LGIIdx)];
+    const SEHIStat& e = Merge.EHISum[static_cast<size_t>(rec.LGIIdx)];
     const double miss = opt.PopImpOn ? e.MissFinal : e.MissFam;
     if (added) {
       const int prg = rec.PrgInfo != nullptr ? rec.PrgInfo->PrgList.Count : 0;

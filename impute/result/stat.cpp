@@ -116,7 +116,7 @@ void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
     const SRecord& rec = *node->Rec;
     if (rec.Chip < 1) {
       if (as_read) continue;
-      const SEHIStat& e = EHISum[static_cast<size_t>(rec.LGIIdx)];
+      const SEHIStat& e = Merge.EHISum[static_cast<size_t>(rec.LGIIdx)];
       const double miss = opt.PopImpOn ? e.MissFinal : e.MissFam;
       if (ProgenyCount(rec) < opt.OutputMinFsize || opt.OutputMinCallRate > 1.0 - miss) continue;
     }
