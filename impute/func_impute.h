@@ -121,6 +121,13 @@ class CImpute {
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();
+  // The Mendelian check of every list animal against its parents: remove
+  // takes the calls found wrong out (else they are only counted), after
+  // counts them as the check after imputation, save appends the per-SNP
+  // counts to the result file. Call sites name their arguments:
+  static constexpr bool kRemoveErrors = true;
+  static constexpr bool kBeforeImputation = false, kAfterImputation = true;
+  static constexpr bool kKeepSNPErr = false, kSaveSNPErr = true;
   void RemoveMErr(bool remove, bool after, bool save);
   void RemoveMErr0k();
   void ImputeFromParent();
@@ -129,6 +136,9 @@ class CImpute {
   void InitHaplo_Ped();
   void ReconstructHaplo_Ped();
   void AssignHap();
+  // first: the pass before the added animals are imputed (else the final
+  // one); call sites say kFirstAncPass or kFinalAncPass.
+  static constexpr bool kFirstAncPass = true, kFinalAncPass = false;
   void ImputeFromAnc(bool first);
   void RunBeagle();
   void RunImpute2();
@@ -379,12 +389,17 @@ class CImpute {
   // Column of the named SNP in the chromosome's rows; a name that is not a
   // SNP of the current chromosome stops the run ("not found").
   int OutsideSNPColumn(std::string_view name_token) const;
+  // called_only of the writers below: kCalledSNPsOnly or kEverySNP.
+  static constexpr bool kCalledSNPsOnly = true, kEverySNP = false;
   void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
                             int& no_line) const;
   void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
   void WriteImpute2Map() const;
   void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
                         int& no_line) const;
+  // phase: read the phased haplotypes (kReadPhases) or the genotype
+  // probabilities (kReadGenotypes).
+  static constexpr bool kReadPhases = true, kReadGenotypes = false;
   void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);

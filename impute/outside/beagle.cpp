@@ -114,8 +114,8 @@ void CImpute::RunBeagle() {
   }
   int ref_lines = 0;
   int study_lines = 0;
-  WriteBeagleGenotypes(OutsidePath(kRefFile), refs, false, ref_lines);
-  WriteBeagleGenotypes(OutsidePath(kStudyFile), study, true, study_lines);
+  WriteBeagleGenotypes(OutsidePath(kRefFile), refs, kEverySNP, ref_lines);
+  WriteBeagleGenotypes(OutsidePath(kStudyFile), study, kCalledSNPsOnly, study_lines);
 
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(

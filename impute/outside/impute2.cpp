@@ -124,8 +124,8 @@ void CImpute::RunImpute2() {
   WriteImpute2Map();
   int ref_lines = 0;
   int study_lines = 0;
-  WriteImpute2Gens(OutsidePath(kRefFile), refs, false, ref_lines);
-  WriteImpute2Gens(OutsidePath(kStudyFile), study, true, study_lines);
+  WriteImpute2Gens(OutsidePath(kRefFile), refs, kEverySNP, ref_lines);
+  WriteImpute2Gens(OutsidePath(kStudyFile), study, kCalledSNPsOnly, study_lines);
 
   const SChrInfo& chr = Chr[CurChr];
   const int nn = Opt->Genotype->ChrNo[CurChr];
@@ -137,6 +137,6 @@ void CImpute::RunImpute2() {
               nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
               Opt->ToolOptions.c_str(), nn)});
 
-  ReadImpute2Result(false, study, study_lines);
-  ReadImpute2Result(true, study, study_lines);
+  ReadImpute2Result(kReadGenotypes, study, study_lines);
+  ReadImpute2Result(kReadPhases, study, study_lines);
 }

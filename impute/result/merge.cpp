@@ -136,7 +136,7 @@ class CMerge {
   void AsReadPass() {
     SMErrTotal total = {};
     for (int chr = 1; chr <= G.NoChr; ++chr) {
-      CallStats(chr, kFmtAnimStatAsRead, kFmtSNPStatAsRead, false);
+      CallStats(chr, kFmtAnimStatAsRead, kFmtSNPStatAsRead, kNoConfidences);
       const SMErrTotal t = Errors(chr, kFmtSNPErrBefore);
       total.NoSNPErr[0] += t.NoSNPErr[0];
       total.NoMErr[0] += t.NoMErr[0];
@@ -166,7 +166,8 @@ class CMerge {
   void ImputedPass() {
     std::fill(Anim.begin(), Anim.end(), SSNPStat{});
     std::fill(SNP.begin(), SNP.end(), SSNPStat{});
-    for (int chr = 1; chr <= G.NoChr; ++chr) CallStats(chr, kFmtAnimStatImp, kFmtSNPStatImp, true);
+    for (int chr = 1; chr <= G.NoChr; ++chr)
+      CallStats(chr, kFmtAnimStatImp, kFmtSNPStatImp, kWithConfidences);
   }
   // Block 9: changes to the calls as read, summed per genotyped animal.
   std::vector<SGAltered> GAPass() {
@@ -185,7 +186,9 @@ class CMerge {
     }
     return totals;
   }
-  // The statistics files of the records read so far.
+  // The statistics files of the records read so far (the calls as read, or
+  // the imputed ones).
+  static constexpr bool kAsRead = true, kImputed = false;
   void SaveStats(bool as_read) {
     for (size_t j = 0; j < SNP.size(); ++j) SNP[j].NoMendelErr = SNPErr[j];
     Imp.SaveAnimStat(Anim.data(), as_read);
@@ -195,6 +198,8 @@ class CMerge {
   void CloseAll() { Files.CloseAll(); }
 
  private:
+  // with_gp: the blocks hold the confidence sums too.
+  static constexpr bool kWithConfidences = true, kNoConfidences = false;
   void CallStats(int chr, EFormatError anim_err, EFormatError snp_err, bool with_gp) {
     Files.Tag(chr, kTagAnimStat, anim_err);
     Files.Records(chr, AnimChr.data(), AnimChr.size(), anim_err);
@@ -237,11 +242,11 @@ void CImpute::ReadChrStat() {
   CMerge merge(*this);
   merge.AsReadPass();
   if (opt.NoPedFile > 0) PrintErrorBlock(MErrTotal);
-  merge.SaveStats(true);
+  merge.SaveStats(CMerge::kAsRead);
   merge.EHIPass();
   PrintReportBlock();
   merge.ImputedPass();
-  merge.SaveStats(false);
+  merge.SaveStats(CMerge::kImputed);
   SaveHaploGeno(merge.Streams());
   if (opt.ImpVsOrg) SaveGA(merge.GAPass().data());
   merge.CloseAll();

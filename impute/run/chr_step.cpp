@@ -226,7 +226,7 @@ void CImpute::RunFamilySteps() {
   const int max_trim = MaxTrimSNP;
   TrimSegmFam = 0.1;
   MaxTrimSNP = 8;
-  ImputeFromAnc(true);
+  ImputeFromAnc(kFirstAncPass);
   if (Opt->Genotype->GIList.NoAdded > 0) {
     ImputeFromPrg(true, MinNprgImp);
     RemoveMErr0k();
@@ -241,8 +241,8 @@ void CImpute::RunFamilySteps() {
   }
   TrimSegmFam = trim_segm;
   MaxTrimSNP = max_trim;
-  ImputeFromAnc(false);
-  RemoveMErr(true, true, false);
+  ImputeFromAnc(kFinalAncPass);
+  RemoveMErr(kRemoveErrors, kAfterImputation, kKeepSNPErr);
 }
 
 // Exactly one second stage: an outside program, nothing, the random fill or
@@ -273,7 +273,7 @@ void CImpute::DoChr(int chr) {
   if (opt.PopImpOn) SplitChr2Segm();
   AllocChrWork();
   WriteChrStat1(ReadWorkFile());
-  RemoveMErr(true, false, true);
+  RemoveMErr(kRemoveErrors, kBeforeImputation, kSaveSNPErr);
 
   ShapeRows(GPMat, NoLGI + 1, NoSNPChr);
   GP = GPMat.Row;
@@ -289,7 +289,7 @@ void CImpute::DoChr(int chr) {
   if (opt.FamImpOn) RunFamilySteps();
   RunSecondStage();
   RemoveMErr0k();
-  RemoveMErr(opt.RemoveMErrOn, true, true);
+  RemoveMErr(opt.RemoveMErrOn, kAfterImputation, kSaveSNPErr);
   // One count of the final rows gives both the missing rates (in the
   // EHISTAT block) and the ANIMSTAT and SNPSTAT blocks that follow it.
   const SChrCallCount final_counts = CountChrCalls();
