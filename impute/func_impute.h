@@ -138,8 +138,11 @@ class CImpute {
   void AssignHap();
   // first: the pass before the added animals are imputed (else the final
   // one); call sites say kFirstAncPass or kFinalAncPass.
+  // trim: how accepted segments are trimmed in this pass (the one-argument
+  // form uses trim_segm_fam and MaxTrimSNP).
   static constexpr bool kFirstAncPass = true, kFinalAncPass = false;
   void ImputeFromAnc(bool first);
+  void ImputeFromAnc(bool first, SSegmTrim trim);
   void RunBeagle();
   void RunImpute2();
   void RunPedImpute();

@@ -119,7 +119,7 @@ void JudgeSegment(CImpute& imp, int start, int end, int count, int min_inf, doub
     ClearStretch(imp, start, end, 1, -1, cleared);
     return;
   }
-  const int trim = std::min(MyRound(count * imp.TrimSegmFam), imp.MaxTrimSNP);
+  const int trim = std::min(MyRound(count * imp.Fam.Trim.Share), imp.Fam.Trim.MaxSNP);
   int from = start;
   int to = end;
   if (trim > 0 && start != 0) {
@@ -382,9 +382,12 @@ void ParentPass(CImpute& imp) {
 
 }  // namespace
 
-void CImpute::ImputeFromAnc(bool first) {
+void CImpute::ImputeFromAnc(bool first) { ImputeFromAnc(first, {TrimSegmFam, MaxTrimSNP}); }
+
+void CImpute::ImputeFromAnc(bool first, SSegmTrim trim) {
   FitFamilyWork();
   Fam.FirstPass = first;
+  Fam.Trim = trim;
   Fam.CrossOver.reserve(static_cast<size_t>(NoSNPChr));
   const int no_chip = SNPList->NoChip;
   std::vector<int> chips(static_cast<size_t>(no_chip) + 1);

@@ -14,6 +14,13 @@
 
 #include "support/func_matrix.h"
 
+// How much an accepted ancestor or half-sib segment loses at each end: the
+// share of its informative SNPs, at most MaxSNP of them.
+struct SSegmTrim {
+  double Share = 0.0;
+  int MaxSNP = 0;
+};
+
 struct SFamilyWork {
   SMatrix_char MErrMat;                    // conflict rows, lgi_idx 0..N (the checks)
   std::vector<std::int32_t> SNPErr;        // per SNP: errors of one check
@@ -46,6 +53,7 @@ struct SFamilyWork {
   };
   std::vector<SCrossOver> CrossOver;  // of one GetHapAnc call; room for every SNP
   bool FirstPass = false;             // first or final ancestor pass
+  SSegmTrim Trim;                     // trim of accepted segments in this pass
   int AncDepth = 0;                   // current depth of TraceAnc
   double SegmMinLen = 0.0;            // current minimum segment length (map units)
   int SegmMinInf = 0;                 // current minimum informative SNPs

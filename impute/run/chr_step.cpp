@@ -24,6 +24,10 @@ namespace {
 
 using geno::kMissing;
 
+// The first ancestor pass, run before the added animals are imputed, trims
+// its segments by a fixed rule of its own instead of trim_segm_fam.
+constexpr SSegmTrim kFirstAncPassTrim = {0.1, 8};
+
 // Confidence of the calls as they stand: 255 for a call (0..4), else 0.
 // Returns the number of codes 5 or more (those given 0).
 int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
@@ -222,11 +226,7 @@ void CImpute::RunFamilySteps() {
   ReconstructHaplo_Ped();
   AssignHap();
 
-  const double trim_segm = TrimSegmFam;
-  const int max_trim = MaxTrimSNP;
-  TrimSegmFam = 0.1;
-  MaxTrimSNP = 8;
-  ImputeFromAnc(kFirstAncPass);
+  ImputeFromAnc(kFirstAncPass, kFirstAncPassTrim);
   if (Opt->Genotype->GIList.NoAdded > 0) {
     ImputeFromPrg(true, MinNprgImp);
     RemoveMErr0k();
@@ -239,8 +239,6 @@ void CImpute::RunFamilySteps() {
     ReconstructHaplo_Ped();
     AssignHap();
   }
-  TrimSegmFam = trim_segm;
-  MaxTrimSNP = max_trim;
   ImputeFromAnc(kFinalAncPass);
   RemoveMErr(kRemoveErrors, kAfterImputation, kKeepSNPErr);
 }
