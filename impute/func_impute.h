@@ -131,6 +131,9 @@ class CImpute {
   void RemoveMErr(bool remove, bool after, bool save);
   void RemoveMErr0k();
   void ImputeFromParent();
+  // added: the pass over the added animals only (kAddedAnimalsPass), or the
+  // one over every parent (kEveryParentPass).
+  static constexpr bool kAddedAnimalsPass = true, kEveryParentPass = false;
   void ImputeFromPrg(bool added, int min_nprg);
   void InitCHaplo(int min_nprg);
   void InitHaplo_Ped();
@@ -263,6 +266,9 @@ class CImpute {
   void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
   void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
   static void FreeHapData(SHapData& lib);
+  // chip_pos: an animal off the HD chip has its haplotypes read at its own
+  // chip's positions only (kOwnChipPositions).
+  static constexpr bool kOwnChipPositions = true;
   void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
   // Pieces of the population stage.
   bool FamilyPhaseUntrusted(int i) const;
@@ -339,6 +345,12 @@ class CImpute {
   // Fill-and-verify of one animal from allele rows first and second (0
   // unknown, 1, 2): candidates tested against the parents and the animal's
   // progeny; windows with too many rejections are undone.
+  // Named arguments: a filled heterozygote stays unphased (kKeepUnphased)
+  // or takes its phase from the rows (kPhaseFills); one known side of a
+  // missing call gives a half-known code (kHalfCalls) or nothing
+  // (kFullCallsOnly).
+  static constexpr bool kKeepUnphased = true, kPhaseFills = false;
+  static constexpr bool kHalfCalls = true, kFullCallsOnly = false;
   void FillIn(int animal, bool male, char* first, char* second, bool keep_unphased,
               bool half_calls);
   // Adds the progeny's transmitted alleles to PrgAllele[0] and [1] over the

@@ -360,7 +360,8 @@ void ClearSides(CImpute& imp) {
 void FillFromSides(CImpute& imp, int a, bool half_calls) {
   const bool male = family::IsMale(*imp.LGI[a].Rec);
   if (imp.IsChrX && male) imp.Fam.AlleleRow[0] = imp.Fam.AlleleRow[1];
-  imp.FillIn(a, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(), false, half_calls);
+  imp.FillIn(a, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(),
+             CImpute::kPhaseFills, half_calls);
   imp.EHI[static_cast<size_t>(a)].MissFam = family::MissShare(imp.Gtyp[a], imp.NoSNPChr);
 }
 

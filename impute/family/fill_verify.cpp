@@ -155,7 +155,7 @@ void CImpute::ImputeFromParent() {
       first[k] = family::AlleleOf(from_sire[k], 0);
       second[k] = family::AlleleOf(from_dam[k], 0);
     }
-    FillIn(a, male, first, second, true, false);
+    FillIn(a, male, first, second, kKeepUnphased, kFullCallsOnly);
     stat.MissFam = family::MissShare(Gtyp[a], n);
   }
 }

@@ -165,7 +165,8 @@ bool FillParent(CImpute& imp, int b, bool added, int min_prg) {
     imp.Fam.AlleleRow[0][static_cast<size_t>(k)] = 0;
     imp.Fam.AlleleRow[1][static_cast<size_t>(k)] = 0;
   }
-  imp.FillIn(b, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(), true, false);
+  imp.FillIn(b, male, imp.Fam.AlleleRow[0].data(), imp.Fam.AlleleRow[1].data(),
+             CImpute::kKeepUnphased, CImpute::kFullCallsOnly);
   imp.EHI[static_cast<size_t>(b)].MissFam = family::MissShare(row, n);
   if (rec.Chip == 0) family::ForEachPrg(list, [&](int p) { imp.InitHaploOne(p, b, male ? 0 : 1); });
   return false;

@@ -125,7 +125,7 @@ void CImpute::RunChipWindows(int c) {
     const bool subsegm = w.NoSNP >= Subsegm[c];
     if (w.NoSNP <= kMaxModeOneWindow) {
       PopMode = 1;
-      PopImpute(&w, &w, subsegm, true);
+      PopImpute(&w, &w, subsegm, kOwnChipPositions);
       continue;
     }
     int t = 0;
@@ -139,7 +139,7 @@ void CImpute::RunChipWindows(int c) {
     pseudo.Overlap = w.Overlap;
     pseudo.Similarity = w.Similarity;
     PopMode = 2;
-    PopImpute(&pseudo, &w, subsegm, true);
+    PopImpute(&pseudo, &w, subsegm, kOwnChipPositions);
   }
   PopMode = 1;
 }

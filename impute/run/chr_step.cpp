@@ -219,7 +219,7 @@ void CImpute::SetFinalMissRates(const SChrCallCount& counts) {
 void CImpute::RunFamilySteps() {
   ImputeFromParent();
   InitCHaplo(MinNprgImp);
-  ImputeFromPrg(false, MinNprgImp);
+  ImputeFromPrg(kEveryParentPass, MinNprgImp);
   RemoveMErr0k();
   for (int a = 1; a <= NoLGI; ++a) DropPhase(Gtyp[a], NoSNPChr);
   InitHaplo_Ped();
@@ -228,7 +228,7 @@ void CImpute::RunFamilySteps() {
 
   ImputeFromAnc(kFirstAncPass, kFirstAncPassTrim);
   if (Opt->Genotype->GIList.NoAdded > 0) {
-    ImputeFromPrg(true, MinNprgImp);
+    ImputeFromPrg(kAddedAnimalsPass, MinNprgImp);
     RemoveMErr0k();
     for (int a = 1; a <= NoLGI; ++a) {
       EHI[static_cast<size_t>(a)].SwitchSire = -1;
