@@ -87,7 +87,7 @@ void CPreScan::BuildTables() {
 
 void CPreScan::ScanFile(const std::string& file_name) {
   FILE* f = Myfopen(file_name.c_str(), "r");
-  CheckLineEnds(f, file_name.c_str());
+  CheckLineEnds(f, file_name.c_str(), "genotype file");
   if (MO.DataFormat != aipl_format) SkipFirstNonEmptyLine(f);
   bool chip_seen_in_file[kNoChipEntry] = {};
   SGenoFileShape shape;

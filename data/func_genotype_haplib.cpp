@@ -11,6 +11,7 @@
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
+#include "data/func_genotype_read.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_haplib_section.h"
 #include "support/func_gcompress.h"
@@ -135,6 +136,7 @@ void CGenotype::ReadHapLib() {
     const char* fname = lib_name.c_str();
     FILE* f = Myfopen(fname, "r");
     Info("\"%s\"\n", fname);
+    CheckLineEnds(f, fname, "haplotype library file");
     int max_len = 0;
     const int n = NoWordInFirstNonEmptyLine(f, max_len);
     if (n > kMaxLibSNP) Abort("Cannot read more than %d SNP!\n", kMaxLibSNP);
@@ -167,11 +169,18 @@ void CGenotype::ReadHapLib() {
       WriteInt32(static_cast<std::int32_t>(c.Offset.size()), c.File);
       if (!c.Offset.empty()) Myfwrite(c.Offset.data(), sizeof(int), c.Offset.size(), c.File);
     }
+    const auto kept = [&chr] {
+      std::int64_t sum = 0;
+      for (size_t i = 1; i < chr.size(); ++i) sum += chr[i].NoHap;
+      return sum;
+    };
+    const std::int64_t kept_before = kept();
     std::string line;
     int line_no = 1;  // the names' line
     while (Myfgets(line, f)) {
       ++line_no;
-      if (static_cast<int>(line.size()) < n)
+      // A line of another length would give its alleles to the wrong names.
+      if (static_cast<int>(line.size()) != n)
         Abort("Line %d of haplotype library file \"%s\" has %d characters; %d expected.\n", line_no,
               fname, static_cast<int>(line.size()), n);
       for (int i = 1; i <= NoChr; ++i) {
@@ -195,6 +204,8 @@ void CGenotype::ReadHapLib() {
       WriteInt32(kHapLibEndMark, c.File);
     }
     fclose(f);
+    if (kept() == kept_before)
+      Warn("Warning: No usable haplotype in haplotype library file \"%s\".\n", fname);
   }
 
   bool same = true;

@@ -79,8 +79,9 @@ class CGenoLineCursor {
 // the first data line of aipl) and rewinds f. A carriage return followed by
 // more text on that line stops the run naming the file: with old Mac line
 // ends the whole file is one line, which would be taken as a header alone or
-// as one animal.
-void CheckLineEnds(FILE* f, const char* file_name);
+// as one animal. `kind` names the sort of file in the message ("genotype
+// file").
+void CheckLineEnds(FILE* f, const char* file_name, const char* kind);
 
 // Converts the call characters at s up to the first separator (or end) into
 // genotype codes and returns their number. Default: '0', '1', '2', '5' give

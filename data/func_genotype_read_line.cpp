@@ -64,7 +64,7 @@ bool CGenoLineReader::Next(FILE* f) {
   return true;
 }
 
-void CheckLineEnds(FILE* f, const char* file_name) {
+void CheckLineEnds(FILE* f, const char* file_name, const char* kind) {
   bool visible = false;  // the line holds a visible character
   bool cr = false;       // a carriage return came on this line
   for (int c = fgetc(f); c != EOF; c = fgetc(f)) {
@@ -75,10 +75,8 @@ void CheckLineEnds(FILE* f, const char* file_name) {
       cr = true;
     } else if (static_cast<signed char>(c) > ' ') {
       if (cr)
-        Abort(
-            "Carriage return inside a line of genotype file (\"%s\"); lines must end with a "
-            "line feed.\n",
-            file_name);
+        Abort("Carriage return inside a line of %s (\"%s\"); lines must end with a line feed.\n",
+              kind, file_name);
       visible = true;
     }
   }

@@ -3,6 +3,7 @@
 // work files, the head and the time rule of the "Parentage" block.
 #include "parentage/func_parentagetest.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -159,14 +160,13 @@ void CParentTest::ChooseSNPFromFile() {
   }
   fclose(f);
 
-  std::vector<char*> table(names.size());
-  for (size_t i = 0; i < names.size(); ++i) table[i] = names[i].data();
-  const int n = static_cast<int>(table.size());
-  if (n > 1) QSortID(table.data(), 0, n - 1);
+  // Sorted as strings: the names differ in length, so they cannot be swapped
+  // in place as fixed-size texts.
+  std::sort(names.begin(), names.end());
   const CGenotype& g = *Opt->Genotype;
   for (int i = 0; i < g.NoSNP; ++i) {
     SSNPInfo* s = g.SNPMap[static_cast<size_t>(i)];
-    if (IDBinarySearch(table.data(), n, s->Name) >= 0) PTSNP.push_back(s);
+    if (std::binary_search(names.begin(), names.end(), std::string(s->Name))) PTSNP.push_back(s);
   }
   if (static_cast<int>(PTSNP.size()) < no_line)
     Warn("Remark: Parentage test will be based on %d SNP.\n", static_cast<int>(PTSNP.size()));

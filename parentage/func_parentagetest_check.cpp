@@ -40,6 +40,7 @@ void CParentTest::CheckParents() {
   MismatchRec.clear();
   MismatchFlag.assign(static_cast<size_t>(NoLGI) + 1, 0);
   int no_mismatch = 0;
+  int no_untested = 0;  // genotyped parent, but no locus called in both
   for (int t = 1; t <= NoPTTarget; ++t) {
     const int p_idx = PTTargetList[static_cast<size_t>(t)];
     SRecord* p = LGI[p_idx].Rec;
@@ -57,6 +58,7 @@ void CParentTest::CheckParents() {
         const parentage::SPackedRow pr = PackedRow(r->LGIIdx);
         const int opposite = parentage::OppositeScan(pp, pr, mask, Packed.NoWord, NoPTSNP);
         const int compared = parentage::FullCount(pp, pr, mask, Packed.NoWord).Compared;
+        if (compared == 0) ++no_untested;
         if (Divide(opposite, compared) <= ErtMm) continue;
         ++no_mismatch;
         m.NoCompared = compared;
@@ -78,6 +80,9 @@ void CParentTest::CheckParents() {
   } else {
     Info("%-46s: %d\n", "No. progeny-parent mismatches", 0);
   }
+  // Such a link passes unseen: say how many there are.
+  if (no_untested > 0)
+    Warn("%-46s: %d\n", "Warning: No. progeny-parent links not tested", no_untested);
   MyFlush();
 }
 

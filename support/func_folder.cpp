@@ -34,26 +34,36 @@ void CollapseSlashRuns(std::string& path) {
   path.swap(out);
 }
 
+// A level that exists: false, after a message, when it cannot hold the run.
+bool CheckLevel(const std::string& level, const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) {
+    Warn("Error - Output destination [%s] exists, but is not a directory!\n", level.c_str());
+    return false;
+  }
+  if ((st.st_mode & S_IWUSR) == 0 || (st.st_mode & S_IXUSR) == 0) {
+    Warn("Error - Do not have permission to create files in [%s]\n", level.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Checks one existing level, or makes it; false after a message.
 bool MakeOrCheckLevel(const std::string& level, int folder_perm) {
   struct stat st;
-  if (stat(level.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
-      Warn("Error - Output destination [%s] exists, but is not a directory!\n", level.c_str());
-      return false;
-    }
-    if ((st.st_mode & S_IWUSR) == 0 || (st.st_mode & S_IXUSR) == 0) {
-      Warn("Error - Do not have permission to create files in [%s]\n", level.c_str());
-      return false;
-    }
-    return true;
-  }
+  if (stat(level.c_str(), &st) == 0) return CheckLevel(level, st);
   int err = errno;
   if (err == ENOENT) {
     // mkdir honours the umask, so the exact permission is set afterwards.
     const mode_t perm = static_cast<mode_t>(folder_perm);
-    if (mkdir(level.c_str(), perm) == 0 && chmod(level.c_str(), perm) == 0) return true;
-    err = errno;
+    if (mkdir(level.c_str(), perm) == 0) {
+      if (chmod(level.c_str(), perm) == 0) return true;
+      err = errno;
+    } else {
+      err = errno;
+      // Another run made it since the check: it is an existing level, and
+      // the folder's lock then tells which run has it.
+      if (err == EEXIST && stat(level.c_str(), &st) == 0) return CheckLevel(level, st);
+    }
   }
   Warn("Error - There is a problem with creating directory [%s]; %s.\n", level.c_str(),
        strerror(err));

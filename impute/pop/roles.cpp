@@ -119,7 +119,9 @@ void CImpute::GetRefFromFiles() {
     const std::string& name = opt.RefFiles[static_cast<size_t>(k)];
     FILE* f = Myfopen(name.c_str(), "r");
     std::string line;
+    bool any = false;
     while (Myfgets(line, f)) {
+      any = true;
       std::istringstream words(line);
       std::string id;
       while (words >> id) {
@@ -140,6 +142,7 @@ void CImpute::GetRefFromFiles() {
       }
     }
     fclose(f);
+    if (!any) Warn("Warning: \"%s\" is empty.\n", name.c_str());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/options_e2e_support.h"
+#include "tests/support/fault_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -19,8 +20,10 @@ namespace {
 using options_e2e::AfterBanner;
 using options_e2e::CopyFixtureData;
 using tolvane_test::ListDir;
+using tolvane_test::PreloadFault;
 using tolvane_test::ReadFile;
 using tolvane_test::RunTolvane;
+using tolvane_test::RunTolvaneUnder;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
@@ -167,6 +170,34 @@ TEST(FolderLock, RunStartedDuringARunIsRefusedAndTheFirstCompletes) {
   for (const std::string& name : names) {
     if (name == "report.txt" || name == "a.ctr") continue;
     EXPECT_EQ(ReadFile(dir / ("r_a/" + name)), ReadFile(ref / ("r_a/" + name))) << name;
+  }
+}
+
+// Two first runs into a new folder: the one that finds the folder made
+// between its look and its mkdir (the shim makes and locks it there, as the
+// other run would) stops as at a busy folder. A level above the folder made
+// that way is simply used.
+TEST(FolderLock, SecondOfTwoFirstRunsIntoANewFolderFindsItBusy) {
+  struct Case {
+    const char* folder;
+    const char* race;  // the level the other run makes first
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"mix", "mix", 1, "Error - Output destination [mix/] is in use by another run.\n"},
+      {"top/mix", "top", 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    CopyFixtureData(dir.path());
+    WriteFile(dir / "a.ctr", Statements("genotypes.txt", "snp_info.txt") + "output_folder = \"" +
+                                 c.folder + "\";\n");
+    const auto r = RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_RACE=" + std::string(c.race)),
+                                   "a.ctr", dir.path());
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.folder;
+    EXPECT_EQ(r.err, c.err) << c.folder;
+    EXPECT_EQ(r.out.find("Completed.") != std::string::npos, c.exit_code == 0) << c.folder;
   }
 }
 

@@ -148,6 +148,44 @@ TEST(ParentageRun, CorrectedPedigreeReadsBackWithoutTheConflicts) {
   }
 }
 
+// A recorded parent that shares no called locus with its progeny (here the
+// low-density animal L1 and its parents, on chips without a common SNP)
+// cannot be tested: the links are counted in one warning, on the screen and
+// in the report.
+TEST(ParentageRun, LinksWithoutASharedLocusAreCountedInAWarning) {
+  TempDir dir;
+  RunSetup s;
+  s.map = "map_disjoint_chips.txt";
+  s.geno = "geno_disjoint_chips.txt";
+  s.statements = "parentage_test /exit;";
+  const tolvane_test::RunResult r = RunParentage(dir, s);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The fixture's three mismatches are between animals of the first chip.
+  const std::string warnings =
+      "Warning: No. progeny-parent mismatches        : 3\n"
+      "Warning: No. progeny-parent links not tested  : 2\n";
+  EXPECT_EQ(r.err, warnings);
+  const std::string report = ReadFile(dir / "out/report.txt");
+  EXPECT_NE(report.find(warnings), std::string::npos) << report;
+}
+
+// SNP names of different lengths in the SNP list (here a long one the map
+// lacks before a short one the map has) are sorted without writing past
+// either name.
+TEST(ParentageRun, SNPListWithNamesOfDifferentLengths) {
+  TempDir dir;
+  WriteFile(dir / "s.txt", Fixture("snp_list_names_of_two_lengths.txt"));
+  RunSetup s;
+  s.statements = "parentage_test /chip = \"s.txt\" /exit;";
+  const tolvane_test::RunResult r = RunParentage(dir, s);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Remark: Parentage test will be based on 1 SNP.\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(ParentageBlock(r.out).find("No. SNP                                       : 1\n"),
+            std::string::npos)
+      << r.out;
+}
+
 struct StopCase {
   const char* name;
   std::string statements;

@@ -27,7 +27,9 @@ const std::string kDataDir = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/pop/
 RunResult RunFixture(const TempDir& dir, const std::string& statements) {
   for (const char* name :
        {"ped_three_generations.txt", "snp_two_chips.txt", "geno_two_chips.txt", "haplib_three.txt",
-        "haplib_three_diplotype.txt", "ref_not_hd.txt", "target_unknown.txt"})
+        "haplib_three_diplotype.txt", "haplib_name_missing.txt", "haplib_cr_only.txt",
+        "haplib_empty.txt", "haplib_foreign_names.txt", "ids_empty.txt", "ref_not_hd.txt",
+        "target_unknown.txt"})
     WriteFile(dir / name, ReadFile(kDataDir + name));
   WriteFile(dir / "run.ctr",
             "ped_file = \"ped_three_generations.txt\";\n"
@@ -37,6 +39,9 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
                 statements);
   return RunTolvane({"run.ctr", "-o"}, dir.path());
 }
+
+// What every run of the fixture says on standard error.
+const std::string kFixtureErr = "Warning: Maximum change in original genotypes : 50%\n\n";
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
   const size_t a = text.find(from);
@@ -92,6 +97,19 @@ TEST(PopRun, ReferenceFileNamingANonHDAnimalWarnsAndIgnoresIt) {
             "D1                             2           0\n");
 }
 
+// An empty list of reference or target animals is said, the same way for
+// both.
+TEST(PopRun, EmptyReferenceOrTargetFileWarns) {
+  for (const char* keyword : {"ref", "target"}) {
+    TempDir dir;
+    const RunResult r = RunFixture(dir, std::string(keyword) + " = \"ids_empty.txt\";\n");
+    ASSERT_EQ(r.exit_code, 0) << keyword << r.err;
+    const std::string warning = "Warning: \"ids_empty.txt\" is empty.\n";
+    EXPECT_EQ(r.err, warning + kFixtureErr) << keyword;
+    EXPECT_NE(ReadFile(dir / "out/report.txt").find(warning), std::string::npos) << keyword;
+  }
+}
+
 TEST(PopRun, TargetFileWithAnUnknownIDStops) {
   TempDir dir;
   const RunResult r = RunFixture(dir, "target = \"target_unknown.txt\";\n");
@@ -124,6 +142,63 @@ TEST(PopRun, HaplotypeLibraryBlockInBothForms) {
     EXPECT_NE(block.find(c.block), std::string::npos) << block;
     EXPECT_NE(r.out.find("+ Haplotype library\n"), std::string::npos);
   }
+}
+
+// A library whose lines do not fit its name line is refused before any of
+// its alleles is given to the wrong SNP: a name line that lacks a name
+// makes every haplotype line one character too long, and with carriage
+// returns alone the whole file is one line.
+TEST(PopRun, LibraryWhoseLinesDoNotFitItsNamesStops) {
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"haplib_name_missing.txt",
+       "Line 2 of haplotype library file \"haplib_name_missing.txt\" has 7 characters; 6 "
+       "expected.\n"},
+      {"haplib_cr_only.txt",
+       "Carriage return inside a line of haplotype library file (\"haplib_cr_only.txt\"); lines "
+       "must end with a line feed.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunFixture(dir, "hap_lib_file = \"" + std::string(c.file) + "\";\n");
+    EXPECT_EQ(r.exit_code, 1) << c.file;
+    EXPECT_EQ(r.err, tolvane_test::AbortOutput(c.message)) << c.file;
+    EXPECT_EQ(r.out.find("No. haplotypes read"), std::string::npos) << c.file;
+  }
+}
+
+// A library that gives no haplotype is said on the screen and in the report;
+// the run goes on without it.
+TEST(PopRun, LibraryWithoutAUsableHaplotypeWarns) {
+  struct Case {
+    const char* statement;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"hap_lib_file = \"haplib_empty.txt\";\n", "haplib_empty.txt"},
+      {"hap_lib_file = \"haplib_foreign_names.txt\";\n", "haplib_foreign_names.txt"},
+      {"hap_lib_file = \"haplib_three.txt\" /diplotype;\n", "haplib_three.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunFixture(dir, c.statement);
+    ASSERT_EQ(r.exit_code, 0) << c.file << r.err;
+    const std::string warning =
+        "Warning: No usable haplotype in haplotype library file \"" + std::string(c.file) + "\".\n";
+    EXPECT_EQ(r.err, warning + kFixtureErr) << c.file;
+    const std::string report = ReadFile(dir / "out/report.txt");
+    EXPECT_NE(report.find(warning + "No. haplotypes read from haplotype library file(s) :  0\n"),
+              std::string::npos)
+        << report;
+  }
+  // A library with haplotypes says nothing of the kind.
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "hap_lib_file = \"haplib_three.txt\";\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, kFixtureErr);
 }
 
 }  // namespace

@@ -8,26 +8,9 @@
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
+#include "tests/fuzz/fuzz_run_support.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/unit/geno_support.h"
-
-namespace {
-
-void ReadBothPasses(CMO& mo) {
-  CGenotype& g = *mo.Genotype;
-  g.Initialize(&mo);
-  g.ReadSNPInfo();
-  g.FilterSNPByUser();
-  mo.Ped->ReadPedigreeAndRecode(mo.NoPedFile, mo.PedFiles, mo.DataFormat);
-  mo.GetNoGtypAnim();
-  g.Rec = mo.Ped->Rec;
-  g.FilterSNP();
-  g.SortSNPChrPos();
-  g.GetChrInfo();
-  g.ReadGenotype();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string map_path = [] {
@@ -45,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mo.OutputFolder = fuzz_support::Folder();
     mo.Ped = new CPed();
     mo.Genotype = new CGenotype();
-    fuzz_support::RunReader([&] { ReadBothPasses(mo); });
+    fuzz_support::RunReader([&] { fuzz_run::ReadData(mo); });
     mo.FreeMem();
   }
   return 0;

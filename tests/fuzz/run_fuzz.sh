@@ -37,7 +37,8 @@ cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCMAKE_BUILD_TYPE=RelWi
   -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF > /dev/null
 cmake --build "$BUILD" -j "$JOBS" --target fuzz_targets > /dev/null
 
-# Seeds of each target, from the fixtures of its reader.
+# Seeds of each target, from the fixtures of its reader and its own seeds in
+# tests/fuzz/seeds/<target>/.
 seeds_of() {
   case "$1" in
     fuzz_ctrfile) ls tests/data/lex/*.ctr tests/data/options/*.ctr examples/*.ctr ;;
@@ -45,6 +46,9 @@ seeds_of() {
     fuzz_snpinfo) ls tests/data/snpmap/map_*.txt tests/data/ped/snp_*.txt tests/data/options/snp_info.txt ;;
     fuzz_genotype) ls tests/data/geno/geno_*.txt ;;
     fuzz_outside) ls tests/data/outside/results/* ;;
+    fuzz_haplib) ls tests/fuzz/seeds/fuzz_haplib/* tests/data/pop/haplib_*.txt ;;
+    fuzz_idlist) ls tests/fuzz/seeds/fuzz_idlist/* tests/data/pop/ref_*.txt tests/data/pop/target_*.txt ;;
+    fuzz_ptsnplist) ls tests/fuzz/seeds/fuzz_ptsnplist/* ;;
   esac 2> /dev/null || true
 }
 

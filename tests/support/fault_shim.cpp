@@ -11,12 +11,18 @@
 //                                      file whose path ends with <suffix> opens
 //                                      <path> instead (a file changed between
 //                                      two reads)
+//   TOLVANE_FAULT_RACE=<suffix>        a folder whose path ends with
+//                                      <suffix> is made, and locked, by
+//                                      "another run" just before the
+//                                      program's own mkdir of it (two runs
+//                                      into a new folder)
 //
 // The full disk is /dev/full put under the file's descriptor; the file itself
 // is created, so the program sees its own name in the folder.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +131,20 @@ int fchmod(int fd, mode_t mode) {
   using FchmodFn = int (*)(int, mode_t);
   static FchmodFn real = reinterpret_cast<FchmodFn>(dlsym(RTLD_NEXT, "fchmod"));
   return real(fd, mode);
+}
+
+// The lock's descriptor stays open to the end of the process, as the other
+// run would hold it.
+int mkdir(const char* path, mode_t mode) {
+  using MkdirFn = int (*)(const char*, mode_t);
+  static MkdirFn real = reinterpret_cast<MkdirFn>(dlsym(RTLD_NEXT, "mkdir"));
+  if (EndsWith(path, getenv("TOLVANE_FAULT_RACE")) && real(path, 0700) == 0) {
+    using OpenFn = int (*)(const char*, int, ...);
+    static OpenFn real_open = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+    const int fd = real_open(path, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  }
+  return real(path, mode);
 }
 
 size_t fwrite(const void* ptr, size_t size, size_t n, FILE* stream) {
