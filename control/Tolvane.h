@@ -43,6 +43,11 @@ class CMO {
   void CheckParam2();
   void CheckParam3();
   void CheckParam4();
+  // The outside program in use must be a readable regular file in the
+  // working directory, executable unless it goes to the Java command; aborts
+  // naming it and the folder otherwise. Run before the output folder is
+  // made or emptied.
+  void CheckOutsideProgramFile() const;
   int GetNoGtypAnim();
   void Run();
   void BackupCtrFile(const char* ctr_file_name);

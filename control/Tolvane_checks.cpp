@@ -1,7 +1,14 @@
 // The options checked against each other and against the data, at four points
 // of the run: at the end of reading (before anything exists on disk), after
 // the SNP info file, after the genotype pre-scan, after the genotype files.
-// After the last check the options are final.
+// After the last check the options are final. The outside program's file is
+// checked with the inputs, before the output folder is touched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "control/Tolvane.h"
@@ -136,6 +143,28 @@ void CMO::CheckParam1() {
     SavePp = false;
     PseudoPedOn = false;
   }
+}
+
+void CMO::CheckOutsideProgramFile() const {
+  const SOutsideProgram program = OutsideProgram(*this);
+  if (program.File == nullptr) return;
+  std::string reason;
+  struct stat st;
+  if (stat(program.File, &st) != 0) {
+    reason = strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? strerror(EISDIR) : "Not a regular file";
+  } else if (access(program.File, R_OK) != 0) {
+    reason = strerror(errno);
+  } else if (program.Executable && access(program.File, X_OK) != 0) {
+    reason = errno == EACCES ? "Not executable" : strerror(errno);
+  } else {
+    return;
+  }
+  char cwd[PATH_MAX];
+  const char* dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+  Abort("Cannot run %s: program file [%s] in the working directory [%s]; %s\n", program.Word,
+        program.File, dir, reason.c_str());
 }
 
 void CMO::CheckParam2() {

@@ -147,6 +147,7 @@ int TolvaneMain(int argc, char** argv) {
   if (mo.OutputFolder.empty()) GetOutPutFolderName(cl.ctr_file_name.c_str(), mo.OutputFolder);
   std::vector<std::string> keep_files = mo.CtrInputFiles;
   keep_files.push_back(cl.ctr_file_name);
+  mo.CheckOutsideProgramFile();
   if (!MyMkTree(mo.OutputFolder, cl.folder_mode, keep_files, mo.InputFilesInForce())) {
     mo.FreeMem();
     return 1;

@@ -132,6 +132,11 @@ class CGenotype {
   void SortSNPID_Idx(int lo, int hi);
   // snp_idx of the SNP with this name, -1 when none.
   int BinarySearchSNPID_Idx(const char* name) const;
+  // The report's row head of chromosome index k: its number, then " (Sex) "
+  // or blanks. Without a pedigree the sex chromosome's row ends with
+  // SexUnknownNote(k) (empty for every other row).
+  void PrintChrHead(int k) const;
+  const char* SexUnknownNote(int k) const;
 
   // ---- genotypes, haplotype libraries and progeny records
   void ReadGenotype();

@@ -42,6 +42,17 @@ void CGenotype::GetChrInfo() {
   PrintChrBlock();
 }
 
+void CGenotype::PrintChrHead(int k) const {
+  Info("%-3d", ChrNo[k]);
+  Info("%s", k == ChrX ? " (Sex) " : "       ");
+}
+
+// Sexes come from a pedigree file only; without one no animal is taken as
+// hemizygous on the sex chromosome, and its rows say so.
+const char* CGenotype::SexUnknownNote(int k) const {
+  return k == ChrX && ChrX > 0 && Opt->NoPedFile == 0 ? "  (sexes unknown: no pedigree)" : "";
+}
+
 void CGenotype::PrintChrBlock() const {
   const int no_chip = SNPList.NoChip;
   PrintLineText(kReportWidth, '-', stdout, rptfp, "Chromosome");
@@ -51,11 +62,10 @@ void CGenotype::PrintChrBlock() const {
   Info("\n");
   double total_mb = 0.0;
   for (int k = 1; k <= NoChr; ++k) {
-    Info("%-3d", ChrNo[k]);
-    Info("%s", k == ChrX ? " (Sex) " : "       ");
+    PrintChrHead(k);
     Info(" %8.2f", Chr[k].LengthMb);
     for (int c = 1; c <= no_chip; ++c) Info(" %10d", Chr[k].NoSNPChip[c]);
-    Info("\n");
+    Info("%s\n", SexUnknownNote(k));
     total_mb += Chr[k].LengthMb;
   }
   Info("%-10s %8.2f", "Overall", total_mb);

@@ -224,9 +224,8 @@ void CGenotype::ReadHapLib() {
     Info("%-10s %8s %s\n", "Chr", "No. Hap", "No. SNP");
     for (int i = 1; i <= NoChr; ++i) {
       const SLibChr& c = chr[static_cast<size_t>(i)];
-      Info("%-3d", ChrNo[i]);
-      Info("%s", i == ChrX ? " (Sex) " : "       ");
-      Info(" %8d %8d\n", c.NoHap, static_cast<int>(c.Offset.size()));
+      PrintChrHead(i);
+      Info(" %8d %8d%s\n", c.NoHap, static_cast<int>(c.Offset.size()), SexUnknownNote(i));
     }
   } else {
     Info("  %d\n", NoChr > 0 ? chr[1].NoHap : 0);

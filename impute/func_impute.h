@@ -46,6 +46,16 @@ struct SChrInfo;
 struct SRecord;
 struct SLGI;
 
+// The outside program in use: its file name in the working directory, the
+// word of the progress lines, and whether the file itself is run (Beagle's
+// file goes to the Java command instead); null names when none is in use.
+struct SOutsideProgram {
+  const char* File = nullptr;
+  const char* Word = nullptr;
+  bool Executable = false;
+};
+SOutsideProgram OutsideProgram(const CMO& opt);
+
 // Copies src to dst byte for byte, giving dst the permission bits of src
 // whatever the umask. Done in-process, so no file or folder name ever
 // reaches a shell. A source that cannot be read copies nothing: a missing
@@ -185,8 +195,15 @@ class CImpute {
   int CurChr = 0;    // chromosome index 1..NoChr
   int NoSNPChr = 0;  // its SNP count
   bool IsChrX = false;
+  // Sexes come from a pedigree file. Without one every record reads 'm',
+  // which says nothing: no animal is then hemizygous on the sex chromosome.
+  bool SexKnown = true;
   // A male (sex 'm') on the sex chromosome: one copy of it, hemizygous calls.
-  bool IsXMale(char sex) const { return IsChrX && sex == 'm'; }
+  bool IsXMale(char sex) const { return IsChrX && SexKnown && sex == 'm'; }
+  // The same for chromosome index chr, whichever chromosome is current.
+  bool IsHemizygous(int chr, char sex) const {
+    return ChrX > 0 && chr == ChrX && SexKnown && sex == 'm';
+  }
   bool CheckParent = false;
 
   int ChrX = 0;    // index of the sex chromosome, 0 = none

@@ -151,6 +151,9 @@ class CParentTest {
   // parent check and corrected pedigree
   void CountMissing();
   void CheckParents();
+  // With /remove_conflict off and imputation to follow: the warning that the
+  // no_mismatch (> 0) mismatching links stay and feed imputation.
+  void WarnKeptMismatches(int no_mismatch) const;
   void CutConflicts();
   void WritePedigree() const;
   void RemoveWorkFiles() const;

@@ -77,6 +77,7 @@ void CParentTest::CheckParents() {
   }
   if (no_mismatch > 0) {
     Warn("%-46s: %d\n", "Warning: No. progeny-parent mismatches", no_mismatch);
+    WarnKeptMismatches(no_mismatch);
   } else {
     Info("%-46s: %d\n", "No. progeny-parent mismatches", 0);
   }
@@ -84,6 +85,16 @@ void CParentTest::CheckParents() {
   if (no_untested > 0)
     Warn("%-46s: %d\n", "Warning: No. progeny-parent links not tested", no_untested);
   MyFlush();
+}
+
+// Mismatching links left in place feed the family fills (and the parents'
+// share of the population fill) with a wrong parent's calls.
+void CParentTest::WarnKeptMismatches(int no_mismatch) const {
+  if (RemoveConflict || ExitAfterTest || !(Opt->FamImpOn || Opt->PopImpOn)) return;
+  Warn(
+      "Warning: Imputation fills the progeny of the %d mismatches from their recorded parents; "
+      "\"parentage_test /remove_conflict;\" cuts those links.\n",
+      no_mismatch);
 }
 
 // Every mismatch link is cut: the current and the pseudo parent become the

@@ -74,8 +74,9 @@ void CheckInputFile(const char* path);
 // Next non-blank line, trimmed, into buf (at most n - 1 characters with its
 // line feed, else aborts). At end of file returns with feof(f) set.
 void Myfgets(char* buf, int n, FILE* f);
-// Same rules on a line of any length; returns false at end of file.
-bool Myfgets(std::string& line, FILE* f);
+// Same rules on a line of any length; returns false at end of file. Every
+// line read, blank ones too, adds one to *lines_read when it is given.
+bool Myfgets(std::string& line, FILE* f, int* lines_read = nullptr);
 void SkipFirstNonEmptyLine(FILE* f);
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
 // The system's error number behind the error flag of a write stream. The

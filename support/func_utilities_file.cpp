@@ -143,7 +143,7 @@ void Myfgets(char* buf, int n, FILE* f) {
   }
 }
 
-bool Myfgets(std::string& line, FILE* f) {
+bool Myfgets(std::string& line, FILE* f, int* lines_read) {
   // Reused from line to line: genotype lines run to many megabytes. The line
   // is taken by the length read, so a NUL byte stays in its line instead of
   // cutting it and joining the rest to the next line.
@@ -157,6 +157,7 @@ bool Myfgets(std::string& line, FILE* f) {
       if (ferror(f) || !feof(f)) Abort("fread: Error reading from file.\n");
       return false;
     }
+    if (lines_read != nullptr) ++*lines_read;
     line.assign(buf, static_cast<size_t>(got));
     TrimLeftRight(line);
     if (!line.empty()) return true;

@@ -21,6 +21,12 @@ using geno::IsCall;
 inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
 inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
 
+// On the sex chromosome a son has no X of his sire: he is no evidence for
+// a male parent's calls there (nor they for his).
+inline bool CarriesNoXOf(const CImpute& imp, const SRecord& prg, const SRecord& parent) {
+  return imp.IsXMale(parent.Sex) && IsMale(prg);
+}
+
 // The allele of a call given the haplotype it came from (source 1 or 2), 0
 // when none: homozygous calls give theirs, phased ones need a source (3
 // paternal 1, 4 paternal 2). The allele from the parent on side (0 sire, 1

@@ -29,15 +29,18 @@ constexpr int kMinHDPrgAddedParent = 12;  // HD progeny an added parent needs to
 
 // FillIn's progeny test at SNP k, with the candidate written in the row:
 // true when too many progeny blame it. Added progeny that blame it are put
-// on the erase list instead of counting.
+// on the erase list instead of counting. A male's sons on the sex
+// chromosome neither blame nor back his candidate.
 bool PrgReject(CImpute& imp, int animal, bool male, int k) {
   const SRecord& rec = *imp.LGI[animal].Rec;
   const bool hd_only = rec.Chip == imp.HDChip;
   int typed = 0;
   int blaming = 0;
   family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
-    const int chip = imp.LGI[p].Rec->Chip;
+    const SRecord& prg = *imp.LGI[p].Rec;
+    const int chip = prg.Chip;
     if (hd_only && chip != imp.HDChip) return;
+    if (family::CarriesNoXOf(imp, prg, rec)) return;
     const int call = imp.Gtyp[p][k];
     if (call >= kMissing) return;
     ++typed;

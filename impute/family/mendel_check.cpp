@@ -187,10 +187,10 @@ class CMErrCheck {
     int* conflicting = imp_.Fam.SNPCount[1].data();
     std::fill(typed, typed + n_, 0);
     std::fill(conflicting, conflicting + n_, 0);
-    const bool x_male = imp_.IsChrX && male;
+    const SRecord& rec = *imp_.LGI[g].Rec;
     const int own = OwnCode(male);
-    family::ForEachPrg(family::PrgListOf(*imp_.LGI[g].Rec), [&](int p) {
-      if (x_male && family::IsMale(*imp_.LGI[p].Rec)) return;
+    family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
+      if (family::CarriesNoXOf(imp_, *imp_.LGI[p].Rec, rec)) return;
       const unsigned char* row = imp_.Gtyp[p];
       const char* code = imp_.Fam.MErrMat.Row[p];
       for (int k = 0; k < n_; ++k) {
@@ -312,9 +312,9 @@ namespace {
 // The progeny of added animal h that its check examines, into Fam.WorkList.
 void ExaminedPrg(CImpute& imp, int h) {
   imp.Fam.WorkList.clear();
-  const bool x_male = imp.IsXMale(imp.LGI[h].Rec->Sex);
-  family::ForEachPrg(family::PrgListOf(*imp.LGI[h].Rec), [&](int p) {
-    if (x_male && family::IsMale(*imp.LGI[p].Rec)) return;
+  const SRecord& rec = *imp.LGI[h].Rec;
+  family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
+    if (family::CarriesNoXOf(imp, *imp.LGI[p].Rec, rec)) return;
     imp.Fam.WorkList.push_back(p);
   });
 }

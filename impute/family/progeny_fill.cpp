@@ -33,14 +33,13 @@ constexpr double kSNPConflictShare = 0.07;  // of the selected, conflicting at a
 void SelectPrg(CImpute& imp, int b) {
   imp.Fam.WorkList.clear();
   const SRecord& rec = *imp.LGI[b].Rec;
-  const bool x_male = imp.IsXMale(rec.Sex);
   for (int pass = 0; pass < 2; ++pass)
     family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
       const SRecord& prg = *imp.LGI[p].Rec;
       const bool on_hd = prg.Chip == imp.HDChip;
       if (static_cast<int>(imp.Fam.WorkList.size()) >= kMaxSelected) return;
       if ((pass == 0) != on_hd || prg.Chip <= 0) return;
-      if (x_male && family::IsMale(prg)) return;
+      if (family::CarriesNoXOf(imp, prg, rec)) return;
       imp.Fam.WorkList.push_back(p);
     });
 }

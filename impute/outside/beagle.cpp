@@ -119,7 +119,7 @@ void CImpute::RunBeagle() {
 
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(
-      Opt->OutputFolder,
+      Opt->OutputFolder, "Beagle", nn,
       {Format("%s beagle.jar unphased=genotypes_ref_chr%02d.txt "
               "unphased=genotypes_ld_chr%02d.txt markers=marker_chr%02d.txt missing=5 "
               "out=Tolvane %s > report_chr%02d.txt",

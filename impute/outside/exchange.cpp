@@ -2,6 +2,8 @@
 // exchange files, the shell commands run in the output folder, the result
 // files read line by line with checked token counts, the study animals and
 // the SNP lookup of result lines.
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/outside/outside.h"
+#include "support/func_folder.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
@@ -60,18 +63,46 @@ void ChangeDirectory(const std::string& dir) {
 
 }  // namespace
 
-void RunInFolder(const std::string& folder, const std::vector<std::string>& commands) {
+void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno) {
+  if (status == -1) {
+    Warn("Warning: %s could not be started on chromosome %d; %s.\n", program, chr_no,
+         strerror(start_errno));
+  } else if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    Abort("%s was killed by signal %d (%s) on chromosome %d.\n", program, sig, strsignal(sig),
+          chr_no);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    Warn("Warning: %s ended with exit status %d on chromosome %d.\n", program, WEXITSTATUS(status),
+         chr_no);
+  }
+}
+
+void RunInFolder(const std::string& folder, const char* program, int chr_no,
+                 const std::vector<std::string>& commands) {
   const std::string start = WorkingDirectory();
   ChangeDirectory(folder);
   // The commands share the inherited screen streams: nothing buffered may be
   // written twice or out of order.
   MyFlush();
   fflush(stderr);
-  for (const std::string& command : commands) {
+  // Whatever the programs create in the folder is as private as the run's
+  // own files; folders they make keep the execute bits they need.
+  const mode_t user_mask = umask(static_cast<mode_t>(0777 & ~FolderPermission(OutputPermission)));
+  int program_status = 0;
+  int program_errno = 0;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    // exec: the shell becomes the program, so that its own end (a signal
+    // above all) is what system() reports, not the shell's.
+    const std::string command = i == 0 ? "exec " + commands[i] : commands[i];
     const int status = system(command.c_str());
-    (void)status;
+    if (i == 0) {
+      program_status = status;
+      program_errno = errno;
+    }
   }
+  umask(user_mask);
   ChangeDirectory(start);
+  if (!commands.empty()) JudgeProgramEnd(program, chr_no, program_status, program_errno);
 }
 
 CResultFile::CResultFile(const std::string& path) : path_(path), f_(Myfopen(path.c_str(), "r")) {}
@@ -82,7 +113,7 @@ CResultFile::~CResultFile() {
 
 bool CResultFile::NextLine() {
   tokens_.clear();
-  if (!Myfgets(line_, f_)) return false;
+  if (!Myfgets(line_, f_, &line_no_)) return false;
   size_t at = 0;
   const size_t n = line_.size();
   while (at < n) {

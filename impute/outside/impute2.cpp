@@ -130,7 +130,7 @@ void CImpute::RunImpute2() {
   const SChrInfo& chr = Chr[CurChr];
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(
-      Opt->OutputFolder,
+      Opt->OutputFolder, "IMPUTE2", nn,
       {Format("./impute2 -m chr%02d.map -g chr%02d_study.gens -g_ref chr%02d_ref.gens "
               "-o chr%02d_study.imp -int %d %d -allow_large_regions %s > "
               "report_chr%02d.txt",

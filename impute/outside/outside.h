@@ -28,12 +28,21 @@ class CExchangeFile {
   FILE* f_ = nullptr;
 };
 
-// Runs each command through the shell with `folder` as working directory and
-// returns to the directory it was started from, whatever the commands do.
-// A working directory that cannot be found, entered or re-entered stops the
-// run with a message naming it. The commands' exit statuses are not used:
-// only their result files count.
-void RunInFolder(const std::string& folder, const std::vector<std::string>& commands);
+// Runs the outside program `program` (its name in messages) of chromosome
+// chr_no: commands[0] starts it, later commands only unpack its results. Each
+// runs through the shell with `folder` as working directory, under a umask
+// that lets no file get more than the chmod permission, and the run returns
+// to the directory it was started from, whatever the commands do. A working
+// directory that cannot be found, entered or re-entered stops the run with a
+// message naming it. The program killed by a signal stops the run; its
+// non-zero exit status is a warning, and the result files then decide. The
+// later commands' statuses are not used.
+void RunInFolder(const std::string& folder, const char* program, int chr_no,
+                 const std::vector<std::string>& commands);
+// How a program that system() reported with `status` ended: a signal stops
+// the run, a non-zero exit status gives a warning, and so does no start at
+// all (status -1, start_errno the reason).
+void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno);
 
 // A result file of an outside program, read line by line (blank lines are
 // skipped); the current line is split into tokens. Opening requires the file
@@ -56,6 +65,8 @@ class CResultFile {
   // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
   // `what`) came back.
   void RequireComplete(int got, int sent, const char* what) const;
+  // The number of the current line in the file, blank lines counted.
+  int LineNo() const { return line_no_; }
   // Removes the file (after it is read); the stream is closed first.
   void Remove();
 
@@ -63,6 +74,7 @@ class CResultFile {
   std::string path_;
   FILE* f_ = nullptr;
   std::string line_;
+  int line_no_ = 0;
   std::vector<std::string_view> tokens_;
 };
 
@@ -84,6 +96,9 @@ unsigned char Impute2PhaseCode(unsigned char code, int h1, int h2);
 char PedImputeChar(unsigned char code);
 // '0'/'7' -> 0, '1'/'8' -> 1, '2'/'9' -> 2, anything else -> 5.
 unsigned char PedImputeCode(char c);
+// The characters a PedImpute result may hold: those handed over (0, 1, 2 and
+// the missing 5) and the filled 7, 8 and 9.
+bool IsPedImputeChar(char c);
 
 // Whole-token conversions: false unless the entire token is the number.
 bool ParseInt(std::string_view token, int& value);

@@ -3,6 +3,8 @@
 // "./pedimpute" run in the output folder, then the filled genotypes read
 // back. Phase is neither handed over nor read back; only genotype codes
 // change, and every exchange file stays in the output folder.
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +63,20 @@ unsigned char PedImputeCode(char c) {
   }
 }
 
+bool IsPedImputeChar(char c) { return c != '\0' && strchr("0125789", c) != nullptr; }
+
 }  // namespace outside
+
+namespace {
+
+// A result character as the message shows it: itself when printable, else
+// its byte value.
+std::string ShownChar(char c) {
+  if (isgraph(static_cast<unsigned char>(c)) != 0) return std::string(1, c);
+  return Format("\\x%02X", static_cast<unsigned char>(c));
+}
+
+}  // namespace
 
 // "ped.NN" (every pedigree record with its current parents), "markers.NN",
 // "genotypes.NN" (the animals of rows: references, then study animals) and
@@ -100,10 +115,14 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
 
 // "geno_filled.NN": lines of an animal code, an integer not used and at
 // least NoSNPChr genotype characters. A line of another form, a code that is
-// no animal or a short string stops the run; animals without a genotype row
-// are skipped. Every animal of rows must come back.
+// no animal or a short string stops the run, and so do a genotyped animal
+// that was not sent (its row would be overwritten) and a character that is no
+// call of the exchange; pedigree animals without a genotype row are skipped.
+// Every animal of rows must come back.
 void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
   outside::CResultFile in(OutsidePath(kResultFile));
+  std::vector<char> sent(static_cast<size_t>(NoLGI) + 1, 0);
+  for (int a : rows) sent[static_cast<size_t>(a)] = 1;
   std::vector<char> back(static_cast<size_t>(NoLGI) + 1, 0);
   while (in.NextLine()) {
     in.RequireTokens(3);
@@ -115,9 +134,20 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
       in.FormatError();
     const int a = Rec[code].LGIIdx;
     if (a < 1 || a > NoLGI) continue;
+    if (sent[static_cast<size_t>(a)] == 0)
+      Abort("Line %d of \"%s\": animal \"%s\" was not sent.\n", in.LineNo(), in.Path().c_str(),
+            Rec[code].ID);
     unsigned char* row = Gtyp[a];
-    for (int k = 0; k < NoSNPChr; ++k)
-      row[k] = outside::PedImputeCode(t[2][static_cast<size_t>(k)]);
+    for (int k = 0; k < NoSNPChr; ++k) {
+      const char c = t[2][static_cast<size_t>(k)];
+      if (!outside::IsPedImputeChar(c))
+        Abort(
+            "Line %d of \"%s\": animal \"%s\" has the call \"%s\" at SNP \"%s\"; 0, 1, 2, 5, "
+            "7, 8 or 9 expected.\n",
+            in.LineNo(), in.Path().c_str(), Rec[code].ID, ShownChar(c).c_str(),
+            SNPMap[Chr[CurChr].FirstSNP + k]->Name);
+      row[k] = outside::PedImputeCode(c);
+    }
     back[static_cast<size_t>(a)] = 1;
   }
   int got = 0;
@@ -132,7 +162,7 @@ void CImpute::RunPedImpute() {
   rows.insert(rows.end(), study.begin(), study.end());
   WritePedImputeInput(rows);
   const int nn = Opt->Genotype->ChrNo[CurChr];
-  outside::RunInFolder(Opt->OutputFolder,
+  outside::RunInFolder(Opt->OutputFolder, "PedImpute", nn,
                        {Format("./pedimpute < param.%02d > report.%02d", nn, nn)});
   ReadPedImputeResult(rows);
 }

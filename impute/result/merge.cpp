@@ -206,7 +206,7 @@ class CMerge {
     size_t p = 0;
     for (const SGINode* node = G.GIList.Head; node != nullptr && p < Anim.size();
          node = node->Next, ++p) {
-      const bool hemizygous = chr == Imp.ChrX && node->Rec->Sex == 'm';
+      const bool hemizygous = Imp.IsHemizygous(chr, node->Rec->Sex);
       AddAnimRecord(AnimChr[p], hemizygous, with_gp, Anim[p]);
     }
     const SChrInfo& c = Imp.Chr[chr];

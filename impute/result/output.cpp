@@ -129,7 +129,7 @@ void CImpute::MakeHapLines(const SRecord& rec, const unsigned char* codes, std::
   first.assign(static_cast<size_t>(NoSNP), '5');
   second.assign(static_cast<size_t>(NoSNP), '5');
   for (int chr = 1; chr <= Opt->Genotype->NoChr; ++chr) {
-    const bool male_x = chr == ChrX && rec.Sex == 'm';
+    const bool male_x = IsHemizygous(chr, rec.Sex);
     const int lo = Chr[chr].FirstSNP;
     const int hi = lo + Chr[chr].NoSNP;
     for (int j = lo; j < hi; ++j) {

@@ -124,7 +124,7 @@ void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {
     const SCallShares c = CallShares(s);
     const float call5 = static_cast<float>(Divide(NoSNP - c.N, NoSNP));
     const float homo = c.Call[0] + c.Call[2];
-    const double alleles = rec.Sex == 'm' && ChrX > 0 ? 2.0 * NoSNP - x_snps : 2.0 * NoSNP;
+    const double alleles = IsHemizygous(ChrX, rec.Sex) ? 2.0 * NoSNP - x_snps : 2.0 * NoSNP;
     const float miss_allele = static_cast<float>(Divide(s.MissAllele, alleles));
     fprintf(f, "%-30s %6d  %8.6f %8.6f %8.6f %8.6f %8.6f %14.6f", rec.ID, rec.Chip, c.Call[0],
             c.Call[1], c.Call[2], call5, homo, miss_allele);
@@ -144,7 +144,7 @@ void CImpute::SaveSNPStat(const SSNPStat* stat, bool as_read) {
   int p = 0;
   for (const SGINode* node = g.GIList.Head; node != nullptr && p < no_genotyped;
        node = node->Next, ++p)
-    males += node->Rec->Sex == 'm';
+    males += IsHemizygous(ChrX, node->Rec->Sex);
 
   fprintf(f, "Stats are calculated on %d individuals. * missing loci ignored.\n", no_genotyped);
   fprintf(f, "%-50s %-3s %-10s %-8s %-8s %-8s %-8s %-8s %-8s %s\n", "SNPID", "Chr", "Pos", "Call0*",

@@ -16,20 +16,6 @@
 
 namespace {
 
-// The outside program in use: its file name in the working directory and the
-// word of the progress lines; null names when none is in use.
-struct SOutsideProgram {
-  const char* File = nullptr;
-  const char* Word = nullptr;
-};
-
-SOutsideProgram OutsideProgram(const CMO& opt) {
-  if (opt.RunBeagleOn) return {"beagle.jar", "beagle"};
-  if (opt.RunImpute2On) return {"impute2", "impute2"};
-  if (opt.RunPedImputeOn) return {"pedimpute", "pedimpute"};
-  return {};
-}
-
 // Reference (PopRole 3) and target (PopRole 2) animals, males apart.
 struct SRoleCounts {
   int Ref = 0;
@@ -62,6 +48,13 @@ const char* MethodText(const CMO& opt) {
 }
 
 }  // namespace
+
+SOutsideProgram OutsideProgram(const CMO& opt) {
+  if (opt.RunBeagleOn) return {"beagle.jar", "beagle", false};
+  if (opt.RunImpute2On) return {"impute2", "impute2", true};
+  if (opt.RunPedImputeOn) return {"pedimpute", "pedimpute", true};
+  return {};
+}
 
 void CopyFileKeepMode(const std::string& src, const std::string& dst) {
   const int in = open(src.c_str(), O_RDONLY);
@@ -113,6 +106,7 @@ void CImpute::Initialize(CMO* cmo) {
   NoSNP = g->NoSNP;
   NoLGI = g->GIList.Count;
   ChrX = g->ChrX;
+  SexKnown = cmo->NoPedFile > 0;
   HDChip = g->HDChip;
   Rec = cmo->Ped->Rec;
   LGI = cmo->Ped->LGI;

@@ -348,6 +348,45 @@ TEST_F(ImputeRunE2E, ReportAndComparisonAgreeWithTheImputedGenotypes) {
   EXPECT_TRUE(chip_of.empty());
 }
 
+// The "Chromosome" block's line of chromosome 30 in a run's standard output.
+std::string SexChrLine(const std::string& out) {
+  const size_t at = out.find("\n30  (Sex) ");
+  if (at == std::string::npos) return "";
+  return out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+}
+
+// Without a pedigree the sexes are unknown: no animal is hemizygous on the
+// sex chromosome, so its heterozygous calls as read are all kept, the
+// statistics count two alleles there for every animal, and the report's
+// sex-chromosome line says why.
+TEST_F(ImputeRunE2E, WithoutPedigreeNoAnimalIsHemizygousOnTheSexChromosome) {
+  WriteFile(*dir_ / "no_ped.ctr",
+            "genotype_file = \"genotypes_chip1.txt\" \"genotypes_chip2.txt\";\n"
+            "snp_info_file = \"snp_map.txt\" /chrx = 30;\noutput_folder = \"no_ped\";\n"
+            "turnoff_pop;\n");
+  const auto r = RunTolvane({"no_ped.ctr", "-o"}, dir_->path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Population pop = Input();
+  int x_het = 0;
+  for (Animal& a : pop.Animals) {
+    for (size_t j = 0; j < pop.Map.size(); ++j)
+      x_het += !a.Male && pop.Map[j].Chr == 30 && ClassOf(a.Calls[j]) == 1;
+    a.Male = false;
+  }
+  ASSERT_GT(x_het, 100) << "the females' heterozygous calls on the sex chromosome";
+  const auto out = [&](const std::string& name) { return ReadFile(*dir_ / ("no_ped/" + name)); };
+  EXPECT_EQ(out("genotypes_imp.txt"), ExpectedGenotypes(pop));
+  EXPECT_EQ(out("stat_anim.txt"), ExpectedAnimStat(pop));
+  EXPECT_EQ(out("stat_snp.txt"), ExpectedSNPStat(pop));
+  EXPECT_EQ(out("stat_snp_imp.txt"), ExpectedSNPStat(pop));
+  const std::string line = SexChrLine(r.out);
+  ASSERT_FALSE(line.empty()) << r.out;
+  EXPECT_EQ(line.substr(line.size() - 30), "  (sexes unknown: no pedigree)");
+  EXPECT_NE(out("report.txt").find(line + "\n"), std::string::npos);
+  const std::string with_ped = SexChrLine(run_->out);
+  EXPECT_EQ(with_ped, line.substr(0, line.size() - 30)) << "with a pedigree the line has no note";
+}
+
 // The outputs of a run are inputs of the next: the same genotypes again.
 TEST_F(ImputeRunE2E, OutputsAreAcceptedAsInputs) {
   TempDir second;

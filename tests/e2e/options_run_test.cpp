@@ -4,6 +4,7 @@
 // steps between the two (data, imputation) add their own blocks; only the
 // opening and the closing of the report are compared here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -126,6 +127,12 @@ TEST(OptionsRun, FilesBlockListsTheInputFilesInForce) {
   for (const Case& c : cases) {
     TempDir dir;
     CopyFixtureData(dir.path());
+    // The outside programs' files are checked at the start; no chromosome
+    // of the fixture has study animals, so they are never run.
+    for (const char* program : {"impute2", "pedimpute"}) {
+      WriteFile(dir / program, "#!/bin/sh\n");
+      chmod((dir / program).c_str(), 0700);
+    }
     WriteFile(
         dir / "a.ctr",
         "genotype_file = \"genotypes.txt\";\nsnp_info_file = \"snp_info.txt\";\n" + c.statements);

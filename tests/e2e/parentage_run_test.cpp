@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/abort_text_support.h"
+#include "tests/support/parentage_warning_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -120,6 +121,46 @@ TEST(ParentageRun, FilesAndBlockAreByteExact) {
       EXPECT_NE(name.substr(0, 2), "tg") << name;
       EXPECT_NE(name.substr(0, 3), "pt_") << name;
     }
+  }
+}
+
+// Mismatching links that stay feed imputation: right after the count the
+// run warns so, on standard error and in the report, unless
+// /remove_conflict cuts them or no imputation follows.
+TEST(ParentageRun, KeptMismatchesWarnThatImputationFillsFromThem) {
+  const std::string count = "Warning: No. progeny-parent mismatches        : 3\n";
+  const std::string kept = tolvane_test::KeptMismatchWarning(3);
+  EXPECT_EQ(kept,
+            "Warning: Imputation fills the progeny of the 3 mismatches from their recorded "
+            "parents; \"parentage_test /remove_conflict;\" cuts those links.\n");
+  const struct {
+    const char* statements;
+    bool warns;
+  } cases[] = {
+      {"", true},
+      {"turnoff_fam;", true},
+      {"turnoff_pop;", true},
+      {"parentage_test /remove_conflict;", false},
+      {"parentage_test /exit;", false},
+      {"turnoff_fam;\nturnoff_pop;", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    RunSetup s;
+    s.statements = c.statements;
+    const tolvane_test::RunResult r = RunParentage(dir, s);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_NE(r.err.find(count), std::string::npos) << r.err;
+    const std::string report = ReadFile(dir / "out/report.txt");
+    if (c.warns) {
+      EXPECT_NE(r.err.find(count + kept), std::string::npos) << r.err;
+      EXPECT_NE(report.find(count + kept), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(r.err.find("Imputation fills"), std::string::npos) << r.err;
+      EXPECT_EQ(report.find("Imputation fills"), std::string::npos);
+    }
+    EXPECT_EQ(tolvane_test::WithoutMismatchWarning(r.err).find("mismatches"), std::string::npos);
   }
 }
 

@@ -201,4 +201,31 @@ TEST(PopRun, LibraryWithoutAUsableHaplotypeWarns) {
   EXPECT_EQ(r.err, kFixtureErr);
 }
 
+// A library whose third haplotype is missing on chromosome 2 gives a table
+// of haplotypes per chromosome. Chromosome 2 is the sex chromosome: without
+// a pedigree its row says the sexes are unknown, with one it does not.
+TEST(PopRun, HaplotypeLibraryTableMarksTheSexChromosome) {
+  for (const bool with_ped : {false, true}) {
+    SCOPED_TRACE(with_ped ? "pedigree" : "no pedigree");
+    TempDir dir;
+    WriteFile(dir / "snp.txt",
+              "SNPID Chr Pos Chip1\na1 1 1000000 1\na2 1 2000000 2\na3 1 3000000 3\n"
+              "b1 2 1000000 4\nb2 2 2000000 5\nb3 2 3000000 6\n");
+    WriteFile(dir / "geno.txt", "ID Chip Calls\nA 1 012012\nB 1 112200\nC 1 000222\n");
+    WriteFile(dir / "lib.txt", "a1 a2 a3 b1 b2 b3\n111111\n222222\n121555\n");
+    WriteFile(dir / "ped.txt", "ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\nC A B F\n");
+    WriteFile(dir / "run.ctr", std::string(with_ped ? "ped_file = \"ped.txt\";\n" : "") +
+                                   "snp_info_file = \"snp.txt\" /chrx = 2;\n"
+                                   "genotype_file = \"geno.txt\";\nhap_lib_file = \"lib.txt\";\n"
+                                   "output_folder = \"out\";\nparentage_test /off;\n");
+    const RunResult r = RunTolvane({"run.ctr", "-o"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string table = Between(r.out, "No. haplotypes read from", "\n-");
+    const std::string note = with_ped ? "" : "  (sexes unknown: no pedigree)";
+    EXPECT_NE(table.find("\n1                 3        3\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n2   (Sex)         2        3" + note + "\n"), std::string::npos)
+        << table;
+  }
+}
+
 }  // namespace

@@ -58,6 +58,9 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
     args.insert(args.end(), extra.begin(), extra.end());
     const RunResult sim = RunProgram(kSimTool, args, dir.path());
     ASSERT_EQ(sim.exit_code, 0) << what << "\n" << sim.err;
+    // The reading steps are what this checks; population imputation would only
+    // make the run long under the sanitizers.
+    tolvane_test::WriteFile(dir / "run.ctr", ReadFile(dir / "run.ctr") + "turnoff_pop;\n");
     const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
     EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),

@@ -188,27 +188,42 @@ TEST(ImputeMErr, NothingLeftInConflictAfterTheFamilySteps) {
 
 namespace {
 
-// Without a pedigree every animal counts as male: on the sex chromosome
-// every heterozygous call is an error and goes, and stat_snp.txt counts at
-// each SNP the animals heterozygous there.
-TEST(ImputeMErr, SexChromosomeWithoutPedigreeLosesEveryHeterozygousCall) {
-  impute_test::ImpRun run;
-  run.SNPInfo(family_test::TenSNPMap());
-  run.Genotypes("g.txt", "ID Chip Calls\nX1 1 0110000002\nX2 1 1100000005\n");
-  run.G().ChrX = 1;
-  run.Prepare();
-  run.RunChromosomes();
-  run.Imp().ReadChrStat();
-  const std::string geno = run.Out("genotypes_imp.txt");
-  EXPECT_NE(geno.find(" 0550000002\n"), std::string::npos) << geno;
-  EXPECT_NE(geno.find(" 5500000005\n"), std::string::npos) << geno;
-  std::istringstream in(run.Out("stat_snp.txt"));
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);
-  std::string errors;
-  while (std::getline(in, line)) errors += line.substr(line.rfind(' ') + 1);
-  EXPECT_EQ(errors, "1210000000");
+// On the sex chromosome a male's heterozygous calls are errors and go; a
+// female keeps hers. Without a pedigree the sexes are unknown (every record
+// reads male only as a stand-in), so no animal is hemizygous and every call
+// stays. stat_snp.txt counts at each SNP the calls taken for errors.
+TEST(ImputeMErr, SexChromosomeHeterozygousCallsGoOnlyForKnownMales) {
+  struct Case {
+    const char* name;
+    const char* ped;  // null: no pedigree file
+    const char* x1;   // X1's imputed calls
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"male X1, female X2", "ID Sire Dam Sex\nX1 0 0 M\nX2 0 0 F\n", "0550000002", "0110000000"},
+      {"no pedigree", nullptr, "0110000002", "0000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    impute_test::ImpRun run;
+    run.SNPInfo(family_test::TenSNPMap());
+    if (c.ped != nullptr) run.Pedigree(c.ped);
+    run.Genotypes("g.txt", "ID Chip Calls\nX1 1 0110000002\nX2 1 1100000005\n");
+    run.G().ChrX = 1;
+    run.Prepare();
+    run.RunChromosomes();
+    run.Imp().ReadChrStat();
+    const std::string geno = run.Out("genotypes_imp.txt");
+    EXPECT_NE(geno.find(std::string(" ") + c.x1 + "\n"), std::string::npos) << geno;
+    EXPECT_NE(geno.find(" 1100000005\n"), std::string::npos) << geno;
+    std::istringstream in(run.Out("stat_snp.txt"));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    std::string errors;
+    while (std::getline(in, line)) errors += line.substr(line.rfind(' ') + 1);
+    EXPECT_EQ(errors, c.errors);
+  }
 }
 
 }  // namespace

@@ -129,3 +129,36 @@ TEST(ImputePrg, MaleOnTheSexChromosomeGetsNoHeterozygousCallFromDaughters) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the sex chromosome a son carries no X of his sire, so sons are no
+// evidence for their sire's calls there. Sire B, missing at SNP 0, has 15
+// daughters by dam M (homozygous 0): 13 show 0, two are heterozygous, which
+// blames B's candidate 0 (2 of 15 typed daughters, above a tenth) and leaves
+// B missing. Five sons, whatever they carry, change nothing: B stays
+// missing and the two daughters keep their calls.
+TEST(ImputePrg, SonsAreNoEvidenceForTheirSireOnTheSexChromosome) {
+  for (const int sons : {0, 5}) {
+    SCOPED_TRACE(std::to_string(sons) + " sons");
+    std::string ped = "ID Sire Dam Sex\nB 0 0 M\nM 0 0 F\n";
+    std::string geno = "B 1 5000000000\nM 1 0000000000\n";
+    for (int i = 0; i < 15; ++i) {
+      ped += "D" + std::to_string(i) + " B M F\n";
+      geno += "D" + std::to_string(i) + " 1 " + (i < 2 ? "1" : "0") + "000000000\n";
+    }
+    for (int i = 0; i < sons; ++i) {
+      ped += "S" + std::to_string(i) + " B M M\n";
+      geno += "S" + std::to_string(i) + " 1 0000000000\n";
+    }
+    FamilyRun run(family_test::TenSNPMap(), ped, geno, true, true);
+    run.Run();
+    const auto calls = run.Imputed();
+    EXPECT_EQ(calls.at("B"), "5000000000");
+    EXPECT_EQ(calls.at("D0"), "4000000000");
+    EXPECT_EQ(calls.at("D1"), "4000000000");
+    EXPECT_EQ(calls.at("D2"), "0000000000");
+  }
+}
+
+}  // namespace

@@ -79,6 +79,12 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
       {"fault=no_result", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
+      // H has a genotype row but was neither a reference nor a study animal.
+      {"fault=extra=2", "Line 1 of \"%1\": animal \"H\" was not sent.\n"},
+      // A heterozygote returned as 3; the blank first line counts.
+      {"fault=call3",
+       "Line 3 of \"%1\": animal \"S1\" has the call \"3\" at SNP \"d\"; 0, 1, 2, 5, 7, 8 or 9 "
+       "expected.\n"},
   };
   for (const Case& c : cases) {
     ExpectFaultStops("pedimpute", &CImpute::RunPedImpute, c.options, "geno_filled.02", c.message);

@@ -1,15 +1,20 @@
 // What the three exchanges share: the codes handed over and read back, the
-// result reader's tokens and counts, and the run in the output folder with
-// its checked change of working directory.
+// result reader's tokens, line numbers and counts, and the run in the output
+// folder with its checked change of working directory, its umask and the
+// judgement of how the program ended.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "impute/outside/outside.h"
+#include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 
@@ -78,17 +83,25 @@ TEST(OutsideCodes, ReadBack) {
   const std::string codes = "012555501255";
   for (size_t i = 0; i < chars.size(); ++i)
     EXPECT_EQ(outside::PedImputeCode(chars[i]), codes[i] - '0') << chars[i];
+  // Only what was handed over (0 1 2 5) and the filled 7 8 9 may come back.
+  const std::string accepted = "YYYNNYNYYYNN";
+  for (size_t i = 0; i < chars.size(); ++i)
+    EXPECT_EQ(outside::IsPedImputeChar(chars[i]), accepted[i] == 'Y') << chars[i];
+  EXPECT_FALSE(outside::IsPedImputeChar('\0'));
 }
 
-// Lines split on blanks, tabs and carriage returns; blank lines skipped.
+// Lines split on blanks, tabs and carriage returns; blank lines skipped but
+// counted in the line numbers.
 TEST(OutsideResultFile, SplitsLinesIntoTokens) {
   TempDir dir;
   WriteFile(dir / "r.txt", "  a\tb  c\r\n\n   \nd\n");
   outside::CResultFile in(dir / "r.txt");
   ASSERT_TRUE(in.NextLine());
   EXPECT_EQ(in.Tokens(), (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(in.LineNo(), 1);
   ASSERT_TRUE(in.NextLine());
   EXPECT_EQ(in.Tokens(), (std::vector<std::string_view>{"d"}));
+  EXPECT_EQ(in.LineNo(), 4);
   EXPECT_FALSE(in.NextLine());
   EXPECT_TRUE(in.Tokens().empty());
 }
@@ -131,7 +144,7 @@ std::string WorkingDirectory() {
 TEST(OutsideRun, RunsInTheFolderAndComesBack) {
   TempDir dir;
   const std::string start = WorkingDirectory();
-  outside::RunInFolder(dir.path() + "/", {"cd /", "pwd > here.txt"});
+  outside::RunInFolder(dir.path() + "/", "Test", 1, {"true", "cd /", "pwd > here.txt"});
   EXPECT_EQ(WorkingDirectory(), start);
   EXPECT_EQ(tolvane_test::ReadFile(dir / "here.txt"), dir.path() + "\n");
 }
@@ -139,7 +152,7 @@ TEST(OutsideRun, RunsInTheFolderAndComesBack) {
 TEST(OutsideRun, AFolderThatCannotBeEnteredStopsTheRun) {
   TempDir dir;
   const std::string missing = dir / "missing/";
-  EXPECT_EXIT(outside::RunInFolder(missing, {"touch never"}), testing::ExitedWithCode(1),
+  EXPECT_EXIT(outside::RunInFolder(missing, "Test", 1, {"touch never"}), testing::ExitedWithCode(1),
               AbortRegex("Could not change the working directory to [" + missing +
                          "]; No such file or directory\n"));
 }
@@ -152,10 +165,89 @@ TEST(OutsideRun, AStartDirectoryThatIsGoneStopsTheRun) {
       {
         mkdir(gone.c_str(), 0700);
         if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(3);
-        outside::RunInFolder(dir.path() + "/", {});
+        outside::RunInFolder(dir.path() + "/", "Test", 1, {});
       },
       testing::ExitedWithCode(1),
       AbortRegex("Could not get the working directory; No such file or directory\n"));
+}
+
+// How the program (the first command) ended: a non-zero exit status or a
+// failed start is a warning and the run goes on; the later commands' ends
+// are not judged.
+TEST(OutsideRun, TheProgramsExitStatusIsAWarning) {
+  struct Case {
+    std::vector<std::string> commands;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {{"true"}, ""},
+      {{"sh -c 'exit 3'"}, "Warning: Test ended with exit status 3 on chromosome 7.\n"},
+      {{"./missing_program"}, "Warning: Test ended with exit status 127 on chromosome 7.\n"},
+      {{"true", "sh -c 'exit 3'", "false"}, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    outside::RunInFolder(dir.path() + "/", "Test", 7, c.commands);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.warning.empty()) {
+      EXPECT_EQ(err, "") << c.commands[0];
+    } else {
+      // The shell's own complaint may come first.
+      ASSERT_GE(err.size(), c.warning.size()) << c.commands[0];
+      EXPECT_EQ(err.substr(err.size() - c.warning.size()), c.warning) << c.commands[0];
+    }
+  }
+}
+
+// A program that could not be started at all (system() gave -1) is a warning
+// with the reason; its missing results then stop the run.
+TEST(OutsideRun, AProgramThatCouldNotStartIsAWarning) {
+  testing::internal::CaptureStderr();
+  outside::JudgeProgramEnd("Test", 7, -1, EAGAIN);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("Warning: Test could not be started on chromosome 7; ") + strerror(EAGAIN) +
+                ".\n");
+}
+
+// A program killed by a signal stops the run, also when it wrote results.
+TEST(OutsideRun, AProgramKilledByASignalStopsTheRun) {
+  for (int sig : {SIGKILL, SIGTERM, SIGUSR1}) {
+    TempDir dir;
+    const std::string command =
+        "sh -c 'echo done > result.txt; kill -" + std::to_string(sig) + " $$'";
+    EXPECT_EXIT(outside::RunInFolder(dir.path() + "/", "Test", 7, {command}),
+                testing::ExitedWithCode(1),
+                AbortRegex("Test was killed by signal " + std::to_string(sig) + " (" +
+                           strsignal(sig) + ") on chromosome 7.\n"))
+        << sig;
+  }
+}
+
+// Under any umask of the user, what the commands create gets no more than
+// the chmod permission (folders its execute bits), and the user's umask
+// comes back afterwards.
+TEST(OutsideRun, CreatedFilesGetNoMoreThanTheChmodPermission) {
+  struct Case {
+    int permission;
+    int file_mode;
+    int folder_mode;
+  };
+  const Case cases[] = {{0600, 0600, 0700}, {0640, 0640, 0750}, {0644, 0644, 0755}};
+  const int saved_permission = OutputPermission;
+  const mode_t saved_mask = umask(0);
+  for (const Case& c : cases) {
+    TempDir dir;
+    OutputPermission = c.permission;
+    outside::RunInFolder(dir.path() + "/", "Test", 1,
+                         {"sh -c 'echo x > by_program.txt; mkdir sub'", "echo y > unpacked.txt"});
+    EXPECT_EQ(tolvane_test::FileMode(dir / "by_program.txt"), c.file_mode) << c.permission;
+    EXPECT_EQ(tolvane_test::FileMode(dir / "unpacked.txt"), c.file_mode) << c.permission;
+    EXPECT_EQ(tolvane_test::FileMode(dir / "sub"), c.folder_mode) << c.permission;
+    EXPECT_EQ(umask(0), 0) << c.permission;
+  }
+  umask(saved_mask);
+  OutputPermission = saved_permission;
 }
 
 }  // namespace

@@ -166,10 +166,33 @@ TEST_F(SnpMapOrder, ChromosomeTableOverTheSortedMap) {
             "1              0.00          2          1\n"
             "2              0.00          1          0\n"
             "5              2.50          1          2\n"
-            "29  (Sex)      1.25          2          2\n"
+            "29  (Sex)      1.25          2          2  (sexes unknown: no pedigree)\n"
             "Overall        3.75          6          5\n"
             "----------------------------------------------------------------------\n"
             "\n");
+}
+
+// Sexes come from a pedigree file: with one the sex chromosome's row carries
+// no note, without one it says the sexes are unknown.
+TEST_F(SnpMapOrder, SexChromosomeRowSaysWhetherSexesAreKnown) {
+  for (const int no_ped_file : {0, 1}) {
+    SCOPED_TRACE(no_ped_file);
+    geno_ = std::make_unique<CGenotype>();
+    geno_->ChrX = 29;
+    mo_.NoPedFile = no_ped_file;
+    ReadMap(kUnsortedMap);
+    RunFilters(*geno_);
+    geno_->SortSNPChrPos();
+    TakeReport();
+    geno_->GetChrInfo();
+    const std::string report = TakeReport();
+    const std::string row = "\n29  (Sex)      1.25          2          2";
+    EXPECT_NE(report.find(row + (no_ped_file == 0 ? "  (sexes unknown: no pedigree)\n" : "\n")),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\n5              2.50          1          2\n"), std::string::npos)
+        << "other rows never carry the note";
+  }
 }
 
 TEST_F(SnpMapOrder, FreeMemReleasesTheChromosomeTable) {
