@@ -64,7 +64,7 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
     const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
     EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
-              "")
+              "Warning: Ne is ignored because population imputation is off.\n")
         << what;
     EXPECT_NE(run.out.find("Completed.\n"), std::string::npos) << what;
     EXPECT_NE(run.out.find("No. chip(s)                                   : " +
