@@ -24,6 +24,7 @@ constexpr int kMaxLibSNP = 20000000;
 // One chromosome's state while a library file is read.
 struct SLibChr {
   FILE* File = nullptr;
+  std::string Name;         // the work file's name
   std::int64_t Start = 0;   // offset of the section's tag
   std::int32_t NoHap = 0;   // haplotypes kept, all files
   double Threshold = 0;     // missing alleles that drop a haplotype
@@ -35,13 +36,15 @@ struct SLibChr {
   std::vector<unsigned char> Hap;    // haplotype being read
 };
 
-void WriteTag(FILE* f) {
+void WriteTag(const SLibChr& c) {
   char tag[kHapLibTagSize] = {};
   snprintf(tag, sizeof tag, "%s", kHapLibTag);
-  Myfwrite(tag, 1, sizeof tag, f);
+  Myfwrite(tag, 1, sizeof tag, c.File, c.Name.c_str());
 }
 
-void WriteInt32(std::int32_t v, FILE* f) { Myfwrite(&v, sizeof v, 1, f); }
+void WriteInt32(std::int32_t v, const SLibChr& c) {
+  Myfwrite(&v, sizeof v, 1, c.File, c.Name.c_str());
+}
 
 // Pairs a kept haplotype with the pending one of its chromosome, or makes it
 // the pending one.
@@ -54,7 +57,7 @@ void AddHaplotype(SLibChr& c, const CGCompress& codec) {
   const size_t k = c.Hap.size();
   c.Codes.resize(k);
   for (size_t j = 0; j < k; ++j) c.Codes[j] = kDiplotypeCode[c.Hap[j]][c.Pending[j]];
-  codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File);
+  codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File, c.Name.c_str());
   c.NoHap += 2;
   c.HasPending = false;
 }
@@ -101,7 +104,7 @@ void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CG
   const bool keep1 = miss1 < c.Threshold;
   const bool keep2 = miss2 < c.Threshold;
   if (keep1 && keep2) {
-    codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File);
+    codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(k), c.File, c.Name.c_str());
     c.NoHap += 2;
     return;
   }
@@ -122,10 +125,11 @@ void CGenotype::ReadHapLib() {
   for (int i = 1; i <= NoChr; ++i) {
     SLibChr& c = chr[static_cast<size_t>(i)];
     c.Threshold = Chr[i].NoSNP * opt.HapLibMr;
-    c.File = Myfopen(WorkFileName(opt.OutputFolder, ChrNo[i]).c_str(), "ab+");
+    c.Name = WorkFileName(opt.OutputFolder, ChrNo[i]);
+    c.File = Myfopen(c.Name.c_str(), "ab+");
     if (fseeko(c.File, 0, SEEK_END) != 0 || (c.Start = ftello(c.File)) < 0)
       Abort("Temporary genotype file for chromosome %d cannot be created!\n", ChrNo[i]);
-    WriteTag(c.File);
+    WriteTag(c);
   }
   PrintLineText(kReportWidth, '-', stdout, rptfp, "Haplotype library");
   Info("Missing rate threshold: %g\n", opt.HapLibMr);
@@ -166,8 +170,9 @@ void CGenotype::ReadHapLib() {
           c.Column.push_back(column[static_cast<size_t>(s)]);
           c.Offset.push_back(s - Chr[i].FirstSNP);
         }
-      WriteInt32(static_cast<std::int32_t>(c.Offset.size()), c.File);
-      if (!c.Offset.empty()) Myfwrite(c.Offset.data(), sizeof(int), c.Offset.size(), c.File);
+      WriteInt32(static_cast<std::int32_t>(c.Offset.size()), c);
+      if (!c.Offset.empty())
+        Myfwrite(c.Offset.data(), sizeof(int), c.Offset.size(), c.File, c.Name.c_str());
     }
     const auto kept = [&chr] {
       std::int64_t sum = 0;
@@ -197,11 +202,12 @@ void CGenotype::ReadHapLib() {
       if (c.HasPending) {
         c.Codes.resize(c.Pending.size());
         for (size_t j = 0; j < c.Pending.size(); ++j) c.Codes[j] = kDiplotypeCode[c.Pending[j]][0];
-        codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(c.Codes.size()), c.File);
+        codec.WriteCompressedG_6_3(c.Codes.data(), static_cast<int>(c.Codes.size()), c.File,
+                                   c.Name.c_str());
         c.NoHap += 1;
         c.HasPending = false;
       }
-      WriteInt32(kHapLibEndMark, c.File);
+      WriteInt32(kHapLibEndMark, c);
     }
     fclose(f);
     if (kept() == kept_before)
@@ -211,10 +217,10 @@ void CGenotype::ReadHapLib() {
   bool same = true;
   for (int i = 1; i <= NoChr; ++i) {
     SLibChr& c = chr[static_cast<size_t>(i)];
-    WriteTag(c.File);
-    Myfwrite(&c.Start, sizeof c.Start, 1, c.File);
-    WriteInt32(c.NoHap, c.File);
-    if (fflush(c.File) != 0 || fclose(c.File) != 0) Abort("fwrite: Error writing to file.\n");
+    WriteTag(c);
+    Myfwrite(&c.Start, sizeof c.Start, 1, c.File, c.Name.c_str());
+    WriteInt32(c.NoHap, c);
+    MyfcloseWritten(c.File, c.Name.c_str());
     c.File = nullptr;
     same = same && c.NoHap == chr[1].NoHap;
   }

@@ -23,27 +23,30 @@ class CWorkFiles {
  public:
   void Create(const CGenotype& g) {
     Files.assign(static_cast<size_t>(g.NoChr) + 1, nullptr);
+    Names.assign(static_cast<size_t>(g.NoChr) + 1, std::string());
     for (int i = 1; i <= g.NoChr; ++i) {
-      Files[static_cast<size_t>(i)] = CreateWorkFile(WorkFileName(g.Opt->OutputFolder, g.ChrNo[i]));
+      Names[static_cast<size_t>(i)] = WorkFileName(g.Opt->OutputFolder, g.ChrNo[i]);
+      Files[static_cast<size_t>(i)] = CreateWorkFile(Names[static_cast<size_t>(i)]);
     }
   }
   FILE* operator[](int chr) const { return Files[static_cast<size_t>(chr)]; }
+  const char* Name(int chr) const { return Names[static_cast<size_t>(chr)].c_str(); }
   int NoChr() const { return static_cast<int>(Files.size()) - 1; }
 
   // A full disk may show only when the buffers go out, so the flush and the
   // close are checked as well as every write.
   void CloseAll() {
-    for (FILE*& f : Files) {
-      if (f == nullptr) continue;
-      const bool flushed = fflush(f) == 0 && ferror(f) == 0;
-      const bool closed = fclose(f) == 0;
-      f = nullptr;
-      if (!flushed || !closed) Abort("fwrite: Error writing to file.\n");
+    for (size_t i = 0; i < Files.size(); ++i) {
+      if (Files[i] == nullptr) continue;
+      FILE* f = Files[i];
+      Files[i] = nullptr;
+      MyfcloseWritten(f, Names[i].c_str());
     }
   }
 
  private:
   std::vector<FILE*> Files;
+  std::vector<std::string> Names;
 };
 
 // Sums over the lines of one chip for the "Individuals" block.
@@ -179,14 +182,15 @@ void CGenoReader::AddLineSum(int chip, const unsigned char* row, int n) {
 void CGenoReader::WriteRecord(int code, int chip, const unsigned char* row) {
   for (int i = 1; i <= G.NoChr; ++i) {
     const int n = G.Chr[i].NoSNPChip[chip];
-    WriteWorkRecord(Work[i], code, row, n, MO.Phased);
+    WriteWorkRecord(Work[i], Work.Name(i), code, row, n, MO.Phased);
     row += n;
   }
 }
 
 void CGenoReader::WriteAddedAnimals() {
   for (const SGINode* node = G.FirstAdded; node != nullptr; node = node->Next) {
-    for (int i = 1; i <= Work.NoChr(); ++i) WriteWorkAddedRecord(Work[i], -node->Rec->Code);
+    for (int i = 1; i <= Work.NoChr(); ++i)
+      WriteWorkAddedRecord(Work[i], Work.Name(i), -node->Rec->Code);
   }
 }
 

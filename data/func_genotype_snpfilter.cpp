@@ -28,7 +28,7 @@ void WriteExcludedLine(FILE* f, const SSNPInfo& snp, int chr_no, int no_chip) {
 // Closes the list; removes it while it lists no SNP (no_snp still equal to
 // the SNP info file's count); stops the run when no SNP is left.
 void CloseExcludedList(FILE* f, const std::string& path, int no_snp, int no_snp_file) {
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  MyfcloseWritten(f, path.c_str());
   if (no_snp == no_snp_file) remove(path.c_str());
   if (no_snp == 0) Abort(kAllExcluded);
 }

@@ -22,7 +22,7 @@ std::string WorkFileName(const std::string& folder, int chr_no) {
 
 FILE* CreateWorkFile(const std::string& path) {
   FILE* f = Myfopen(path.c_str(), "wb");
-  Myfwrite(kWorkFileMagic, 1, kWorkFileMagicSize, f);
+  Myfwrite(kWorkFileMagic, 1, kWorkFileMagicSize, f, path.c_str());
   return f;
 }
 
@@ -39,17 +39,20 @@ FILE* OpenWorkFile(const std::string& path, EFormatError err) {
   return f;
 }
 
-void WriteWorkRecord(FILE* f, std::int32_t code, const unsigned char* row, int n, bool phased) {
+void WriteWorkRecord(FILE* f, const char* name, std::int32_t code, const unsigned char* row, int n,
+                     bool phased) {
   const CGCompress codec;
-  Myfwrite(&code, sizeof code, 1, f);
+  Myfwrite(&code, sizeof code, 1, f, name);
   if (phased) {
-    codec.WriteCompressedG_6_3(row, n, f);
+    codec.WriteCompressedG_6_3(row, n, f, name);
   } else {
-    codec.WriteCompressedG_3_5(row, n, f);
+    codec.WriteCompressedG_3_5(row, n, f, name);
   }
 }
 
-void WriteWorkAddedRecord(FILE* f, std::int32_t code) { Myfwrite(&code, sizeof code, 1, f); }
+void WriteWorkAddedRecord(FILE* f, const char* name, std::int32_t code) {
+  Myfwrite(&code, sizeof code, 1, f, name);
+}
 
 bool ReadWorkCode(FILE* f, std::int32_t& code) { return fread(&code, sizeof code, 1, f) == 1; }
 

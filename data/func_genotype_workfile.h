@@ -36,7 +36,7 @@ std::string ChrFileName(const std::string& folder, const char* stem, int chr_no)
 std::string WorkFileName(const std::string& folder, int chr_no);
 
 // Creates the file ("wb", Myfopen) and writes the magic; a write error stops
-// the run.
+// the run naming the file.
 FILE* CreateWorkFile(const std::string& path);
 
 // Reads the 7-byte magic; false on a short read or another version digit.
@@ -47,11 +47,13 @@ bool ReadWorkFileHeader(FILE* f);
 // "Format of \"<path>\" is invalid. (<err>)\n", err being the caller's number.
 FILE* OpenWorkFile(const std::string& path, EFormatError err);
 
-// One record: the code (negative for an added animal, which has no block),
-// then for a genotyped animal the n codes of row packed 6_3 when phased,
-// else 3_5. A write error stops the run.
-void WriteWorkRecord(FILE* f, std::int32_t code, const unsigned char* row, int n, bool phased);
-void WriteWorkAddedRecord(FILE* f, std::int32_t code);
+// One record into f, the work file called name: the code (negative for an
+// added animal, which has no block), then for a genotyped animal the n codes
+// of row packed 6_3 when phased, else 3_5. A write error stops the run
+// naming the file.
+void WriteWorkRecord(FILE* f, const char* name, std::int32_t code, const unsigned char* row, int n,
+                     bool phased);
+void WriteWorkAddedRecord(FILE* f, const char* name, std::int32_t code);
 
 // Reads the next record's code; false at the end of the file or a short read.
 bool ReadWorkCode(FILE* f, std::int32_t& code);

@@ -40,6 +40,9 @@
 #include "support/func_segm.h"
 
 class CMO;
+namespace outside {
+class CResultFile;
+}
 class CLLSNP;
 struct SSNPInfo;
 struct SChrInfo;
@@ -227,6 +230,9 @@ class CImpute {
   // Minimum segment length of the family steps per chip 0..10 on the current
   // chromosome; derived from the control file's values, never written back.
   double MinSegmLenChr[kNoChipEntry] = {};
+  // Length of the current chromosome in the unit of MapPos (Mb, times
+  // map_scale when given): what the family steps weigh segment lengths by.
+  double ChrLengthMap = 0.0;
 
   // ---- options written by the control-file reader, and fixed settings
   // (start empty: the options' defaults are set with the run's other
@@ -421,14 +427,14 @@ class CImpute {
   // Column of the named SNP in the chromosome's rows; a name that is not a
   // SNP of the current chromosome stops the run ("not found").
   int OutsideSNPColumn(std::string_view name_token) const;
-  // called_only of the writers below: kCalledSNPsOnly or kEverySNP.
+  // called_only of the IMPUTE2 writer: kCalledSNPsOnly or kEverySNP.
   static constexpr bool kCalledSNPsOnly = true, kEverySNP = false;
-  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows, bool called_only,
-                            int& no_line) const;
-  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line);
+  void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
+  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
   void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
                         int& no_line) const;
+  int Impute2LineColumn(const outside::CResultFile& in) const;
   // phase: read the phased haplotypes (kReadPhases) or the genotype
   // probabilities (kReadGenotypes).
   static constexpr bool kReadPhases = true, kReadGenotypes = false;

@@ -69,8 +69,7 @@ void CParentTest::PTest_sub(int firstRow, int lastRow, int firstRec, int lastRec
   if (FindIdentical) FindIdenticalPairs(f, firstRow, lastRow);
   if (Opt->Genotype->ChrX > 0) CheckSexChr(f, firstRow, lastRow);
   if (Opt->PseudoPedOn) CreateSPed_sub(f, firstRow, lastRow);
-  const bool written = fflush(f) == 0 && ferror(f) == 0;
-  if (fclose(f) != 0 || !written) Abort("fwrite: Error writing to file.\n");
+  MyfcloseWritten(f, path.c_str());
 }
 
 namespace {

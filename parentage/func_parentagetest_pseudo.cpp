@@ -64,7 +64,8 @@ namespace {
 // State of the pseudo pedigree step over the lists and rows of the test.
 class CPseudoPed {
  public:
-  explicit CPseudoPed(CParentTest& pt) : pt_(pt) {}
+  explicit CPseudoPed(CParentTest& pt)
+      : pt_(pt), seen_(static_cast<size_t>(pt.Ped->NoAnim) + 1, 0) {}
 
   void TrioPhase();
   void PairPhase(const std::vector<int>& order);
@@ -77,7 +78,8 @@ class CPseudoPed {
   SRecord* R(int lgi) const { return pt_.LGI[lgi].Rec; }
   int ChipSNP(int lgi) const { return pt_.SNPList->NoSNPChip[R(lgi)->Chip]; }
   int ListLen(int lgi) const { return pt_.CandList[static_cast<size_t>(lgi)].Count; }
-  bool Fits(int s, int d, int u) const;
+  bool ClosesCycle(const SRecord* child, const SRecord* parent);
+  bool Fits(int s, int d, int u);
   bool SearchTrio(int x, int& s, int& d);
   void Assign(int x, int s, int d);
 
@@ -86,21 +88,47 @@ class CPseudoPed {
   int links_ = 0;
   int one_ = 0;
   int two_ = 0;
+  // ClosesCycle's search: per rec_idx the number of the last search that
+  // reached the record, and the records still to visit.
+  std::vector<int> seen_;
+  int search_no_ = 0;
+  std::vector<const SRecord*> to_visit_;
 };
 
+// Whether making parent a pseudo parent of child closes a cycle: child is
+// parent itself or one of its ancestors through the current links, recorded
+// (Sire, Dam) or pseudo (PseudoSire, PseudoDam). Population imputation reads
+// the pseudo pedigree as a pedigree, which holds no animal among its own
+// ancestors; a recorded descendant is never a pseudo parent either, as the
+// recorded links count.
+bool CPseudoPed::ClosesCycle(const SRecord* child, const SRecord* parent) {
+  ++search_no_;
+  to_visit_.assign(1, parent);
+  while (!to_visit_.empty()) {
+    const SRecord* r = to_visit_.back();
+    to_visit_.pop_back();
+    if (r == child) return true;
+    int& seen = seen_[static_cast<size_t>(r->Code)];
+    if (seen == search_no_) continue;
+    seen = search_no_;
+    for (const SRecord* p : {r->Sire, r->Dam, r->PseudoSire, r->PseudoDam})
+      if (p != nullptr && p->Code != 0) to_visit_.push_back(p);
+  }
+  return false;
+}
+
 // The trio test; with a pedigree the parents must be of different sex and
-// not parent and progeny of each other. An animal whose pseudo parent is x
-// (its recorded parent, unless cut) never becomes x's pseudo parent: the
-// pseudo pedigree would hold a parent-offspring cycle.
-bool CPseudoPed::Fits(int s, int d, int u) const {
+// not parent and progeny of each other. Neither parent may be x's
+// descendant (ClosesCycle).
+bool CPseudoPed::Fits(int s, int d, int u) {
   const SRecord* rx = R(x_);
   const SRecord* rs = R(s);
   const SRecord* rd = R(d);
-  for (const SRecord* p : {rs, rd})
-    if (p->PseudoSire == rx || p->PseudoDam == rx) return false;
   if (!TrioFits(pt_, x_, s, d, u, pt_.ErtPp)) return false;
-  if (pt_.Opt->NoPedFile == 0) return true;
-  return rs->Sex != rd->Sex && rs->Sire != rd && rs->Dam != rd && rd->Sire != rs && rd->Dam != rs;
+  if (pt_.Opt->NoPedFile > 0 &&
+      (rs->Sex == rd->Sex || rs->Sire == rd || rs->Dam == rd || rd->Sire == rs || rd->Dam == rs))
+    return false;
+  return !ClosesCycle(rx, rs) && !ClosesCycle(rx, rd);
 }
 
 // The first passing trio of animal x's list, in list order: both parents
@@ -200,8 +228,8 @@ void CPseudoPed::TrioPhase() {
 
 // Each animal, longest list first, takes the free pseudo-parent slot of its
 // sex in the records of its candidates; a slot held by an ungenotyped
-// parent counts as free. An animal never takes a slot of its own pseudo
-// parents, so no animal becomes a pseudo parent of its pseudo parent.
+// parent counts as free. An animal never takes the slot of one of its own
+// ancestors (ClosesCycle).
 void CPseudoPed::PairPhase(const std::vector<int>& order) {
   std::vector<char> marked(static_cast<size_t>(pt_.Ped->NoAnim) + 1, 0);
   for (int k = 1; k <= pt_.NoLGI; ++k) {
@@ -213,18 +241,15 @@ void CPseudoPed::PairPhase(const std::vector<int>& order) {
       const SLGI& lb = pt_.LGI[n->Idx];
       SRecord* rb = lb.Rec;
       if (male ? lb.DamLGI != 0 : lb.SireLGI != 0) continue;
-      if (rb == ra->PseudoSire || rb == ra->PseudoDam) continue;
       SRecord*& slot = male ? rb->PseudoSire : rb->PseudoDam;
       const SRecord* holder = slot;
-      if (holder->Code == 0 || holder->LGIIdx == 0) {
-        slot = ra;
-        ++links_;
-        marked[static_cast<size_t>(ra->Code)] = 1;
-      } else if (marked[static_cast<size_t>(holder->Code)] &&
-                 ListLen(holder->LGIIdx) < list.Count) {
-        slot = ra;
-        marked[static_cast<size_t>(ra->Code)] = 1;
-      }
+      const bool free = holder->Code == 0 || holder->LGIIdx == 0;
+      const bool replace = !free && marked[static_cast<size_t>(holder->Code)] &&
+                           ListLen(holder->LGIIdx) < list.Count;
+      if ((!free && !replace) || ClosesCycle(rb, ra)) continue;
+      slot = ra;
+      if (free) ++links_;
+      marked[static_cast<size_t>(ra->Code)] = 1;
     }
   }
 }

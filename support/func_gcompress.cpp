@@ -81,10 +81,10 @@ void RequirePackableCodes(const unsigned char* codes, int n) {
   }
 }
 
-void WriteBlock(const Bytes& packed, FILE* f) {
+void WriteBlock(const Bytes& packed, FILE* f, const char* name) {
   const std::int32_t count = static_cast<std::int32_t>(packed.size());
-  Myfwrite(&count, sizeof count, 1, f);
-  if (count > 0) Myfwrite(packed.data(), 1, packed.size(), f);
+  Myfwrite(&count, sizeof count, 1, f, name);
+  if (count > 0) Myfwrite(packed.data(), 1, packed.size(), f, name);
 }
 
 // Packs codes[0..n-1] group by group: a group whose sum of place values
@@ -277,20 +277,22 @@ SGBlockRead ReadAndUnpack(const SPacking& packing, unsigned char* dst, int size,
 
 }  // namespace
 
-void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f) const {
+void CGCompress::WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f,
+                                      const char* name) const {
   if (n < 0) n = 0;
   RequirePackableCodes(codes, n);
-  WriteBlock(PackGroups(kPacking3_5, kPlaces3_5, codes, n), f);
+  WriteBlock(PackGroups(kPacking3_5, kPlaces3_5, codes, n), f, name);
 }
 
-void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const {
+void CGCompress::WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f,
+                                      const char* name) const {
   if (n < 0) n = 0;
   Bytes packed;
   if (!PackSmallCodes6_3(codes, n, packed)) {
     RequirePackableCodes(codes, n);
     packed = PackGroups(kPacking6_3, kPlaces6_3, codes, n);
   }
-  WriteBlock(packed, f);
+  WriteBlock(packed, f, name);
 }
 
 SGBlockRead CGCompress::ReadCompressedG_3_5(unsigned char* dst, int size, FILE* f) const {

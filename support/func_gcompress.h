@@ -45,10 +45,10 @@ struct [[nodiscard]] SGBlockRead {
 // Stateless; the run options object holds the instance every caller uses.
 class CGCompress {
  public:
-  // Packs codes[0..n-1] and writes one block. n <= 0 writes the empty block.
-  // A write error stops the run (Myfwrite).
-  void WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f) const;
-  void WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f) const;
+  // Packs codes[0..n-1] and writes one block into f, the file called name.
+  // n <= 0 writes the empty block. A write error stops the run (Myfwrite).
+  void WriteCompressedG_3_5(const unsigned char* codes, int n, FILE* f, const char* name) const;
+  void WriteCompressedG_6_3(const unsigned char* codes, int n, FILE* f, const char* name) const;
 
   // Reads one block and unpacks it into dst, which holds size codes; never
   // writes past dst[size - 1], though cells past the codes read may change. Invalid: a count below

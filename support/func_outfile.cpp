@@ -2,7 +2,6 @@
 #include "support/func_outfile.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "support/func_utilities.h"
 
@@ -31,13 +30,7 @@ void COutFile::Write(const void* data, size_t n) {
 
 void COutFile::Commit() {
   if (F == nullptr) return;
-  int err = 0;
-  if (ferror(F) != 0) {
-    err = StreamErrno(F, errno);
-  } else if (fflush(F) != 0) {
-    err = errno;
-  }
-  if (fclose(F) != 0 && err == 0) err = errno;
+  int err = CloseWritten(F);
   F = nullptr;
   if (err == 0 && rename(TmpPath.c_str(), Path.c_str()) != 0) err = errno;
   if (err != 0) Fail(err);
@@ -47,5 +40,5 @@ void COutFile::Fail(int err) {
   if (F != nullptr) fclose(F);
   F = nullptr;
   remove(TmpPath.c_str());
-  Abort("Could not write [%s]; %s\n", Path.c_str(), strerror(err));
+  AbortWrite(Path.c_str(), err);
 }

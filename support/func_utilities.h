@@ -84,9 +84,19 @@ int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
 // it; when that succeeds, `seen` (the errno at hand when the flag was found),
 // or EIO when that is 0. Clears the flag.
 int StreamErrno(FILE* f, int seen);
-// Block read/write that abort on a stream error.
+// Block read that aborts on a stream error.
 size_t Myfread(void* dst, size_t size, size_t count, FILE* f);
-void Myfwrite(const void* src, size_t size, size_t count, FILE* f);
+// Ends the run with "Could not write [name]; <reason of err>".
+[[noreturn]] void AbortWrite(const char* name, int err);
+// Block write into the file called name; a failed write ends the run through
+// AbortWrite with the system's reason.
+void Myfwrite(const void* src, size_t size, size_t count, FILE* f, const char* name);
+// Flushes and closes a stream written to (a full disk may show only when the
+// buffer goes out). Returns 0, or the system's error number of the failure or
+// of an earlier failed write. The stream is closed in every case.
+int CloseWritten(FILE* f);
+// CloseWritten; a failure ends the run through AbortWrite.
+void MyfcloseWritten(FILE* f, const char* name);
 
 // ---------------------------------------------------------------- text
 

@@ -209,7 +209,27 @@ size_t Myfread(void* dst, size_t size, size_t count, FILE* f) {
   return got;
 }
 
-void Myfwrite(const void* src, size_t size, size_t count, FILE* f) {
+void AbortWrite(const char* name, int err) {
+  Abort("Could not write [%s]; %s\n", name, strerror(err));
+}
+
+void Myfwrite(const void* src, size_t size, size_t count, FILE* f, const char* name) {
   const size_t put = fwrite(src, size, count, f);
-  if (ferror(f) || put != count) Abort("fwrite: Error writing to file.\n");
+  if (ferror(f) || put != count) AbortWrite(name, StreamErrno(f, errno));
+}
+
+int CloseWritten(FILE* f) {
+  int err = 0;
+  if (ferror(f) != 0) {
+    err = StreamErrno(f, errno);
+  } else if (fflush(f) != 0) {
+    err = errno;
+  }
+  if (fclose(f) != 0 && err == 0) err = errno;
+  return err;
+}
+
+void MyfcloseWritten(FILE* f, const char* name) {
+  const int err = CloseWritten(f);
+  if (err != 0) AbortWrite(name, err);
 }

@@ -251,7 +251,7 @@ namespace {
 void AncThresholds(CImpute& imp, int animal, int depth) {
   const SRecord& rec = *imp.LGI[animal].Rec;
   const int chip = rec.Chip == 0 ? imp.HDChip : rec.Chip;
-  const double len = imp.Chr[imp.CurChr].LengthMb;
+  const double len = imp.ChrLengthMap;
   const int count = imp.Chr[imp.CurChr].NoSNPChip[chip];
   const double density = len > 0.0 && count > 0 ? count / len : 0.0;
   double t = 0.0;

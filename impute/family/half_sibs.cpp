@@ -31,7 +31,7 @@ constexpr double kWellFilledParent = 0.1;  // below: half-sibs only fill empty S
 void SibThresholds(CImpute& imp, int animal) {
   const SRecord& rec = *imp.LGI[animal].Rec;
   const int chip = rec.Chip == 0 ? imp.HDChip : rec.Chip;
-  const double len = imp.Chr[imp.CurChr].LengthMb;
+  const double len = imp.ChrLengthMap;
   const int count = imp.Chr[imp.CurChr].NoSNPChip[chip];
   double t = 0.0;
   int n = kMinInfSib;

@@ -45,6 +45,10 @@ const char* BeagleAlleles(unsigned char code) {
   return TextOfCode(kPair, code);
 }
 
+bool IsBeagleAllele(std::string_view allele) {
+  return allele == "1" || allele == "2" || allele == "5";
+}
+
 // The code of a returned allele pair: phased heterozygotes come back as 3
 // (1|2) or 4 (2|1); anything but alleles 1 and 2 is missing.
 unsigned char BeagleCode(std::string_view first, std::string_view second) {
@@ -61,43 +65,59 @@ unsigned char BeagleCode(std::string_view first, std::string_view second) {
 
 }  // namespace outside
 
-// Head line "I id" with each ID twice, then one line per SNP ("M", the name
-// and the allele pairs); called_only leaves out SNPs at which no animal of
-// rows is called. no_line: SNP lines written.
-void CImpute::WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows,
-                                   bool called_only, int& no_line) const {
+// Head line "I id" with each ID twice, then one line per SNP of the
+// chromosome in map order ("M", the name and the allele pairs). Every SNP
+// goes to both files, uncalled ones as the missing 5, so that the study
+// animals get imputed at the SNPs only the reference animals carry.
+void CImpute::WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const {
   outside::CExchangeFile out(path);
   std::string line = Format("%-5s %-8s", "I", "id");
   for (int a : rows) line += Format(" %s %s", LGI[a].Rec->ID, LGI[a].Rec->ID);
   out.Put(line + "\n");
-  no_line = 0;
   const int first = Chr[CurChr].FirstSNP;
   for (int k = 0; k < NoSNPChr; ++k) {
-    if (called_only && !OutsideAnyCalled(rows, k)) continue;
     line = Format("%-5s %-50s", "M", SNPMap[first + k]->Name);
     for (int a : rows) line += outside::BeagleAlleles(Gtyp[a][k]);
     out.Put(line + "\n");
-    ++no_line;
   }
   out.Close();
 }
 
-// Reads a ".phased" file of the animals in rows: the head line, then at most
-// NoSNPChr SNP lines of two tokens and two alleles per animal; fewer lines
-// than the no_line sent stop the run. The file is removed afterwards.
-void CImpute::ReadBeagleResult(const std::string& path, const std::vector<int>& rows, int no_line) {
+// Reads a ".phased" file of the animals in rows: the head line, then one
+// line per SNP of the chromosome, in the order sent, of two tokens and two
+// alleles per animal. A SNP line out of place, an allele that was not sent
+// or fewer lines than SNPs stop the run. The file is removed afterwards.
+void CImpute::ReadBeagleResult(const std::string& path, const std::vector<int>& rows) {
   outside::CResultFile in(path);
   CheckHeadLine(in, rows, LGI);
-  int got = 0;
-  while (got < NoSNPChr && in.NextLine()) {
+  const int first = Chr[CurChr].FirstSNP;
+  int k = 0;  // column of the SNP the next line must name
+  while (in.NextLine()) {
     in.RequireTokens(2 + 2 * rows.size());
     const std::vector<std::string_view>& t = in.Tokens();
-    const int k = OutsideSNPColumn(t[1]);
-    for (size_t i = 0; i < rows.size(); ++i)
-      Gtyp[rows[i]][k] = outside::BeagleCode(t[2 + 2 * i], t[3 + 2 * i]);
-    ++got;
+    if (k >= NoSNPChr || t[1] != SNPMap[first + k]->Name) {
+      const std::string name(t[1]);
+      OutsideSNPColumn(name);  // a SNP of no column: "not found"
+      if (k >= NoSNPChr)
+        Abort("Line %d of result file \"%s\" names SNP \"%s\" after the last SNP sent.\n",
+              in.LineNo(), path.c_str(), name.c_str());
+      Abort("Line %d of result file \"%s\" names SNP \"%s\"; the SNP sent there is \"%s\".\n",
+            in.LineNo(), path.c_str(), name.c_str(), SNPMap[first + k]->Name);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string_view a1 = t[2 + 2 * i];
+      const std::string_view a2 = t[3 + 2 * i];
+      for (const std::string_view a : {a1, a2})
+        if (!outside::IsBeagleAllele(a))
+          Abort(
+              "Line %d of result file \"%s\" holds allele \"%s\"; only 1, 2 and the missing 5 "
+              "were sent.\n",
+              in.LineNo(), path.c_str(), std::string(a).c_str());
+      Gtyp[rows[i]][k] = outside::BeagleCode(a1, a2);
+    }
+    ++k;
   }
-  in.RequireComplete(got, no_line, "SNP lines");
+  in.RequireComplete(k, NoSNPChr, "SNP lines");
   in.Remove();
 }
 
@@ -112,10 +132,8 @@ void CImpute::RunBeagle() {
       markers.Put(Format("%-50s %10d 1 2\n", SNPMap[first + k]->Name, SNPMap[first + k]->Pos));
     markers.Close();
   }
-  int ref_lines = 0;
-  int study_lines = 0;
-  WriteBeagleGenotypes(OutsidePath(kRefFile), refs, kEverySNP, ref_lines);
-  WriteBeagleGenotypes(OutsidePath(kStudyFile), study, kCalledSNPsOnly, study_lines);
+  WriteBeagleGenotypes(OutsidePath(kRefFile), refs);
+  WriteBeagleGenotypes(OutsidePath(kStudyFile), study);
 
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(
@@ -131,6 +149,6 @@ void CImpute::RunBeagle() {
               "Tolvane.genotypes_ld_chr%02d.txt.phased",
               nn, nn)});
 
-  ReadBeagleResult(OutsidePath(kRefResult), refs, ref_lines);
-  ReadBeagleResult(OutsidePath(kStudyResult), study, study_lines);
+  ReadBeagleResult(OutsidePath(kRefResult), refs);
+  ReadBeagleResult(OutsidePath(kStudyResult), study);
 }

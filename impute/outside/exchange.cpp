@@ -29,19 +29,21 @@
 
 namespace outside {
 
-CExchangeFile::CExchangeFile(const std::string& path) : f_(Myfopen(path.c_str(), "w")) {}
+CExchangeFile::CExchangeFile(const std::string& path)
+    : path_(path), f_(Myfopen(path.c_str(), "w")) {}
 
 CExchangeFile::~CExchangeFile() {
   if (f_ != nullptr) fclose(f_);
 }
 
-void CExchangeFile::Put(const std::string& text) { Myfwrite(text.data(), 1, text.size(), f_); }
+void CExchangeFile::Put(const std::string& text) {
+  Myfwrite(text.data(), 1, text.size(), f_, path_.c_str());
+}
 
 void CExchangeFile::Close() {
-  const bool failed = ferror(f_) != 0;
-  const int closed = fclose(f_);
+  FILE* f = f_;
   f_ = nullptr;
-  if (failed || closed != 0) Abort("fwrite: Error writing to file.\n");
+  MyfcloseWritten(f, path_.c_str());
 }
 
 namespace {

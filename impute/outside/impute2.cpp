@@ -20,7 +20,21 @@ constexpr const char* kRefFile = "chr%02d_ref.gens";
 constexpr const char* kStudyFile = "chr%02d_study.gens";
 constexpr const char* kGenoResult = "chr%02d_study.imp";
 constexpr const char* kPhaseResult = "chr%02d_study.imp_haps";
-constexpr size_t kLeadTokens = 5;  // SNP name and four columns not used
+constexpr size_t kLeadTokens = 5;  // SNP name, "rs" token and three columns not used
+// IMPUTE2's first token for a SNP that only the reference file holds.
+constexpr std::string_view kReferenceOnly = "---";
+
+// The map index an "rs<index + 1>" token names, -1 for any other token.
+int RsSNPIndex(std::string_view token) {
+  int n = 0;
+  if (token.substr(0, 2) != "rs" || !outside::ParseInt(token.substr(2), n) || n < 1) return -1;
+  return n - 1;
+}
+
+// A probability: a token that is wholly a number from 0 to 1.
+bool ParseProbability(std::string_view token, float& p) {
+  return outside::ParseFloat(token, p) && p >= 0.0f && p <= 1.0f;
+}
 
 }  // namespace
 
@@ -85,19 +99,46 @@ void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& 
   out.Close();
 }
 
+// The column of the SNP a result line names. Its "rs" token is the map
+// index + 1 that the exchange wrote; its first token is the name sent, or
+// "---" for a SNP that only the reference file held. A name sent must be a
+// SNP of the chromosome ("not found") and the one the "rs" token names, if
+// that names one; a "---" line needs the "rs" token.
+int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
+  const std::vector<std::string_view>& t = in.Tokens();
+  const SChrInfo& chr = Chr[CurChr];
+  const int rs_idx = RsSNPIndex(t[1]);
+  const int rs_col = rs_idx >= chr.FirstSNP && rs_idx <= chr.LastSNP ? rs_idx - chr.FirstSNP : -1;
+  if (t[0] == kReferenceOnly) {
+    if (rs_col < 0)
+      Abort("Line %d of result file \"%s\" names no SNP of chromosome %d: \"%s %s\".\n",
+            in.LineNo(), in.Path().c_str(), Opt->Genotype->ChrNo[CurChr], std::string(t[0]).c_str(),
+            std::string(t[1]).c_str());
+    return rs_col;
+  }
+  const int k = OutsideSNPColumn(t[0]);
+  if (rs_col >= 0 && rs_col != k)
+    Abort("Line %d of result file \"%s\" names SNP \"%s\" and \"%s\", which is SNP \"%s\".\n",
+          in.LineNo(), in.Path().c_str(), std::string(t[0]).c_str(), std::string(t[1]).c_str(),
+          SNPMap[rs_idx]->Name);
+  return k;
+}
+
 // One IMPUTE2 result: at most NoSNPChr lines of five tokens, then per study
-// animal three probabilities (".imp") or two haplotype alleles 0/1
-// (".imp_haps", phase true). Each line is matched by the SNP it names, for
-// every study animal: the call there becomes the strictly most probable
-// genotype, else missing, or an unphased heterozygote takes the phase.
+// animal three probabilities from 0 to 1 (".imp") or two haplotype alleles
+// 0/1 (".imp_haps", phase true). Each line is matched by the SNP it names,
+// for every study animal: the call there becomes the strictly most probable
+// genotype, else missing, or an unphased heterozygote takes the phase. Fewer
+// lines of SNPs sent than the no_line sent stop the run.
 void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line) {
   outside::CResultFile in(OutsidePath(phase ? kPhaseResult : kGenoResult));
   const size_t width = phase ? 2 : 3;
-  int got = 0;
-  while (got < NoSNPChr && in.NextLine()) {
+  int lines = 0;
+  int got = 0;  // lines of SNPs sent
+  while (lines < NoSNPChr && in.NextLine()) {
     in.RequireTokens(kLeadTokens + width * study.size());
     const std::vector<std::string_view>& t = in.Tokens();
-    const int k = OutsideSNPColumn(t[0]);
+    const int k = Impute2LineColumn(in);
     for (size_t i = 0; i < study.size(); ++i) {
       const std::string_view* v = &t[kLeadTokens + width * i];
       unsigned char& code = Gtyp[study[i]][k];
@@ -108,11 +149,12 @@ void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study, int n
       } else {
         float p[3];
         for (size_t j = 0; j < 3; ++j)
-          if (!outside::ParseFloat(v[j], p[j])) in.FormatError();
+          if (!ParseProbability(v[j], p[j])) in.FormatError();
         code = outside::Impute2Code(p[0], p[1], p[2]);
       }
     }
-    ++got;
+    ++lines;
+    if (t[0] != kReferenceOnly) ++got;
   }
   in.RequireComplete(got, no_line, "SNP lines");
 }

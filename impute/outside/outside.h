@@ -13,8 +13,8 @@
 
 namespace outside {
 
-// An exchange file opened for writing (Myfopen "w"); Close checks that every
-// byte reached the file and aborts otherwise.
+// An exchange file opened for writing (Myfopen "w"); a failed write, and a
+// Close that finds a byte did not reach the file, stop the run naming it.
 class CExchangeFile {
  public:
   explicit CExchangeFile(const std::string& path);
@@ -25,6 +25,7 @@ class CExchangeFile {
   void Close();
 
  private:
+  std::string path_;
   FILE* f_ = nullptr;
 };
 
@@ -85,6 +86,8 @@ constexpr int kNoCode = 10;  // genotype codes 0..9
 // table[code]; a code above 9 stops the run ("Unknown call").
 const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code);
 const char* BeagleAlleles(unsigned char code);
+// True for the alleles the exchange hands over: 1, 2 and the missing 5.
+bool IsBeagleAllele(std::string_view allele);
 // 1 1 -> 0, 1 2 -> 3, 2 1 -> 4, 2 2 -> 2, any other pair -> 5.
 unsigned char BeagleCode(std::string_view first, std::string_view second);
 const char* Impute2Triple(unsigned char code);

@@ -17,10 +17,10 @@
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
-void WriteTag(const char* tag, FILE* f) {
+void WriteTag(const char* tag, FILE* f, const char* name) {
   char buf[kTagSize] = {};
   memcpy(buf, tag, strnlen(tag, kTagSize));
-  Myfwrite(buf, 1, kTagSize, f);
+  Myfwrite(buf, 1, kTagSize, f, name);
 }
 
 bool ReadTag(const char* tag, FILE* f) {
@@ -84,20 +84,21 @@ void CompareRow(const unsigned char* as_read, const unsigned char* imputed, int 
 
 void CImpute::AppendSNPErrStat(const std::int32_t* counts) {
   const std::string name = ResultFileName(CurChr);
-  FILE* f = Myfopen(name.c_str(), "ab+");
-  WriteTag(kTagSNPErrStat, f);
-  Myfwrite(&MErrTotal, sizeof MErrTotal, 1, f);
-  Myfwrite(counts, sizeof(std::int32_t), static_cast<size_t>(NoSNPChr), f);
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  const char* fname = name.c_str();
+  FILE* f = Myfopen(fname, "ab+");
+  WriteTag(kTagSNPErrStat, f, fname);
+  Myfwrite(&MErrTotal, sizeof MErrTotal, 1, f, fname);
+  Myfwrite(counts, sizeof(std::int32_t), static_cast<size_t>(NoSNPChr), f, fname);
+  MyfcloseWritten(f, fname);
 }
 
 void CImpute::WriteChrStat2() {
   const std::string name = ResultFileName(CurChr);
-  FILE* f = Myfopen(name.c_str(), "ab+");
-  WriteTag(kTagEHIStat, f);
-  Myfwrite(EHI.data() + 1, sizeof(SEHIStat), static_cast<size_t>(NoLGI), f);
-  fflush(f);
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  const char* fname = name.c_str();
+  FILE* f = Myfopen(fname, "ab+");
+  WriteTag(kTagEHIStat, f, fname);
+  Myfwrite(EHI.data() + 1, sizeof(SEHIStat), static_cast<size_t>(NoLGI), f, fname);
+  MyfcloseWritten(f, fname);
 }
 
 // Appends "format2", the imputed rows in genotype-list order, the GASTAT
@@ -107,9 +108,10 @@ void CImpute::SaveImpGtypChr() {
   const std::string res_name = ResultFileName(CurChr);
   const std::string work_name = WorkFileName(CurChr);
   const char* wname = work_name.c_str();
-  FILE* out = Myfopen(res_name.c_str(), "ab+");
+  const char* rname = res_name.c_str();
+  FILE* out = Myfopen(rname, "ab+");
   setvbuf(out, nullptr, _IOFBF, kResultBuffer);  // the largest block of the file goes out here
-  Myfwrite(kImpGtypMagic, 1, kImpGtypMagicSize, out);
+  Myfwrite(kImpGtypMagic, 1, kImpGtypMagicSize, out, rname);
 
   const CLLGI& list = opt.Genotype->GIList;
   const int no_genotyped = list.Count - list.NoAdded;
@@ -128,15 +130,15 @@ void CImpute::SaveImpGtypChr() {
     const SRecord& rec = *node->Rec;
     const unsigned char* row = Gtyp[rec.LGIIdx];
     const std::int32_t code = rec.Code;
-    Myfwrite(&code, sizeof code, 1, out);
-    codec.WriteCompressedG_6_3(row, NoSNPChr, out);
+    Myfwrite(&code, sizeof code, 1, out, rname);
+    codec.WriteCompressedG_6_3(row, NoSNPChr, out, rname);
     if (work == nullptr) continue;
 
     std::int32_t read_code = 0;
     if (!ReadWorkCode(work, read_code)) AbortBadFormat(wname, kFmtCheckWorkAnimCode);
     const bool added = rec.Chip == 0;
     if (read_code != (added ? -rec.Code : rec.Code))
-      Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, res_name.c_str());
+      Abort("Order in \"%s\" does not match order in \"%s\"\n", wname, rname);
     if (added || p >= no_genotyped) continue;
     const SGBlockRead got = ReadWorkBlock(work, opt.Phased, as_read.data(), NoSNPChr);
     if (!got.IsRow()) AbortBadFormat(wname, kFmtCheckWorkRow);
@@ -154,12 +156,11 @@ void CImpute::SaveImpGtypChr() {
   }
 
   if (work != nullptr) {
-    WriteTag(kTagGAStat, out);
-    if (!altered.empty()) Myfwrite(altered.data(), sizeof(SGAltered), altered.size(), out);
+    WriteTag(kTagGAStat, out, rname);
+    if (!altered.empty()) Myfwrite(altered.data(), sizeof(SGAltered), altered.size(), out, rname);
   }
-  Myfwrite(kFinishMarker, 1, kFinishMarkerSize, out);
-  fflush(out);
-  if (fclose(out) != 0) Abort("fwrite: Error writing to file.\n");
+  Myfwrite(kFinishMarker, 1, kFinishMarkerSize, out, rname);
+  MyfcloseWritten(out, rname);
   if (work != nullptr) fclose(work);
   remove(wname);
 }

@@ -78,8 +78,9 @@ SChrCallCount CImpute::CountChrCalls() const {
 
 void CImpute::WriteChrStat1(const SChrCallCount& counts) {
   const std::string name = ResultFileName(CurChr);
-  FILE* f = Myfopen(name.c_str(), "ab+");
-  WriteTag(kTagAnimStat, f);
+  const char* fname = name.c_str();
+  FILE* f = Myfopen(fname, "ab+");
+  WriteTag(kTagAnimStat, f, fname);
 
   for (const SRowCallCount& r : counts.Rows) {
     SSNPStat anim = {};
@@ -89,16 +90,16 @@ void CImpute::WriteChrStat1(const SChrCallCount& counts) {
       anim.NoGP = r.NoGP;
       anim.GPSum = static_cast<double>(r.GPSum) / 255.0;
     }
-    Myfwrite(&anim, sizeof anim, 1, f);
+    Myfwrite(&anim, sizeof anim, 1, f, fname);
   }
 
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});
   for (int k = 0; k < NoSNPChr; ++k)
     FillSNPRecord(counts.SNPs[static_cast<size_t>(k)], GP != nullptr,
                   SNPStats[static_cast<size_t>(k)]);
-  WriteTag(kTagSNPStat, f);
-  Myfwrite(SNPStats.data(), sizeof(SSNPStat), SNPStats.size(), f);
-  if (fclose(f) != 0) Abort("fwrite: Error writing to file.\n");
+  WriteTag(kTagSNPStat, f, fname);
+  Myfwrite(SNPStats.data(), sizeof(SSNPStat), SNPStats.size(), f, fname);
+  MyfcloseWritten(f, fname);
 }
 
 void CImpute::SaveAnimStat(const SSNPStat* stat, bool as_read) {

@@ -96,8 +96,9 @@ constexpr char kFinishMarker[] = "finishnormal";  // written without its NUL
 constexpr int kImpGtypMagicSize = 7;
 constexpr int kFinishMarkerSize = 12;
 
-// Writes the 20-byte tag (text, then NULs); a write error stops the run.
-void WriteTag(const char* tag, FILE* f);
+// Writes the 20-byte tag (text, then NULs) into f, the file called name; a
+// write error stops the run naming the file.
+void WriteTag(const char* tag, FILE* f, const char* name);
 // Reads 20 bytes and compares them as text up to the first NUL (or all 20
 // bytes) with tag. False on a short read or another text.
 bool ReadTag(const char* tag, FILE* f);

@@ -67,33 +67,40 @@ void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
   m.Allocate(nrow, ncol, SlabRows(ncol));
 }
 
+// A length in Mb of the map in the unit of MapPos: times map_scale when given.
+double ToMapUnits(double mb, double map_scale) { return map_scale > 0.0 ? mb * map_scale : mb; }
+
 }  // namespace
 
-// Minimum segment length per chip for this chromosome: from the SNP density
-// of the chip unless min_segm_len_fam gave values; map_scale applies to all.
+// Length of the chromosome and minimum segment length per chip, in the unit
+// of MapPos, so that map_scale and a map of scaled positions give the same:
+// from the chip's SNP density over the scaled length, or the values of
+// min_segm_len_fam times map_scale.
 void CImpute::SetMinSegmLenChr() {
   const CMO& opt = *Opt;
   const SChrInfo& chr = Chr[CurChr];
+  const double scale = opt.Genotype->MapScale;
+  const double length = ToMapUnits(chr.LengthMb, scale);
+  ChrLengthMap = length;
   for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = 0.0;
   if (opt.NoMinSegmLenFam == 0) {
     for (int c = 1; c <= kMaxChip; ++c) {
       if (!SNPList->ChipGtyp[c]) continue;
       const int n = chr.NoSNPChip[c];
-      double len = chr.LengthMb - 0.01 * chr.LengthMb;
+      double len = length - 0.01 * length;
       // A chip without SNPs here, or a chromosome of length 0, has no
       // density: it takes the fallback above (0 for a chromosome of length 0).
-      if (n > 0 && chr.LengthMb > 0.0) {
-        const double d = n / chr.LengthMb;
+      if (n > 0 && length > 0.0) {
+        const double d = n / length;
         const double l = std::pow(8.0, 1.0 / std::pow(d, 0.3)) + 1.0 / d;
-        if (l <= chr.LengthMb) len = l;
+        if (l <= length) len = l;
       }
       MinSegmLenChr[c] = len;
     }
   } else {
-    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] = opt.MinSegmLenFam[c];
+    for (int c = 0; c < kNoChipEntry; ++c)
+      MinSegmLenChr[c] = ToMapUnits(opt.MinSegmLenFam[c], scale);
   }
-  if (Opt->Genotype->MapScale > 0.0)
-    for (int c = 0; c < kNoChipEntry; ++c) MinSegmLenChr[c] *= Opt->Genotype->MapScale;
 }
 
 // Chip rows, map positions, records and the genotype matrix of the
@@ -109,11 +116,8 @@ void CImpute::AllocChrWork() {
 
   const double scale = Opt->Genotype->MapScale;
   MapPos.resize(static_cast<size_t>(NoSNPChr));
-  for (int k = 0; k < NoSNPChr; ++k) {
-    double pos = SNPMap[chr.FirstSNP + k]->Pos / 1000000.0;
-    if (scale > 0.0) pos *= scale;
-    MapPos[static_cast<size_t>(k)] = pos;
-  }
+  for (int k = 0; k < NoSNPChr; ++k)
+    MapPos[static_cast<size_t>(k)] = ToMapUnits(SNPMap[chr.FirstSNP + k]->Pos / 1000000.0, scale);
 
   EHI.assign(static_cast<size_t>(NoLGI) + 1, SEHIStat{});
   SNPStats.assign(static_cast<size_t>(NoSNPChr), SSNPStat{});

@@ -3,13 +3,15 @@
 // one job the cut holds for the next chromosome, whose first check then
 // finds no conflict, while a chromosome job starts from the pedigree as read.
 // A run of crossovers on a six-SNP chromosome completes; on simulated data
-// with a sex chromosome no conflict is left and males stay hemizygous.
+// with a sex chromosome no conflict is left and males stay hemizygous, and
+// map_scale = 2 gives what a map of doubled positions gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/run_binary_support.h"
@@ -156,6 +158,61 @@ TEST(FamilyRun, SimulatedSexChromosomeMalesStayHemizygous) {
     }
   }
   EXPECT_GT(males, 50);
+}
+
+// Writes the simulator's small preset into dir/sub, with every position of
+// the map times factor.
+void SimulatedSmall(const TempDir& dir, const std::string& sub, int factor) {
+  const auto sim = tolvane_test::RunProgram(std::string(TOLVANE_TOOLS_DIR) + "/tolvane_sim",
+                                            {"--preset", "small", "--out", sub}, dir.path());
+  ASSERT_EQ(sim.exit_code, 0) << sim.err;
+  std::istringstream in(ReadFile(dir / (sub + "/snp_map.txt")));
+  std::string map;
+  std::string line;
+  std::getline(in, line);
+  map += line + "\n";
+  while (std::getline(in, line)) {
+    std::vector<std::string> f = Fields(line);
+    f[2] = std::to_string(std::stol(f[2]) * factor);
+    for (size_t k = 0; k < f.size(); ++k) map += (k > 0 ? " " : "") + f[k];
+    map += "\n";
+  }
+  WriteFile(dir / (sub + "/snp_map.txt"), map);
+}
+
+// Two inputs that describe one map: map_scale = 2, and positions (and given
+// minimum segment lengths) twice as large. Family imputation gives the same
+// calls and statistics; only the files that print positions (snp_info.txt,
+// stat_snp.txt, stat_snp_imp.txt) or lengths (the report) differ.
+TEST(FamilyRun, MapScaleGivesWhatScaledPositionsGive) {
+  struct Case {
+    const char* name;
+    const char* scaled;   // statements of the run with map_scale
+    const char* doubled;  // statements of the run on doubled positions
+  };
+  const Case cases[] = {
+      {"lengths from the SNP density", "map_scale = 2;\n", ""},
+      {"lengths given", "map_scale = 2;\nmin_segm_len_fam = 1.5 2.5;\n",
+       "min_segm_len_fam = 3 5;\n"},
+  };
+  TempDir dir;
+  SimulatedSmall(dir, "scaled", 1);
+  SimulatedSmall(dir, "doubled", 2);
+  const std::string ctr = ReadFile(dir / "scaled/run.ctr") + "turnoff_pop;\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [sub, extra] : {std::pair<std::string, std::string>{"scaled", c.scaled},
+                                     std::pair<std::string, std::string>{"doubled", c.doubled}}) {
+      WriteFile(dir / (sub + "/run.ctr"), ctr + extra);
+      const auto r = RunTolvane({"run.ctr", "-o"}, dir / sub);
+      ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    }
+    for (const char* name : {"genotypes_imp.txt", "org_vs_imp.txt", "stat_anim.txt",
+                             "stat_anim_imp.txt", "parentage_test.txt"})
+      EXPECT_TRUE(ReadFile(dir / ("scaled/run_output/" + std::string(name))) ==
+                  ReadFile(dir / ("doubled/run_output/" + std::string(name))))
+          << name;
+  }
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
   };
   const Case cases[] = {
       {false, ""},  // killed by SIGXFSZ
-      {true, "Error - fwrite: Error writing to file.\nAborted.\n"},
+      {true, "Error - Could not write [out/tig01.bin]; File too large\nAborted.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

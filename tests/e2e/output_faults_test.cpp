@@ -103,6 +103,32 @@ TEST_F(OutputFaults, FullDiskUnderAResultFileFailsTheRun) {
   ExpectOnlyCompleteResultFiles();
 }
 
+// A full disk under a file the steps pass on (the chromosome work file, the
+// parentage test's job file): the run fails naming the file and the reason,
+// as for a result file. (The chromosome result files, opened for appending,
+// fail under a file-size limit in the jobs' tests.)
+TEST(OutputFaultsBetweenSteps, FullDiskUnderAFileBetweenStepsNamesIt) {
+  struct Case {
+    const char* file;
+    bool parentage_test;
+  };
+  for (const Case& c : {Case{"tg01.bin", false}, Case{"pt_01.txt", true}}) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    CopyFixtureData(dir.path());
+    // The parentage test runs by default.
+    const std::string ctr =
+        "genotype_file = \"genotypes.txt\";\nsnp_info_file = \"snp_info.txt\";\n";
+    WriteFile(dir / "a.ctr", ctr + (c.parentage_test ? "" : "parentage_test /off;\n"));
+    const RunResult r = RunTolvaneUnder(PreloadFault(std::string("TOLVANE_FAULT_FULL=") + c.file),
+                                        "a.ctr", dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("Error - Could not write [r_a/") + c.file +
+                         "]; No space left on device\nAborted.\n");
+    EXPECT_EQ(r.out.find("Completed."), std::string::npos);
+  }
+}
+
 // The report cannot be written: the run fails on standard error instead of
 // completing.
 TEST_F(OutputFaults, ReportThatCannotBeWrittenFailsTheRun) {

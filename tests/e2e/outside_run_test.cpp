@@ -85,6 +85,12 @@ void WriteTwoChipRun(const TempDir& dir, const Program& p, const std::string& pr
                                  more_statements + p.statements + "\n");
 }
 
+// What each stand-in (in kPrograms' order) makes of the two-chip run, calls
+// "S1 D1 H K1 K2".
+const char* const kStandInCalls[] = {"03032 23353 22222 50535 50550",
+                                     "01032 21154 22222 20235 20250",
+                                     "01012 21151 22222 50515 50550"};
+
 // genotypes_imp.txt of the two-chip run, calls "S1 D1 H K1 K2" (5 each).
 std::string ImputedGenotypes(const char* calls) {
   std::string expected = "ID                             Chip Calls...\n";
@@ -122,19 +128,20 @@ TEST(OutsideProgramRun, ChromosomesWithoutStudyAnimalsSayTheProgramIsNotRun) {
 // Two chips: the dense chip's animals become the references, the animals of
 // chip 2 the study animals, and each stand-in's results reach the imputed
 // genotypes: Beagle phases every heterozygote it gets, IMPUTE2 changes the
-// study animals only, the PedImpute copy drops phase and the half-known
-// call (the 6 of /phased input). Without a pedigree the sexes are unknown:
-// with chromosome 2 named the sex chromosome nothing changes, its
-// heterozygous calls reach the program and come back.
+// study animals only (and imputes them at a and c, off their chip), the
+// PedImpute copy drops phase and the half-known call (the 6 of /phased
+// input). Without a pedigree the sexes are unknown: with chromosome 2 named
+// the sex chromosome nothing changes, its heterozygous calls reach the
+// program and come back.
 TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   struct Case {
     const Program* program;
     const char* calls;  // S1 D1 H K1 K2
   };
   const Case cases[] = {
-      {&kPrograms[0], "03032 23353 22222 50535 50550"},
-      {&kPrograms[1], "01032 21154 22222 50535 50550"},
-      {&kPrograms[2], "01012 21151 22222 50515 50550"},
+      {&kPrograms[0], kStandInCalls[0]},
+      {&kPrograms[1], kStandInCalls[1]},
+      {&kPrograms[2], kStandInCalls[2]},
   };
   for (const Case& c : cases) {
     for (const std::string chrx : {"", " /chrx = 2"}) {
@@ -208,8 +215,6 @@ TEST(OutsideProgramRun, TheProgramFileIsCheckedBeforeTheFolderIsTouched) {
 // still decide (here they are complete); a signal stops the run at the first
 // chromosome.
 TEST(OutsideProgramRun, TheProgramsExitStatusWarnsAndASignalStops) {
-  const char* calls[] = {"03032 23353 22222 50535 50550", "01032 21154 22222 50535 50550",
-                         "01012 21151 22222 50515 50550"};
   for (int i = 0; i < 3; ++i) {
     const Program& p = kPrograms[i];
     {
@@ -227,7 +232,8 @@ TEST(OutsideProgramRun, TheProgramsExitStatusWarnsAndASignalStops) {
         warnings += warning;
       }
       EXPECT_EQ(r.err, warnings) << p.word;
-      EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(calls[i])) << p.word;
+      EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(kStandInCalls[i]))
+          << p.word;
     }
     for (int sig : {SIGKILL, SIGTERM}) {
       TempDir dir;

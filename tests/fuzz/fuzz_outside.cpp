@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return path;
   };
   fuzz_support::RunReader(
-      [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ref_chr02.txt.phased"), refs, 3); });
+      [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ref_chr02.txt.phased"), refs); });
   fuzz_support::RunReader(
-      [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ld_chr02.txt.phased"), study, 2); });
+      [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ld_chr02.txt.phased"), study); });
   put("chr02_study.imp");
   fuzz_support::RunReader([&] { imp.ReadImpute2Result(false, study, 2); });
   put("chr02_study.imp_haps");

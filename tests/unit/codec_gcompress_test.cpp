@@ -62,12 +62,12 @@ Bytes BlockBytes(const Bytes& packed) {
   return block;
 }
 
-void Write(EPacking p, const Bytes& codes, FILE* f) {
+void Write(EPacking p, const Bytes& codes, FILE* f, const char* name = "block.bin") {
   const CGCompress codec;
   if (p == EPacking::P3_5) {
-    codec.WriteCompressedG_3_5(codes.data(), static_cast<int>(codes.size()), f);
+    codec.WriteCompressedG_3_5(codes.data(), static_cast<int>(codes.size()), f, name);
   } else {
-    codec.WriteCompressedG_6_3(codes.data(), static_cast<int>(codes.size()), f);
+    codec.WriteCompressedG_6_3(codes.data(), static_cast<int>(codes.size()), f, name);
   }
 }
 
@@ -348,12 +348,12 @@ TEST(CodecGCompressDeath, CodesOfTenOrMoreAreNotPacked) {
 void WriteToReadOnlyStream() {
   FILE* f = fopen("/dev/null", "r");
   const Bytes codes = {0, 1, 2};
-  Write(EPacking::P3_5, codes, f);
+  Write(EPacking::P3_5, codes, f, "/dev/null");
 }
 
-TEST(CodecGCompressDeath, WriteErrorStopsTheRun) {
+TEST(CodecGCompressDeath, WriteErrorStopsTheRunNamingTheFile) {
   EXPECT_EXIT(WriteToReadOnlyStream(), ::testing::ExitedWithCode(1),
-              "fwrite: Error writing to file\\.");
+              "^Error - Could not write \\[/dev/null\\]; Bad file descriptor\nAborted\\.\n$");
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST(GenoWorkFileDeathTest, FullDiskStopsTheRun) {
           LimitFileSize(600);
           run.Read();
         },
-        testing::ExitedWithCode(1), AbortRegex("fwrite: Error writing to file.\n"))
+        testing::ExitedWithCode(1),
+        AbortRegex("Could not write [" + run.Path("tg01.bin") + "]; File too large\n"))
         << c.name;
   }
 }

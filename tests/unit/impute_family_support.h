@@ -123,6 +123,7 @@ class HandRows : public impute_test::ImpRun {
     imp.ChipSNP.assign(3, std::vector<unsigned char>(static_cast<size_t>(n), 1));
     imp.EHI.assign(static_cast<size_t>(imp.NoLGI) + 1, SEHIStat{});
     for (int c = 0; c < kNoChipEntry; ++c) imp.MinSegmLenChr[c] = 2.0;
+    imp.ChrLengthMap = imp.Chr[1].LengthMb;
     imp.GtypMat.Allocate(imp.NoLGI + 1, n, imp.NoLGI + 1);
     imp.Gtyp = imp.GtypMat.Row;
     memset(imp.Gtyp[0], 5, static_cast<size_t>(n));

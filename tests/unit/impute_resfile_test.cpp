@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -230,7 +231,8 @@ std::string WorkBytes(const std::string& magic, const std::vector<WorkRec>& recs
   const CGCompress codec;
   for (const WorkRec& r : recs) {
     fwrite(&r.Code, 4, 1, f);
-    if (r.Code > 0) codec.WriteCompressedG_3_5(r.Codes.data(), static_cast<int>(r.Codes.size()), f);
+    if (r.Code > 0)
+      codec.WriteCompressedG_3_5(r.Codes.data(), static_cast<int>(r.Codes.size()), f, path.c_str());
   }
   fclose(f);
   return ReadFile(path);
@@ -271,29 +273,35 @@ TEST(ImputeChrStepDeathTest, WorkFileRecordsAreCheckedOneByOne) {
 // Minimum segment length of the family steps per chip, chromosome by
 // chromosome. Chromosome 1 spans 10 Mb with 10 SNPs of chip 1 (one SNP per
 // Mb: 8 + 1) and none of chip 2 (0.99 of its length); chromosome 2 is one
-// SNP, of length 0. The control file's values are never changed.
+// SNP, of length 0. map_scale 2 and a map of doubled positions give the same
+// lengths: chromosome 1 spans 20 map units, chip 1 has half a SNP per unit.
+// The control file's values are never changed.
 TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
-  std::string snp_info = "SNPID Chr Pos Chip1 Chip2\n";
-  std::string calls;
-  for (int k = 0; k < 10; ++k) {
-    const int mb = k < 9 ? k + 1 : 11;
-    snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(mb * 1000000) + " " +
-                std::to_string(k + 1) + " 0\n";
-    calls += '0';
-  }
-  snp_info += "x 2 5000000 11 1\n";
+  const double half_snp_per_unit = std::pow(8.0, 1.0 / std::pow(0.5, 0.3)) + 2.0;
   struct Case {
     const char* name;
     double map_scale;
+    int pos_factor;           // positions of the map times this
     int no_value;             // values given by min_segm_len_fam (0: none)
     double chr1[2], chr2[2];  // chips 1 and 2
+    double chr1_length;       // chromosome 1 in map units
   };
   const Case cases[] = {
-      {"from the density", -1.0, 0, {9.0, 9.9}, {0.0, 0.0}},
-      {"density, map_scale 2", 2.0, 0, {18.0, 19.8}, {0.0, 0.0}},
-      {"given 5, map_scale 2", 2.0, 2, {10.0, 10.0}, {10.0, 10.0}},
+      {"from the density", -1.0, 1, 0, {9.0, 9.9}, {0.0, 0.0}, 10.0},
+      {"density, map_scale 2", 2.0, 1, 0, {half_snp_per_unit, 19.8}, {0.0, 0.0}, 20.0},
+      {"density, positions doubled", -1.0, 2, 0, {half_snp_per_unit, 19.8}, {0.0, 0.0}, 20.0},
+      {"given 5, map_scale 2", 2.0, 1, 2, {10.0, 10.0}, {10.0, 10.0}, 20.0},
   };
   for (const Case& c : cases) {
+    std::string snp_info = "SNPID Chr Pos Chip1 Chip2\n";
+    std::string calls;
+    for (int k = 0; k < 10; ++k) {
+      const int mb = k < 9 ? k + 1 : 11;
+      snp_info += "s" + std::to_string(k) + " 1 " + std::to_string(mb * 1000000 * c.pos_factor) +
+                  " " + std::to_string(k + 1) + " 0\n";
+      calls += '0';
+    }
+    snp_info += "x 2 5000000 11 1\n";
     ImpRun run;
     run.SNPInfo(snp_info);
     run.Genotypes("g.txt", "ID Chip Calls\nZ 1 " + calls + "0\nY 2 1\n");
@@ -308,6 +316,8 @@ TEST(ImputeChrStep, MinimumSegmentLengthPerChip) {
       for (int chip = 1; chip <= 2; ++chip)
         EXPECT_NEAR(run.Imp().MinSegmLenChr[chip], want[chip - 1], 1e-12)
             << c.name << " chr " << chr << " chip " << chip;
+      EXPECT_NEAR(run.Imp().ChrLengthMap, chr == 1 ? c.chr1_length : 0.0, 1e-12)
+          << c.name << " chr " << chr;
     }
     EXPECT_EQ(run.mo.MinSegmLenFam[1], before[0]) << c.name;
     EXPECT_EQ(run.mo.MinSegmLenFam[2], before[1]) << c.name;

@@ -29,9 +29,9 @@ std::string WorkingDirectory() {
   return getcwd(buf, sizeof buf) != nullptr ? buf : "";
 }
 
-// Chromosome 2: the reference file holds every SNP, the study file only d and
-// e (no study animal is called at c); phased heterozygotes go as "1 2",
-// the half-known 6 as "5 5"; the HD animal that is no reference (H) is in
+// Chromosome 2: both genotype files hold every SNP, c too, where no study
+// animal is called (off their chip); phased heterozygotes go as "1 2", the
+// half-known 6 as "5 5"; the HD animal that is no reference (H) is in
 // neither file.
 TEST(BeagleExchange, WritesTheThreeFilesAndReadsThePhaseBack) {
   Exchange ex;
@@ -46,8 +46,9 @@ TEST(BeagleExchange, WritesTheThreeFilesAndReadsThePhaseBack) {
             "I     id       D1 D1 S1 S1\n" + SNPLine("c", " 1 2 1 1") + SNPLine("d", " 5 5 1 2") +
                 SNPLine("e", " 1 2 2 2"));
   EXPECT_EQ(ex.Out("genotypes_ld_chr02.txt"),
-            "I     id       K1 K1 K2 K2\n" + SNPLine("d", " 1 2 5 5") + SNPLine("e", " 5 5 1 1"));
-  // Heterozygotes come back phased 1|2; c stays as it was for the study animals.
+            "I     id       K1 K1 K2 K2\n" + SNPLine("c", " 5 5 5 5") + SNPLine("d", " 1 2 5 5") +
+                SNPLine("e", " 5 5 1 1"));
+  // Heterozygotes come back phased 1|2; what is returned missing stays missing.
   EXPECT_EQ(ex.Rows(),
             (std::map<std::string, std::string>{
                 {"S1", "032"}, {"D1", "353"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
@@ -59,8 +60,9 @@ TEST(BeagleExchange, WritesTheThreeFilesAndReadsThePhaseBack) {
   EXPECT_EQ(WorkingDirectory(), start);
 }
 
-// What the program returns decides the codes: filled calls and the other
-// phase.
+// What the program returns decides the codes at every SNP: calls filled
+// (at c too, off the study animals' chip, so that no study call is left
+// missing) and the other phase.
 TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
   struct Case {
     const char* options;
@@ -68,7 +70,7 @@ TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
     const char* k2;
   };
   const Case cases[] = {
-      {"fault=fill", "530", "500"},
+      {"fault=fill", "030", "000"},
       {"fault=swap", "545", "550"},
   };
   for (const Case& c : cases) {
@@ -77,6 +79,8 @@ TEST(BeagleExchange, ReadsBackWhatTheProgramReturns) {
 }
 
 // Every faulty study result stops the run with its message; none hangs.
+// Alleles in another coding, and SNP lines out of the order sent (the SNP
+// lines are c, d, e), name the file and the line (the head line is line 1).
 TEST(BeagleExchange, FaultyResultsStopTheRun) {
   struct Case {
     const char* options;
@@ -90,7 +94,15 @@ TEST(BeagleExchange, FaultyResultsStopTheRun) {
       {"fault=foreign=zz", "SNP \"zz\" not found!\n"},
       {"fault=no_result", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "Last line of file \"%1\" ends without a newline.\n"},
-      {"fault=truncate", "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
+      {"fault=truncate", "Incomplete result: \"%1\" holds 2 of the 3 SNP lines sent.\n"},
+      {"fault=acgt",
+       "Line 3 of result file \"%1\" holds allele \"A\"; only 1, 2 and the missing 5 were sent.\n"},
+      {"fault=zero_one",
+       "Line 3 of result file \"%1\" holds allele \"0\"; only 1, 2 and the missing 5 were sent.\n"},
+      {"fault=dup", "Line 4 of result file \"%1\" names SNP \"d\"; the SNP sent there is \"e\".\n"},
+      {"fault=order",
+       "Line 2 of result file \"%1\" names SNP \"d\"; the SNP sent there is \"c\".\n"},
+      {"fault=extra", "Line 5 of result file \"%1\" names SNP \"e\" after the last SNP sent.\n"},
       {"fault=corrupt", "Result file \"%1\" is empty.\n"},
   };
   for (const Case& c : cases) {

@@ -30,11 +30,12 @@ struct Program {
 };
 
 // Beagle phases every heterozygote it gets (reference and study animals);
-// IMPUTE2 changes study animals only; the PedImpute copy drops phase and
-// half-known calls. H, on the dense chip but no reference, never changes.
+// IMPUTE2 changes study animals only, and brings them calls at a and c (off
+// their chip); the PedImpute copy drops phase and half-known calls. H, on
+// the dense chip but no reference, never changes.
 const Program kPrograms[] = {
     {"beagle.jar", "beagle", &CMO::RunBeagleOn, "03032", "23353", "50535", "50550"},
-    {"impute2", "impute2", &CMO::RunImpute2On, "01032", "21154", "50535", "50550"},
+    {"impute2", "impute2", &CMO::RunImpute2On, "01032", "21154", "20235", "20250"},
     {"pedimpute", "pedimpute", &CMO::RunPedImputeOn, "01012", "21151", "50515", "50550"},
 };
 

@@ -21,7 +21,8 @@ using outside_test::ExpectReadBack;
 // file leaves out c, where no study animal is called; the half-known 6 goes
 // as "0 0 0". Missing study calls stay 5 (no strict maximum), the
 // heterozygote takes the phase 0 1 (code 3), and the reference animals are
-// not read back.
+// not read back. c comes back on lines whose first token is "---" (named by
+// its "rs3"), and the study animals get its imputed call (2).
 TEST(Impute2Exchange, WritesTheThreeFilesAndReadsTheCallsBack) {
   Exchange ex;
   ex.Load(2, Chr2Codes());
@@ -42,7 +43,7 @@ TEST(Impute2Exchange, WritesTheThreeFilesAndReadsTheCallsBack) {
             "e rs5 300 C T 0 0 0 1 0 0\n");
   EXPECT_EQ(ex.Rows(),
             (std::map<std::string, std::string>{
-                {"S1", "032"}, {"D1", "154"}, {"H", "222"}, {"K1", "535"}, {"K2", "550"}}));
+                {"S1", "032"}, {"D1", "154"}, {"H", "222"}, {"K1", "235"}, {"K2", "250"}}));
   EXPECT_TRUE(ex.Exists("chr02_study.imp"));
   EXPECT_TRUE(ex.Exists("chr02_study.imp_haps"));
   EXPECT_TRUE(ex.Exists("report_chr02.txt"));
@@ -54,9 +55,9 @@ TEST(Impute2Exchange, ReadsBackWhatTheProgramReturns) {
     const char* options;
     const char* k1;
   };
-  const Case cases[] = {{"fault=half", "555"}, {"fault=swap", "545"}};
+  const Case cases[] = {{"fault=half", "255"}, {"fault=swap", "245"}};
   for (const Case& c : cases) {
-    ExpectReadBack("impute2", &CImpute::RunImpute2, c.options, c.k1, "550");
+    ExpectReadBack("impute2", &CImpute::RunImpute2, c.options, c.k1, "250");
   }
 }
 
@@ -72,6 +73,9 @@ TEST(Impute2Exchange, PhaseFollowsTheSNPOfTheLineForEveryStudyAnimal) {
   EXPECT_EQ(ex.Row("K2"), "50");
 }
 
+// A line is named by its "rs" token (c is rs3, d rs4, e rs5; a, rs1, is on
+// chromosome 1) where the first token is "---", and by its first token
+// otherwise, which must then be the SNP its "rs" token names.
 TEST(Impute2Exchange, FaultyResultsStopTheRun) {
   struct Case {
     const char* options;
@@ -82,6 +86,16 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
       {"fault=foreign=a", "", "SNP \"a\" not found!\n"},
       {"fault=foreign=zz", "", "SNP \"zz\" not found!\n"},
       {"fault=short", "chr02_study.imp", "Incorrect format: \"%1\"\n"},
+      {"fault=rs=rs99", "chr02_study.imp",
+       "Line 1 of result file \"%1\" names no SNP of chromosome 2: \"--- rs99\".\n"},
+      {"fault=rs=rs1", "chr02_study.imp",
+       "Line 1 of result file \"%1\" names no SNP of chromosome 2: \"--- rs1\".\n"},
+      {"fault=rs=rs0", "chr02_study.imp",
+       "Line 1 of result file \"%1\" names no SNP of chromosome 2: \"--- rs0\".\n"},
+      {"fault=rs=c", "chr02_study.imp",
+       "Line 1 of result file \"%1\" names no SNP of chromosome 2: \"--- c\".\n"},
+      {"fault=mismatch", "chr02_study.imp",
+       "Line 2 of result file \"%1\" names SNP \"d\" and \"rs5\", which is SNP \"e\".\n"},
       {"fault=no_haps", "chr02_study.imp_haps", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "chr02_study.imp", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "chr02_study.imp",
@@ -89,6 +103,20 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
   };
   for (const Case& c : cases) {
     ExpectFaultStops("impute2", &CImpute::RunImpute2, c.options, c.file, c.message);
+  }
+}
+
+// A probability outside 0..1 is refused as nan is (chromosome 1: both SNPs
+// are sent, so every line names its SNP by its first token).
+TEST(Impute2Exchange, ProbabilitiesOutsideZeroToOneStopTheRun) {
+  for (const char* options : {"fault=triple=-1", "fault=triple=1.5", "fault=triple=nan"}) {
+    Exchange ex;
+    ex.run.mo.ToolOptions = options;
+    ex.Load(1, {{"S1", "01"}, {"D1", "21"}, {"K1", "11"}, {"K2", "50"}});
+    ex.PlaceProgram("impute2");
+    const std::string message = "Incorrect format: \"" + ex.run.OutPath("chr01_study.imp") + "\"\n";
+    EXPECT_EXIT(ex.Imp().RunImpute2(), testing::ExitedWithCode(1), EndsWithAbort(message))
+        << options;
   }
 }
 

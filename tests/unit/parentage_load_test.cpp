@@ -38,9 +38,10 @@ void WriteWork(const std::string& path, const std::string& header, const std::ve
   fwrite(header.data(), 1, header.size(), f);
   for (const WorkRec& r : recs) {
     if (r.Code > 0) {
-      WriteWorkRecord(f, r.Code, r.Codes.data(), static_cast<int>(r.Codes.size()), false);
+      WriteWorkRecord(f, path.c_str(), r.Code, r.Codes.data(), static_cast<int>(r.Codes.size()),
+                      false);
     } else {
-      WriteWorkAddedRecord(f, r.Code);
+      WriteWorkAddedRecord(f, path.c_str(), r.Code);
     }
   }
   fclose(f);

@@ -1,0 +1,96 @@
+// What the Beagle and IMPUTE2 exchanges hand over and take back, seen from a
+// run of the program with the stand-ins of tests/data/outside on two chips:
+// chip 2 (the study animals K1 and K2) lacks SNPs a and c, which only the
+// dense chip's animals carry. Every SNP reaches the study animals, and a
+// result the exchange did not write stops the run naming its file and line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
+
+namespace {
+
+using tolvane_test::ReadFile;
+using tolvane_test::RunResult;
+using tolvane_test::RunTolvane;
+using tolvane_test::TempDir;
+using tolvane_test::WriteFile;
+
+// A run of the stand-in `program` with the control statements given; a
+// stays off chip 2 on chromosome 1, c on chromosome 2.
+RunResult RunOnTwoChips(const TempDir& dir, const std::string& program,
+                        const std::string& statements) {
+  WriteFile(dir / "snp.txt",
+            "SNPID Chr Pos Chip1 Chip2\na 1 100 1 0\nb 1 200 2 1\nc 2 100 3 0\n"
+            "d 2 200 4 2\ne 2 300 5 3\n");
+  WriteFile(dir / "g.txt",
+            "ID Chip Calls\nS1 1 01032\nD1 1 21154\nH 1 22222\nK1 2 016\nK2 2 050\n");
+  WriteFile(dir / program,
+            ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + program));
+  chmod((dir / program).c_str(), 0755);
+  WriteFile(dir / "run.ctr",
+            "genotype_file = \"g.txt\" /phased;\nsnp_info_file = \"snp.txt\";\n"
+            "output_folder = \"out\";\n" +
+                statements + "\n");
+  return RunTolvane({"run.ctr"}, dir.path());
+}
+
+std::string BeagleStatements(const std::string& options) {
+  return "run_beagle; java_options = \"sh\"; beagle_options = \"" + options + "\";";
+}
+
+// The stand-in fills every call handed over as missing: the study animals
+// come back with a call at every SNP, a and c too (before, the study file
+// left those SNPs out and K1 and K2 kept them missing).
+TEST(OutsideExchangeRun, BeagleImputesStudyAnimalsAtSNPsOffTheirChip) {
+  TempDir dir;
+  const RunResult r = RunOnTwoChips(dir, "beagle.jar", BeagleStatements("fault=fill"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"),
+            "ID                             Chip Calls...\n"
+            "S1                                1 03032\n"
+            "D1                                1 23353\n"
+            "H                                 1 22222\n"
+            "K1                                2 00030\n"
+            "K2                                2 00000\n");
+  EXPECT_EQ(ReadFile(dir / "out/genotypes_ld_chr01.txt"),
+            "I     id       K1 K1 K2 K2\n"
+            "M     a                                                  5 5 5 5\n"
+            "M     b                                                  1 1 1 1\n");
+}
+
+// Results the exchange did not write stop the run with exit status 1 and a
+// message naming the file and the line: alleles in another coding, a SNP
+// line out of the order sent, an IMPUTE2 line naming no SNP, probabilities
+// outside 0..1.
+TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
+  struct Case {
+    const char* program;
+    std::string statements;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"beagle.jar", BeagleStatements("fault=zero_one"),
+       "Line 3 of result file \"out/Tolvane.genotypes_ld_chr01.txt.phased\" holds allele \"0\"; "
+       "only 1, 2 and the missing 5 were sent.\n"},
+      {"beagle.jar", BeagleStatements("fault=order"),
+       "Line 2 of result file \"out/Tolvane.genotypes_ld_chr01.txt.phased\" names SNP \"b\"; the "
+       "SNP sent there is \"a\".\n"},
+      {"impute2", "run_impute2; impute2_options = \"fault=rs=---\";",
+       "Line 1 of result file \"out/chr01_study.imp\" names no SNP of chromosome 1: \"--- "
+       "---\".\n"},
+      {"impute2", "run_impute2; impute2_options = \"fault=triple=-1\";",
+       "Incorrect format: \"out/chr01_study.imp\"\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunOnTwoChips(dir, c.program, c.statements);
+    EXPECT_EQ(r.exit_code, 1) << c.statements;
+    EXPECT_EQ(r.err, tolvane_test::AbortOutput(c.message)) << c.statements;
+  }
+}
+
+}  // namespace
