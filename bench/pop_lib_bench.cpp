@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   CDigest all;
   double hashing = 0.0;
   const auto start = std::chrono::steady_clock::now();
-  for (SSegmInfo& w : e.imp.ChrSw[1]) {
+  for (SSegmInfo& w : e.imp.Pop.ChrSw[1]) {
     e.imp.GetSegmData(&w);
     for (SSegmData& s : w.SegmData) {
       double cutoff = 0.5;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - hashing;
   printf("chromosome %d: %d SNPs, %d on the HD chip, %zu reference animals, %zu windows\n", chr, n,
-         e.imp.Chr[1].NoSNPChip[1], refs.size(), e.imp.ChrSw[1].size());
+         e.imp.Chr[1].NoSNPChip[1], refs.size(), e.imp.Pop.ChrSw[1].size());
   printf("libraries %ld (mean %.1f haplotypes), %.2f s, %.0f libraries/s\n", libraries,
          static_cast<double>(haplotypes) / (libraries > 0 ? libraries : 1), seconds,
          libraries / seconds);

@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "control/func_outfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_outfile.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 void CMO::Run() {
-  PrintLineText(70, '-', stdout, rptfp, "Files");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Files");
   if (NoPedFile == 0) {
     Info("%-34s: None\n", "Pedigree");
   } else {
@@ -53,7 +53,7 @@ void CMO::Run() {
     InfoFileLine("SNP list for parentage test", ParentTest->PTSNPListFile);
   InfoFileLines("Target for parentage test", PTTargetFiles, NoPTTargetFile);
   InfoFileLine("Output folder", OutputFolder);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 
   Genotype->Initialize(this);
@@ -62,14 +62,14 @@ void CMO::Run() {
   CheckParam2();
 
   Ped->ReadPedigreeAndRecode(NoPedFile, PedFiles, DataFormat);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
 
   CMyTime prescan_timer;
   prescan_timer.Start();
   NoGtypAnim = GetNoGtypAnim();
   prescan_timer.End();
   Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
-  PrintLineTime(70, '-', stdout, rptfp, prescan_timer.GetText());
+  PrintLineTime(kReportWidth, '-', stdout, rptfp, prescan_timer.GetText());
   Info("\n");
   Genotype->Rec = Ped->Rec;
 
@@ -86,7 +86,9 @@ void CMO::Run() {
     if (ParentTest->ExitAfterTest) return;
   }
   Genotype->GetNoPrg();
-  Imp->Impute(this);
+  // A chromosome job releases the run's objects (the engine among them)
+  // before it ends.
+  Imp->Impute(this, [this] { FreeMem(); });
 }
 
 void CMO::BackupCtrFile(const char* ctr_file_name) {

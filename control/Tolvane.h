@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/func_chip.h"
-#include "control/func_mytime.h"
-#include "control/func_segm.h"
-#include "data/func_gcompress.h"
+#include "support/func_chip.h"
+#include "support/func_gcompress.h"
+#include "support/func_mytime.h"
+#include "support/func_segm.h"
 
 class CLex;
 class CParentTest;

@@ -8,9 +8,9 @@
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
-#include "control/func_folder.h"
 #include "control/func_lexer.h"
-#include "control/func_utilities.h"
+#include "support/func_folder.h"
+#include "support/func_utilities.h"
 
 namespace {
 

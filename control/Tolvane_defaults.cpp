@@ -5,10 +5,10 @@
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_utilities.h"
 
 namespace {
 

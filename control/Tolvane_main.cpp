@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_folder.h"
-#include "control/func_jobs.h"
 #include "control/func_lexer.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_folder.h"
+#include "support/func_jobs.h"
+#include "support/func_utilities.h"
 
 namespace {
 

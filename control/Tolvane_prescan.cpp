@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_read.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 CErrMsg::CErrMsg() {
   SetErrMsg(1, "Parse error");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "control/func_lexer.h"
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

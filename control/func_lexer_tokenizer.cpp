@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/func_lexer.h"
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -25,8 +25,9 @@ constexpr int kSNPNameSize = 52;  // Name buffer: 50 characters are accepted
 constexpr int kMaxSNPNameLen = 50;
 constexpr int kMaxNoSNP = 20000000;         // data lines of the SNP info file
 constexpr int kNoChrEntry = kMaxChrNo + 1;  // chromosome tables indexed 0..500
-constexpr int kOtherAnimChip =
-    kMaxChip + 1;  // NoAnimChip place of the animals without genotype rows
+// NoAnimChip place of the animals without genotype rows: the entry after
+// the per-chip ones.
+constexpr int kOtherAnimChip = kNoChipEntry;
 
 // One SNP of the SNP info file; a node of CLLSNP.
 struct SSNPInfo {

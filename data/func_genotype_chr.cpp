@@ -1,8 +1,8 @@
 // The chromosome table over the final map and its "Chromosome" report block.
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_utilities.h"
 
 // Precondition: SNPMap[0..NoSNP-1] in map order, every chromosome index
 // 1..NoChr holding at least one SNP (so its SNPs are one contiguous run).
@@ -55,7 +55,7 @@ const char* CGenotype::SexUnknownNote(int k) const {
 
 void CGenotype::PrintChrBlock() const {
   const int no_chip = SNPList.NoChip;
-  PrintLineText(70, '-', stdout, rptfp, "Chromosome");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Chromosome");
   Info("%-10s %8s %s\n", "Chr", "Length(MB)", "No. SNP");
   Info("%22s", " ");
   for (int c = 1; c <= no_chip; ++c) Info("    Chip %-2d", c);
@@ -71,6 +71,6 @@ void CGenotype::PrintChrBlock() const {
   Info("%-10s %8.2f", "Overall", total_mb);
   for (int c = 1; c <= no_chip; ++c) Info(" %10d", SNPList.NoSNPChip[c]);
   Info("\n");
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }

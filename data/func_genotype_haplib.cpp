@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_read.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_haplib_section.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void CGenotype::ReadHapLib() {
       Abort("Temporary genotype file for chromosome %d cannot be created!\n", ChrNo[i]);
     WriteTag(c);
   }
-  PrintLineText(70, '-', stdout, rptfp, "Haplotype library");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Haplotype library");
   Info("Missing rate threshold: %g\n", opt.HapLibMr);
 
   std::vector<int> column(static_cast<size_t>(NoSNP), -1);
@@ -236,6 +236,6 @@ void CGenotype::ReadHapLib() {
   } else {
     Info("  %d\n", NoChr > 0 ? chr[1].NoHap : 0);
   }
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }

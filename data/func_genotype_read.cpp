@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
+#include "support/func_geno_codes.h"
+#include "support/func_utilities.h"
 
 namespace {
-
-constexpr int kNoCode = 10;
 
 // The open work files, indexed by chromosome 1..NoChr.
 class CWorkFiles {
@@ -168,10 +167,10 @@ SRecord& CGenoReader::FindAnimal(const char* id) const {
 }
 
 void CGenoReader::AddLineSum(int chip, const unsigned char* row, int n) {
-  int count[kNoCode] = {};
+  int count[geno::kCodeCt] = {};
   for (int k = 0; k < n; ++k) ++count[row[k]];
   int missing = 0;
-  for (int code = 5; code < kNoCode; ++code) missing += count[code];
+  for (int code = geno::kMissing; code < geno::kCodeCt; ++code) missing += count[code];
   SChipLineSum& sum = Sum[chip];
   sum.Missing += Divide(missing + G.NoSNP - n, G.NoSNP);
   if (!MO.Phased) return;
@@ -206,7 +205,7 @@ void CGenoReader::CountAnimChip() {
 }
 
 void CGenoReader::PrintIndividuals() const {
-  PrintLineText(70, '-', stdout, rptfp, "Individuals");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Individuals");
   Info("%-7s  %10s    %8s", "Chip", "No.", "Missing%");
   if (MO.Phased) Info("    %s\n", "Hetero(Phased)%");
   Info("\n");
@@ -221,7 +220,7 @@ void CGenoReader::PrintIndividuals() const {
   }
   if (G.NoAnimChip[kOtherAnimChip] > 0) Info("Other    %10d\n", G.NoAnimChip[kOtherAnimChip]);
   Info("Overall  %10d\n", Ped.NoAnim);
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }
 

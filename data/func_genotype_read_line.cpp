@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_read.h"
+#include "support/func_utilities.h"
 
 namespace {
 

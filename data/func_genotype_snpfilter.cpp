@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ std::vector<std::vector<int>> CGenotype::CountSharedSNP() const {
 
 void CGenotype::PrintSNPBlock(int no_chr) const {
   const int no_chip = SNPList.NoChip;
-  PrintLineText(70, '-', stdout, rptfp, "SNP");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "SNP");
   Info("No. chromosomes                               : %d\n", no_chr);
   Info("No. SNP in total                              : %d\n", NoSNPFile);
   Info("No. SNP excluded                              : %d\n", NoSNPFile - NoSNP);
@@ -214,6 +214,6 @@ void CGenotype::PrintSNPBlock(int no_chr) const {
       }
     }
   }
-  PrintLine(70, '-', stdout, rptfp);
+  PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
 }

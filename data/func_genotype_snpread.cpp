@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_utilities.h"
 
 namespace {
 

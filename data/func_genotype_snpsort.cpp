@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "control/func_sort.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_sort.h"
+#include "support/func_utilities.h"
 
 void CGenotype::QSortChr(int lo, int hi) {
   if (lo >= hi) return;

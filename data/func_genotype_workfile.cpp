@@ -1,6 +1,7 @@
 #include "data/func_genotype_workfile.h"
 
-#include "control/func_utilities.h"
+#include "support/func_format_errors.h"
+#include "support/func_utilities.h"
 
 namespace {
 constexpr size_t kReadBuffer = 1 << 20;
@@ -31,10 +32,10 @@ bool ReadWorkFileHeader(FILE* f) {
          magic[kWorkFileMagicSize - 1] == kWorkFileVersion;
 }
 
-FILE* OpenWorkFile(const std::string& path, int err) {
+FILE* OpenWorkFile(const std::string& path, EFormatError err) {
   FILE* f = Myfopen(path.c_str(), "rb");
   setvbuf(f, nullptr, _IOFBF, kReadBuffer);  // read front to back, in few large reads
-  if (!ReadWorkFileHeader(f)) Abort("Format of \"%s\" is invalid. (%d)\n", path.c_str(), err);
+  if (!ReadWorkFileHeader(f)) AbortBadFormat(path.c_str(), err);
   return f;
 }
 

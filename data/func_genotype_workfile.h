@@ -20,7 +20,8 @@
 #include <cstdio>
 #include <string>
 
-#include "data/func_gcompress.h"
+#include "support/func_format_errors.h"
+#include "support/func_gcompress.h"
 
 constexpr char kWorkFileMagic[] = "format1";  // written without its NUL
 constexpr int kWorkFileMagicSize = 7;
@@ -44,7 +45,7 @@ bool ReadWorkFileHeader(FILE* f);
 // Opens the file ("rb", Myfopen, which stops the run when it cannot) and
 // checks its magic; a bad one stops the run with
 // "Format of \"<path>\" is invalid. (<err>)\n", err being the caller's number.
-FILE* OpenWorkFile(const std::string& path, int err);
+FILE* OpenWorkFile(const std::string& path, EFormatError err);
 
 // One record into f, the work file called name: the code (negative for an
 // added animal, which has no block), then for a genotyped animal the n codes

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_mytime.h"
+#include "support/func_mytime.h"
 
 struct SPrgInfo;  // a parent's progeny record, built by the progeny counts
 

@@ -3,8 +3,8 @@
 // of the store.
 #include <cstring>
 
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "control/func_utilities.h"
 #include "data/func_linked_list.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 

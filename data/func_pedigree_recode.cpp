@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "control/func_sort.h"
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
+#include "support/func_sort.h"
+#include "support/func_utilities.h"
 
 using sorting::TextBefore;
 

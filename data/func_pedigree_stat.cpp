@@ -1,6 +1,6 @@
 // The "Pedigree" block of the report: counts over the recoded records.
-#include "control/func_utilities.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void CPed::PrintPedStat() const {
       if (!prg) ++c.NoFounderNoPrg;
     }
   }
-  PrintLineText(70, '-', stdout, rptfp, "Pedigree");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Pedigree");
   Info("No. individuals in pedigree                   : %d\n", NoAnim);
   Info("No. sires                                     : %d\n", c.NoSire);
   Info("No. dams                                      : %d\n", c.NoDam);
@@ -57,6 +57,6 @@ void CPed::PrintPedStat() const {
   Info("No. founders                                  : %d\n", c.NoFounder);
   if (c.NoFounderNoPrg > 0)
     Info("No. founders with no progeny                  : %d\n", c.NoFounderNoPrg);
-  PrintLineTime(70, '-', stdout, rptfp, Timer.GetText());
+  PrintLineTime(kReportWidth, '-', stdout, rptfp, Timer.GetText());
   Info("\n");
 }

@@ -1,8 +1,8 @@
 // Codes to haplotype alleles sixteen at a time (see the header).
 #include "impute/func_code_split.h"
 
-#include "control/func_bytes16.h"
 #include "data/func_haplib_section.h"
+#include "support/func_bytes16.h"
 
 SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second) {
   using bytes16::Equal;

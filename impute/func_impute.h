@@ -5,6 +5,13 @@
 // chromosome step (DoChr) to its result file, and merges the result files
 // into the report and the output files (ReadChrStat).
 //
+// Sources, in the order of a run: run/ (driver, chromosome step, chromosome
+// jobs); family/ (Mendelian check, fill-and-verify, progeny fill, pedigree
+// phasing, ancestors, half-sibs); pop/ (roles, windows and segments, window
+// imputation, libraries and library input, search, fill, phase
+// reconstruction, random fill); outside/ (Beagle, IMPUTE2, PedImpute);
+// result/ (result files, merge, statistics, call counts, output files).
+//
 // Index spaces: lgi_idx is a row of every per-animal matrix (entries 1..N of
 // LGI, animal-code order); the genotype list GIList (genotype-file order,
 // added animals last) orders the work files, the result files' per-animal
@@ -15,19 +22,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "control/func_chip.h"
-#include "control/func_jobs.h"
-#include "control/func_matrix.h"
-#include "control/func_progress.h"
-#include "control/func_random.h"
-#include "control/func_segm.h"
-#include "impute/func_impute_callcount.h"
-#include "impute/func_stat.h"
+#include "impute/family/family_work.h"
+#include "impute/pop/pop_work.h"
+#include "impute/result/call_count.h"
+#include "impute/result/merge_state.h"
+#include "impute/result/stat.h"
+#include "support/func_chip.h"
+#include "support/func_jobs.h"
+#include "support/func_matrix.h"
+#include "support/func_progress.h"
+#include "support/func_random.h"
+#include "support/func_segm.h"
 
 class CMO;
 namespace outside {
@@ -66,7 +77,9 @@ void DropRowPhase(unsigned char* row, int n);
 class CImpute {
  public:
   // ---- driver
-  void Impute(CMO* cmo);
+  // job_teardown runs in each chromosome job after its step, before the job
+  // ends (the run's owner releases its objects there; may be empty).
+  void Impute(CMO* cmo, const std::function<void()>& job_teardown = nullptr);
   void Initialize(CMO* cmo);
   // The settings no statement changes (minimum sources, trim limit); part of
   // Initialize, and all an engine wired by hand needs beside the defaults.
@@ -74,8 +87,8 @@ class CImpute {
   void PrintParam();
   // Runs the chromosome steps in forked jobs (njob above 1), largest
   // chromosome first, at most NJob at once; returns when every job has ended,
-  // with ChrJobEnd telling how each ended.
-  void DoParallel();
+  // with ChrJobEnd telling how each ended. job_teardown: as for Impute.
+  void DoParallel(const std::function<void()>& job_teardown = nullptr);
   // Chromosome indices in launch order: by SNP count, largest first, with
   // the program's own unstable sort (ties in its order); chromosomes without
   // SNPs are left out.
@@ -122,15 +135,31 @@ class CImpute {
 
   // ---- steps of the chromosome step
   void SplitChr2Segm();
+  // The Mendelian check of every list animal against its parents: remove
+  // takes the calls found wrong out (else they are only counted), after
+  // counts them as the check after imputation, save appends the per-SNP
+  // counts to the result file. Call sites name their arguments:
+  static constexpr bool kRemoveErrors = true;
+  static constexpr bool kBeforeImputation = false, kAfterImputation = true;
+  static constexpr bool kKeepSNPErr = false, kSaveSNPErr = true;
   void RemoveMErr(bool remove, bool after, bool save);
   void RemoveMErr0k();
   void ImputeFromParent();
+  // added: the pass over the added animals only (kAddedAnimalsPass), or the
+  // one over every parent (kEveryParentPass).
+  static constexpr bool kAddedAnimalsPass = true, kEveryParentPass = false;
   void ImputeFromPrg(bool added, int min_nprg);
   void InitCHaplo(int min_nprg);
   void InitHaplo_Ped();
   void ReconstructHaplo_Ped();
   void AssignHap();
+  // first: the pass before the added animals are imputed (else the final
+  // one); call sites say kFirstAncPass or kFinalAncPass.
+  // trim: how accepted segments are trimmed in this pass (the one-argument
+  // form uses trim_segm_fam and MaxTrimSNP).
+  static constexpr bool kFirstAncPass = true, kFinalAncPass = false;
   void ImputeFromAnc(bool first);
+  void ImputeFromAnc(bool first, SSegmTrim trim);
   void RunBeagle();
   void RunImpute2();
   void RunPedImpute();
@@ -232,13 +261,9 @@ class CImpute {
   // ---- population lists, chosen once per run
   std::vector<int> RefList;  // lgi_idx of the reference animals (GetAncPop)
   int NoRef = 0;
-  std::vector<int> ChipTgtList;  // library sources of the chip in hand
-  int NoChipTgt = 0;
 
   // ---- population imputation: windows, libraries, search and fill
-  // Window lists of the current chromosome, per chip 1..10: the sw
-  // statement's windows, or the plan of SplitChr2Segm; never written back.
-  std::vector<SSegmInfo> ChrSw[kNoChipEntry];
+  SPopWork Pop;  // the population stage's state
   // Cuts window into segments (NoSegm, SegmData); a window without chip SNPs
   // in its range, of size below 1, or of 80,000 segments or more gets none.
   void GetSegmData(SSegmInfo* window);
@@ -265,6 +290,9 @@ class CImpute {
   void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
   void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
   static void FreeHapData(SHapData& lib);
+  // chip_pos: an animal off the HD chip has its haplotypes read at its own
+  // chip's positions only (kOwnChipPositions).
+  static constexpr bool kOwnChipPositions = true;
   void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
   // Pieces of the population stage.
   bool FamilyPhaseUntrusted(int i) const;
@@ -321,25 +349,10 @@ class CImpute {
   void WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
                           const char* row, bool second, bool chip_lib, const char* marks,
                           int animal, unsigned char* work, int c1, int c2);
-  double WorkSimilarity = 0.9995;  // similarity of the window in hand
-  std::vector<int> QueryPos;       // positions of the query in hand
-  std::vector<char> QueryAllele;   // alleles expected there
-  std::vector<int> HitListA, HitListB, HitScoreA, HitScoreB;
-  int NoSubLevel = 0;
-  bool UnphasedOnly = false;
-  bool WritePhased = true;
-  bool ChipPosOnly = false;
-  // Work rows of the window step over a segment's span (+1): the work copy
-  // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
-  // confidences, a scratch row and the expected alleles of the pair search.
-  std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
-  std::vector<char> HapFirst, HapSecond, Scratch, Expected;
-  std::vector<char> CandWork;  // candidate haplotypes of the library in hand
 
   // ---- imputation records
-  std::vector<SEHIStat> EHISum;  // run-wide, per lgi_idx 1..N (made by the merge)
-  std::vector<SEHIStat> EHI;     // current chromosome, per lgi_idx 1..N
-  SEHIStat EHITotal = {};        // sums over animals of the run-wide rates
+  std::vector<SEHIStat> EHI;  // current chromosome, per lgi_idx 1..N
+  SMergeState Merge;          // what the merge of the result files made
 
   // ---- family imputation: Mendelian checks, fills from parents, progeny,
   // ancestors and half-sibs (animals are lgi_idx, SNPs offsets on the
@@ -356,6 +369,12 @@ class CImpute {
   // Fill-and-verify of one animal from allele rows first and second (0
   // unknown, 1, 2): candidates tested against the parents and the animal's
   // progeny; windows with too many rejections are undone.
+  // Named arguments: a filled heterozygote stays unphased (kKeepUnphased)
+  // or takes its phase from the rows (kPhaseFills); one known side of a
+  // missing call gives a half-known code (kHalfCalls) or nothing
+  // (kFullCallsOnly).
+  static constexpr bool kKeepUnphased = true, kPhaseFills = false;
+  static constexpr bool kHalfCalls = true, kFullCallsOnly = false;
   void FillIn(int animal, bool male, char* first, char* second, bool keep_unphased,
               bool half_calls);
   // Adds the progeny's transmitted alleles to PrgAllele[0] and [1] over the
@@ -383,40 +402,7 @@ class CImpute {
   // released with the chromosome's other work (FreeFamilyWork).
   void FitFamilyWork();
   void FreeFamilyWork();
-  SMatrix_char MErrMat;                    // conflict rows, lgi_idx 0..N (the checks)
-  std::vector<std::int32_t> SNPErr;        // per SNP: errors of one check
-  std::vector<int> PrgAllele[2];           // per SNP: progeny alleles 1, 2 (progeny fill)
-  std::vector<int> SNPCount[2];            // per SNP: counters of one step
-  std::vector<unsigned char> BackupRow;    // the row before a fill
-  std::vector<char> FlagRow;               // per SNP: fill flags
-  std::vector<char> ConflictRow;           // conflict codes of one animal
-  std::vector<char> AlleleRow[2];          // paternal (first), maternal (second)
-  std::vector<int> WorkList;               // progeny or half-sib selection
-  std::vector<std::pair<int, int>> Erase;  // (snp, progeny) calls to erase after a fill
-  // Ancestor and half-sib work (one ImputeFromAnc call).
-  std::vector<int> Quality[2];         // per side and SNP: support of the side's allele
-  std::vector<char> SourceRow;         // per SNP: 1 or 2 = ancestor haplotype, 0 unknown
-  std::vector<int> SupportRow;         // per SNP: informative SNPs of the accepted segment
-  std::vector<unsigned char> MarkRow;  // per SNP: 1 informative, 2 consistent, 255 inconsistent
-  std::vector<int> Vote[2];            // per SNP: half-sib votes for allele 1, 2
-  std::vector<double> SibScore;        // per candidate half-sib
-  std::vector<int> SibOrder;           // places of the candidates in score order
-  // Per lgi_idx: the trace (high 32 bits) and the depths (low bits) at which
-  // GetHapAnc already ran for it; one trace per animal, side and chip.
-  std::vector<std::uint64_t> AncDone;
-  std::uint32_t AncTrace = 0;
-  // A change of source between two informative SNPs (ancestor fill).
-  struct SCrossOver {
-    int Start;      // last informative SNP before the change
-    int End;        // first informative SNP after it
-    double Length;  // map distance between them
-    double Mid;     // map position halfway
-  };
-  std::vector<SCrossOver> CrossOver;  // of one GetHapAnc call; room for every SNP
-  bool FirstPass = false;             // first or final ancestor pass
-  int AncDepth = 0;                   // current depth of TraceAnc
-  double SegmMinLen = 0.0;            // current minimum segment length (map units)
-  int SegmMinInf = 0;                 // current minimum informative SNPs
+  SFamilyWork Fam;
 
   // ---- chromosome jobs (njob above 1)
   // How the job of chromosome index chr ended, at chr - 1; empty when the
@@ -454,20 +440,25 @@ class CImpute {
   // Column of the named SNP in the chromosome's rows; a name that is not a
   // SNP of the current chromosome stops the run ("not found").
   int OutsideSNPColumn(std::string_view name_token) const;
+  // called_only of the IMPUTE2 writer: kCalledSNPsOnly or kEverySNP.
+  static constexpr bool kCalledSNPsOnly = true, kEverySNP = false;
   void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
   void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
   void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
                         int& no_line) const;
   int Impute2LineColumn(const outside::CResultFile& in) const;
+  // phase: read the phased haplotypes (kReadPhases) or the genotype
+  // probabilities (kReadGenotypes).
+  static constexpr bool kReadPhases = true, kReadGenotypes = false;
   void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);
 
  private:
-  // The chromosome jobs: the body of a forked job (never returns), and a
-  // chromosome run in the main process when its job could not be started.
-  [[noreturn]] void RunChrJob(int chr, int launch_no);
+  // The chromosome jobs: the body of a forked job, and a chromosome run in
+  // the main process when its job could not be started.
+  void RunChrJob(int chr, int launch_no);
   void RunChrHere(int chr);
   // Pieces of the chromosome step.
   void SetMinSegmLenChr();

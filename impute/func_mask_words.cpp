@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "control/func_segm.h"
+#include "support/func_segm.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Allele mask words of haplotype rows (the library masks and the search's
 // query words), eight places a step where the places are consecutive bytes
 // of the row, as they are for the chip SNPs of a segment of the HD chip.
-// Same result as AlleleMaskWords (control/func_segm.h) in every case.
+// Same result as AlleleMaskWords (support/func_segm.h) in every case.
 #ifndef TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
 #define TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
 

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_mytime.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "support/func_format_errors.h"
+#include "support/func_mytime.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void CParentTest::ParentageTest(CMO* cmo) {
   if (Opt->PseudoPedOn) CreatePseudoPed();
 
   timer.End();
-  PrintLineTime(70, '-', stdout, rptfp, timer.GetText());
+  PrintLineTime(kReportWidth, '-', stdout, rptfp, timer.GetText());
   Info("\n");
   FreeMem();
 }
@@ -219,7 +220,7 @@ void CParentTest::BuildChipMap() {
 }
 
 void CParentTest::PrintHead() const {
-  PrintLineText(70, '-', stdout, rptfp, "Parentage");
+  PrintLineText(kReportWidth, '-', stdout, rptfp, "Parentage");
   if (PTChip > 0) Info("%-46s: chip%d\n", "Chip", PTChip);
   Info("%-46s: %d\n", "No. SNP", NoPTSNP);
   Info("%-46s: %d\n", "No. genotyped individuals", NoLGI - Opt->Genotype->GIList.NoAdded);
@@ -296,7 +297,7 @@ void CParentTest::LoadWorkFile(int k) {
   const SChrInfo& chr = g.Chr[k];
   const std::string path = WorkFileName(Opt->OutputFolder, g.ChrNo[k]);
   const char* fname = path.c_str();
-  FILE* f = OpenWorkFile(path, 104);
+  FILE* f = OpenWorkFile(path, kFmtPTWorkHeader);
 
   int first_col = 0;
   for (int c = 1; c < k; ++c) first_col += NoPTSNPChr[static_cast<size_t>(c)];
@@ -304,16 +305,14 @@ void CParentTest::LoadWorkFile(int k) {
   std::vector<unsigned char> buf(static_cast<size_t>(chr.NoSNP) + 1);
   for (int i = 0; i < NoLGI; ++i) {
     std::int32_t code = 0;
-    if (!ReadWorkCode(f, code)) Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (!ReadWorkCode(f, code)) AbortBadFormat(fname, kFmtPTWorkRow);
     if (code <= 0) continue;
-    if (code > Ped->NoAnim) Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (code > Ped->NoAnim) AbortBadFormat(fname, kFmtPTWorkRow);
     const SRecord& r = Rec[code];
     const int chip = r.Chip;
-    if (chip < 1 || chip > SNPList->NoChip || r.LGIIdx < 1)
-      Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (chip < 1 || chip > SNPList->NoChip || r.LGIIdx < 1) AbortBadFormat(fname, kFmtPTWorkRow);
     const SGBlockRead got = ReadWorkBlock(f, Opt->Phased, buf.data(), chr.NoSNP);
-    if (!got.IsRow() || got.NoCode != chr.NoSNPChip[chip])
-      Abort("Format of \"%s\" is invalid. (105)\n", fname);
+    if (!got.IsRow() || got.NoCode != chr.NoSNPChip[chip]) AbortBadFormat(fname, kFmtPTWorkRow);
     const std::vector<int>& map = PTChipMap[static_cast<size_t>(k)][static_cast<size_t>(chip)];
     char* row = PTGtyp[r.LGIIdx] + first_col;
     for (int j = 0; j < no_chosen; ++j) {

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "control/func_matrix.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest_bits.h"
+#include "support/func_matrix.h"
 
 class CMO;
 class CLLSNP;

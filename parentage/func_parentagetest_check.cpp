@@ -5,12 +5,12 @@
 #include <string>
 
 #include "control/Tolvane.h"
-#include "control/func_outfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "support/func_outfile.h"
+#include "support/func_utilities.h"
 
 void CParentTest::CountMissing() {
   NoMissAuto.assign(static_cast<size_t>(NoLGI) + 1, 0);

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_jobs.h"
-#include "control/func_outfile.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "support/func_format_errors.h"
+#include "support/func_jobs.h"
+#include "support/func_outfile.h"
+#include "support/func_utilities.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ constexpr std::uint64_t kMinPairsPerJob = 200;  // below: two jobs only
 constexpr std::uint64_t kMinPairsTwoJobs = 40;  // below: no parallel jobs
 constexpr int kOpenTries = 100;
 constexpr int kMoreMatchesLine = 500;  // from this line of one progeny on: the remark
-
-// Format errors of a job file, each with its number.
-enum EJobFileError {
-  kNoIdentical = 100,
-  kNoSex = 101,
-  kNoSexEnd = 102,
-  kNoSurrogate = 103,
-  kBadLine = 106,  // a cut or malformed line, or a section without "FINISHED"
-};
 
 // One job file read line by line; every line must be complete.
 class CJobFile {
@@ -63,7 +55,7 @@ class CJobFile {
   // The next line as exactly n integers (n = -1: any number), or false for
   // the line "FINISHED".
   bool Ints(int n, std::vector<long>& out) {
-    const std::string& s = Line(kBadLine);
+    const std::string& s = Line(kFmtJobBadLine);
     if (s == "FINISHED") return false;
     out.clear();
     const char* p = s.c_str();
@@ -71,12 +63,12 @@ class CJobFile {
       char* end = nullptr;
       errno = 0;
       const long v = strtol(p, &end, 10);
-      if (end == p || errno != 0 || v < -2 || v > INT32_MAX) Fail(kBadLine);
+      if (end == p || errno != 0 || v < -2 || v > INT32_MAX) Fail(kFmtJobBadLine);
       out.push_back(v);
       p = end;
       while (*p == ' ') ++p;
     }
-    if (out.empty() || (n >= 0 && static_cast<int>(out.size()) != n)) Fail(kBadLine);
+    if (out.empty() || (n >= 0 && static_cast<int>(out.size()) != n)) Fail(kFmtJobBadLine);
     return true;
   }
 
@@ -256,7 +248,7 @@ class CMerge {
 };
 
 void CMerge::Head() const {
-  PrintLineText(70, '-', out_, nullptr, "Parentage Test");
+  PrintLineText(kReportWidth, '-', out_, nullptr, "Parentage Test");
   fprintf(out_, "Error rate threshold for mismatch   : %g\n", pt_.ErtMm);
   fprintf(out_, "Error rate threshold for match      : %g\n", pt_.ErtM);
   fprintf(out_,
@@ -294,12 +286,12 @@ void CMerge::CandidateLine(bool more) {
 void CMerge::Candidates() {
   int no_line = 0;
   for (CJobFile& jf : files_) {
-    if (jf.Line(kBadLine) != "Parentage test") jf.Fail(kBadLine);
+    if (jf.Line(kFmtJobBadLine) != "Parentage test") jf.Fail(kFmtJobBadLine);
     long last_p = -1;
     int run = 0;
     while (jf.Ints(7, v_)) {
       if (!CodeOk(v_[0]) || (v_[1] != 0 && v_[1] != 1) || v_[4] == 0 || v_[4] > pt_.Ped->NoAnim)
-        jf.Fail(kBadLine);
+        jf.Fail(kFmtJobBadLine);
       run = v_[0] == last_p ? run + 1 : 1;
       last_p = v_[0];
       CandidateLine(run >= kMoreMatchesLine);
@@ -312,14 +304,14 @@ void CMerge::Candidates() {
 
 void CMerge::Identical() {
   fprintf(out_, "\n");
-  PrintLineText(70, '-', out_, nullptr, "Pairs of individuals with identical genotypes");
+  PrintLineText(kReportWidth, '-', out_, nullptr, "Pairs of individuals with identical genotypes");
   fprintf(out_, "Error rate threshold = %g\n", pt_.ErtI);
   fprintf(out_, "\n%-20s %-20s %-20s %s\n", "ID1", "ID2", "No. non-matching SNP",
           "Total loci compared");
   for (CJobFile& jf : files_) {
-    if (jf.Line(kNoIdentical) != "IDENTICAL") jf.Fail(kNoIdentical);
+    if (jf.Line(kFmtJobNoIdentical) != "IDENTICAL") jf.Fail(kFmtJobNoIdentical);
     while (jf.Ints(4, v_)) {
-      if (!CodeOk(v_[0]) || !CodeOk(v_[1])) jf.Fail(kBadLine);
+      if (!CodeOk(v_[0]) || !CodeOk(v_[1])) jf.Fail(kFmtJobBadLine);
       const SRecord& a = pt_.Rec[v_[0]];
       const SRecord& b = pt_.Rec[v_[1]];
       fprintf(out_, "%-20s %-20s %-20ld %-20ld", a.ID, b.ID, v_[2], v_[3]);
@@ -337,23 +329,23 @@ void CMerge::Identical() {
 void CMerge::Sex() {
   long no_x = 0;
   for (CJobFile& jf : files_) {
-    if (jf.Line(kNoSex) != "SEX") jf.Fail(kNoSex);
-    if (!jf.Ints(1, v_)) jf.Fail(kBadLine);
+    if (jf.Line(kFmtJobNoSex) != "SEX") jf.Fail(kFmtJobNoSex);
+    if (!jf.Ints(1, v_)) jf.Fail(kFmtJobBadLine);
     no_x = v_[0];
   }
-  PrintLineText(70, '-', out_, nullptr, "Sex conflits");
+  PrintLineText(kReportWidth, '-', out_, nullptr, "Sex conflits");
   fprintf(out_, "Number of SNP on sex chromosome = %ld\n", no_x);
   fprintf(out_, "Error rate threshold_sex = %g\n", pt_.ErtS);
   fprintf(out_, "\n%-20s %-20s %s\n", "ID", "No. heterozygous loci", "Total loci compared");
   if (no_x < parentage::kMinXSNPForSexCheck) {
     for (CJobFile& jf : files_)
-      if (jf.Line(kNoSexEnd) != "FINISHED") jf.Fail(kNoSexEnd);
+      if (jf.Line(kFmtJobNoSexEnd) != "FINISHED") jf.Fail(kFmtJobNoSexEnd);
     fprintf(out_, "Cannot proceed. The number of SNP on sex chromosome is too small.\n");
     return;
   }
   for (CJobFile& jf : files_) {
     while (jf.Ints(3, v_)) {
-      if (!CodeOk(v_[0])) jf.Fail(kBadLine);
+      if (!CodeOk(v_[0])) jf.Fail(kFmtJobBadLine);
       fprintf(out_, "%-20s %-20ld %ld\n", pt_.Rec[v_[0]].ID, v_[1], v_[2]);
       ++pt_.NoSexConflict;
     }
@@ -366,12 +358,12 @@ void CMerge::Sex() {
 void CMerge::Surrogate() {
   std::vector<CLLGPrg>(static_cast<size_t>(pt_.NoLGI) + 1).swap(pt_.CandList);
   for (CJobFile& jf : files_) {
-    if (jf.Line(kNoSurrogate) != "SURROGATE") jf.Fail(kNoSurrogate);
+    if (jf.Line(kFmtJobNoSurrogate) != "SURROGATE") jf.Fail(kFmtJobNoSurrogate);
     while (jf.Ints(-1, v_)) {
       const size_t k = v_.size();
-      if (k < 2 || k % 2 != 0 || v_[k - 1] != -1) jf.Fail(kBadLine);
+      if (k < 2 || k % 2 != 0 || v_[k - 1] != -1) jf.Fail(kFmtJobBadLine);
       for (size_t i = 0; i + 1 < k; i += i == 0 ? 1 : 2)
-        if (v_[i] < 1 || v_[i] > pt_.NoLGI) jf.Fail(kBadLine);
+        if (v_[i] < 1 || v_[i] > pt_.NoLGI) jf.Fail(kFmtJobBadLine);
       CLLGPrg& list = pt_.CandList[static_cast<size_t>(v_[0])];
       for (size_t i = 1; i + 1 < k; i += 2) {
         SPrgNode* node = list.AddAtEnd();

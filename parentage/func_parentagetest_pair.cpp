@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -4,9 +4,11 @@
 #ifndef TOLVANE_PARENTAGE_FUNC_PARENTAGETEST_ROWS_H
 #define TOLVANE_PARENTAGE_FUNC_PARENTAGETEST_ROWS_H
 
+#include "support/func_geno_codes.h"
+
 namespace parentage {
 
-constexpr char kMissing = 5;
+using geno::kMissing;
 
 inline bool IsCalled(char c) { return c != kMissing; }
 inline bool IsHom(char c) { return c == 0 || c == 2; }

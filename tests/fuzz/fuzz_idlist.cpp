@@ -7,10 +7,10 @@
 #include <string>
 
 #include "control/Tolvane.h"
-#include "control/func_matrix.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_matrix.h"
 #include "tests/fuzz/fuzz_run_support.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace fuzz_support {
 

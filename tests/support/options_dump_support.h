@@ -11,11 +11,11 @@
 
 #include "control/Tolvane.h"
 #include "control/func_lexer.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_utilities.h"
 
 namespace tolvane_test {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "control/func_bytes16.h"
+#include "support/func_bytes16.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/func_gcompress.h"
+#include "support/func_gcompress.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
+#include "support/func_utilities.h"
 #include "tests/unit/geno_support.h"
 
 namespace {

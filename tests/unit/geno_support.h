@@ -10,11 +10,11 @@
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
-#include "control/func_utilities.h"
-#include "data/func_gcompress.h"
 #include "data/func_genotype.h"
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
+#include "support/func_gcompress.h"
+#include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/options_dump_support.h"
 #include "tests/support/run_binary_support.h"

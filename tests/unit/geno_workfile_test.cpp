@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "control/func_utilities.h"
 #include "data/func_genotype_workfile.h"
+#include "support/func_utilities.h"
 #include "tests/unit/geno_support.h"
 
 namespace {
@@ -74,11 +74,11 @@ TEST(GenoWorkFileDeathTest, HeaderCheckTakesTheCallersNumber) {
     const std::string path = dir / "tg01.bin";
     tolvane_test::WriteFile(path, c.header);
     if (c.good) {
-      FILE* f = OpenWorkFile(path, 109);
+      FILE* f = OpenWorkFile(path, kFmtChrWorkHeader);
       EXPECT_EQ(ftell(f), 7) << c.name;
       fclose(f);
     } else {
-      EXPECT_EXIT(OpenWorkFile(path, 112), testing::ExitedWithCode(1),
+      EXPECT_EXIT(OpenWorkFile(path, kFmtCheckWorkHeader), testing::ExitedWithCode(1),
                   AbortRegex("Format of \"" + path + "\" is invalid. (112)\n"))
           << c.name;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "impute/func_impute_callcount.h"
+#include "impute/result/call_count.h"
 
 namespace {
 

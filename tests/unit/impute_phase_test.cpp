@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "control/Tolvane_ctrfile.h"
-#include "control/func_utilities.h"
-#include "impute/func_phase.h"
+#include "impute/family/phase.h"
+#include "support/func_utilities.h"
 #include "tests/unit/impute_phase_support.h"
 
 namespace {

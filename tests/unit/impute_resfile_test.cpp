@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/func_gcompress.h"
+#include "support/func_gcompress.h"
 #include "tests/unit/impute_support.h"
 
 namespace {

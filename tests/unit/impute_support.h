@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/unit/geno_support.h"
 

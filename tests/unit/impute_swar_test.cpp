@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "impute/func_codes_swar.h"
+#include "support/func_bytes8.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ TEST(ImputeCodesSwar, ByteMaskMarksTheBytesAtLeastK) {
   for (unsigned k = 1; k <= 10; ++k) {
     for (int b = 0; b <= 127; ++b) {
       const std::uint64_t x = 0x0305000709010402ULL ^ (static_cast<std::uint64_t>(b) << 24);
-      const std::uint64_t mask = codes_swar::ByteMaskAtLeast(x, k);
+      const std::uint64_t mask = bytes8::ByteMaskAtLeast(x, k);
       for (int i = 0; i < 8; ++i) {
         const unsigned byte = (x >> (8 * i)) & 0xFF;
         EXPECT_EQ((mask >> (8 * i)) & 0xFF, byte >= k ? 0xFFu : 0u) << b << " " << k << " " << i;

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "control/func_jobs.h"
 #include "gtest/gtest.h"
+#include "support/func_jobs.h"
 
 namespace {
 

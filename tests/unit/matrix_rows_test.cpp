@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "control/func_matrix.h"
+#include "support/func_matrix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/func_mytime.h"
+#include "support/func_mytime.h"
 
 namespace {
 

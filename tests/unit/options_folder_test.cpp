@@ -7,8 +7,8 @@
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
-#include "control/func_folder.h"
-#include "control/func_utilities.h"
+#include "support/func_folder.h"
+#include "support/func_utilities.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {

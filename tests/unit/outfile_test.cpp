@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_outfile.h"
+#include "support/func_outfile.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 

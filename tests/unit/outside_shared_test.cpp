@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "control/func_utilities.h"
-#include "impute/func_outside.h"
+#include "impute/outside/outside.h"
+#include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "impute/func_allele_bits.h"
+#include "impute/pop/allele_bits.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 #include "tests/unit/pop_support.h"
 
 namespace {
@@ -244,8 +244,8 @@ TEST(PopHapLib, MasksOfAHundredChipSNPsStopAtTheHundredth) {
   PopEngine e({std::string(100, '1')});
   const int a = e.Animal(1, std::string(100, '0'));
   e.Wire();
-  e.imp.ChipTgtList = {a};
-  e.imp.NoChipTgt = 1;
+  e.imp.Pop.ChipTgtList = {a};
+  e.imp.Pop.NoChipTgt = 1;
   SSegmData s = OneSegment(e);
   double cutoff = -1;
   e.imp.GetHapLib(s, true, true, cutoff);

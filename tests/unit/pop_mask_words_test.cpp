@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_segm.h"
+#include "support/func_segm.h"
 #include "impute/func_mask_words.h"
 
 namespace {

@@ -41,7 +41,7 @@ struct SearchBench {
     }
     lib.Count = counts;
     e.imp.GetBinaryMask(lib, s, false);
-    e.imp.WorkSimilarity = similarity;
+    e.imp.Pop.WorkSimilarity = similarity;
     e.imp.EnsurePopWork();
     hits.assign(rows.size() + 1, -1);
     scores.assign(rows.size() + 1, -1);

@@ -28,7 +28,7 @@ TEST(PopWindowPlan, DefaultsGiveFortyOneSizesLargestFirstWithReducedOverlapForSm
                                       20,  23,  26,  30,  35,  40,  46,  53,  61,  70,  81,
                                       93,  107, 123, 141, 162, 186, 214, 246, 283, 325, 374,
                                       430, 495, 569, 654, 752, 865, 995, 1000};
-  const std::vector<SSegmInfo>& w = e.imp.ChrSw[1];
+  const std::vector<SSegmInfo>& w = e.imp.Pop.ChrSw[1];
   ASSERT_EQ(w.size(), ascending.size());
   for (size_t i = 0; i < w.size(); ++i) {
     const SSegmInfo& win = w[w.size() - 1 - i];
@@ -56,10 +56,10 @@ TEST(PopWindowPlan, EachChromosomeMakesItsOwnPlanAndSwWindowsStayAsWritten) {
   e.mo.SwFromCtr[2] = true;
   e.imp.SplitChr2Segm();
   // Largest size lowered to the 40 SNPs of chip 1 on this chromosome.
-  EXPECT_EQ(e.imp.ChrSw[1].front().NoSNP, 40);
-  ASSERT_EQ(e.imp.ChrSw[2].size(), 1u);
-  EXPECT_EQ(e.imp.ChrSw[2][0].NoSNP, 7);
-  EXPECT_EQ(e.imp.ChrSw[2][0].NoChipSNP, 1);
+  EXPECT_EQ(e.imp.Pop.ChrSw[1].front().NoSNP, 40);
+  ASSERT_EQ(e.imp.Pop.ChrSw[2].size(), 1u);
+  EXPECT_EQ(e.imp.Pop.ChrSw[2][0].NoSNP, 7);
+  EXPECT_EQ(e.imp.Pop.ChrSw[2][0].NoChipSNP, 1);
   EXPECT_EQ(e.mo.Sw[1].size(), 0u) << "the plan is never written into the options";
   EXPECT_EQ(e.mo.SwMaxSize[1], 5000);
 }
@@ -68,11 +68,11 @@ TEST(PopWindowPlan, ChipWithFewSNPsGetsOneWindowOfThatCount) {
   PopEngine e({"1000000000", "0000000000"});
   DefaultWindowOptions(e.mo);
   e.imp.SplitChr2Segm();
-  ASSERT_EQ(e.imp.ChrSw[1].size(), 1u);
-  EXPECT_EQ(e.imp.ChrSw[1][0].NoSNP, 1);
-  ASSERT_EQ(e.imp.ChrSw[2].size(), 1u);
-  EXPECT_EQ(e.imp.ChrSw[2][0].NoSNP, 0);
-  SSegmInfo w = e.imp.ChrSw[2][0];
+  ASSERT_EQ(e.imp.Pop.ChrSw[1].size(), 1u);
+  EXPECT_EQ(e.imp.Pop.ChrSw[1][0].NoSNP, 1);
+  ASSERT_EQ(e.imp.Pop.ChrSw[2].size(), 1u);
+  EXPECT_EQ(e.imp.Pop.ChrSw[2][0].NoSNP, 0);
+  SSegmInfo w = e.imp.Pop.ChrSw[2][0];
   e.imp.GetSegmData(&w);
   EXPECT_EQ(w.NoSegm, 0) << "a chip without SNPs on the chromosome gives no segments";
 }

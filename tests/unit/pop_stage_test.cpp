@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/func_genotype_prg.h"
-#include "impute/func_stat.h"
+#include "impute/result/stat.h"
 #include "tests/unit/pop_support.h"
 
 namespace {
@@ -171,8 +171,8 @@ TEST(PopSubLevels, SegmentSizeGivesUpToTwoSmallerLevels) {
     SSegmInfo levels[2];
     // Mode 2 on the HD chip builds no sub-libraries: only the levels.
     e.imp.MakeSubLevels(s, run, 2, 0.0, 0.0, levels);
-    ASSERT_EQ(e.imp.NoSubLevel, static_cast<int>(c.sizes.size())) << c.chip_snps;
-    for (int i = 0; i < e.imp.NoSubLevel; ++i) {
+    ASSERT_EQ(e.imp.Pop.NoSubLevel, static_cast<int>(c.sizes.size())) << c.chip_snps;
+    for (int i = 0; i < e.imp.Pop.NoSubLevel; ++i) {
       const SSegmInfo& l = levels[i];
       EXPECT_EQ(l.NoSNP, c.sizes[static_cast<size_t>(i)]) << c.chip_snps;
       EXPECT_NEAR(l.Overlap, c.overlaps[static_cast<size_t>(i)], 1e-12) << c.chip_snps;
@@ -194,7 +194,7 @@ bool RunsOnPseudoChip(int window) {
   e.Wire();
   e.imp.EHI.assign(2, SEHIStat{});
   for (int k = 0; k < e.imp.NoSNPChr; ++k) e.imp.SNPMap[k]->ChipOrder[0] = 7;
-  e.imp.ChrSw[kHD] = {pop_test::Window(e, kHD, window, 0.65)};
+  e.imp.Pop.ChrSw[kHD] = {pop_test::Window(e, kHD, window, 0.65)};
   e.imp.RunChipWindows(kHD);
   return e.imp.SNPMap[0]->ChipOrder[0] != 7;
 }

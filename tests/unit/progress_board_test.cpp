@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_progress.h"
+#include "support/func_progress.h"
 #include "tests/support/run_binary_support.h"
 #include "tests/support/stdout_capture_support.h"
 

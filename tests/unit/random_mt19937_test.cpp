@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "control/func_random.h"
+#include "support/func_random.h"
 
 namespace {
 

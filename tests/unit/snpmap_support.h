@@ -11,8 +11,8 @@
 #include <string>
 
 #include "control/Tolvane.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 

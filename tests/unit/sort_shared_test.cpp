@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/func_sort.h"
-#include "control/func_utilities.h"
 #include "data/func_genotype.h"
+#include "support/func_sort.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {

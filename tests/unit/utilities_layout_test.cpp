@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

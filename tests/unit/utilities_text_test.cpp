@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/func_utilities.h"
+#include "support/func_utilities.h"
 
 namespace {
 

@@ -1,0 +1,94 @@
+// Small helpers shared by the family steps of the imputation engine (the
+// Mendelian checks, the fills from parents, progeny, ancestors and half-sibs):
+// genotype-code facts, the progeny list of a list animal, and the share of
+// missing calls of a row.
+#ifndef TOLVANE_IMPUTE_FAMILY_FAMILY_H
+#define TOLVANE_IMPUTE_FAMILY_FAMILY_H
+
+#include "data/func_genotype_prg.h"
+#include "data/func_pedigree.h"
+#include "impute/func_impute.h"
+#include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
+#include "support/func_utilities.h"
+
+namespace family {
+
+using geno::kMissing;                  // codes from it on hold no full call
+constexpr double kMinMissFill = 0.01;  // animals below this missing rate are left alone
+
+using geno::IsCall;
+inline bool IsHet(int code) { return code == 1 || code == 3 || code == 4; }
+inline bool IsMale(const SRecord& rec) { return rec.Sex == 'm'; }
+
+// On the sex chromosome a son has no X of his sire: he is no evidence for
+// a male parent's calls there (nor they for his).
+inline bool CarriesNoXOf(const CImpute& imp, const SRecord& prg, const SRecord& parent) {
+  return imp.IsXMale(parent.Sex) && IsMale(prg);
+}
+
+// The allele of a call given the haplotype it came from (source 1 or 2), 0
+// when none: homozygous calls give theirs, phased ones need a source (3
+// paternal 1, 4 paternal 2). The allele from the parent on side (0 sire, 1
+// dam) is AlleleOf(code, side + 1).
+constexpr char AlleleOf(int code, int source) {
+  if (code == 0) return 1;
+  if (code == 2) return 2;
+  if (source == 0) return 0;
+  if (code == 3) return static_cast<char>(source);
+  if (code == 4) return static_cast<char>(3 - source);
+  return 0;
+}
+
+// The unphased call of two known alleles (1 or 2 each).
+inline int CallOf(char s, char d) { return s != d ? 1 : s == 1 ? 0 : 2; }
+
+// Progeny list of a record; null for a record without a progeny record.
+inline const CLLGPrg* PrgListOf(const SRecord& rec) {
+  return rec.PrgInfo != nullptr ? &rec.PrgInfo->PrgList : nullptr;
+}
+
+// Progeny of the record on chip c (0 when it has no progeny record).
+inline int NoPrgOnChip(const SRecord& rec, int c) {
+  if (rec.PrgInfo == nullptr || c < 0 || c >= static_cast<int>(rec.PrgInfo->NoPrgChip.size()))
+    return 0;
+  return rec.PrgInfo->NoPrgChip[static_cast<size_t>(c)];
+}
+
+// Share of codes 5 or more in a row of n codes.
+inline double MissShare(const unsigned char* row, int n) {
+  return Divide(bytes16::CountAtLeast(row, n, kMissing), n);
+}
+
+// Calls f(lgi_idx) for every progeny in the list, in list order; a null list
+// has none.
+template <typename F>
+void ForEachPrg(const CLLGPrg* list, F f) {
+  if (list == nullptr) return;
+  for (const SPrgNode* node = list->Head; node != nullptr; node = node->Next) f(node->Idx);
+}
+
+// Segments of the source row between inconsistent marks, in the current
+// GetHapAnc or GetHapList: segments with fewer than min_inf positively
+// marked SNPs or shorter than min_len lose their source and marks; the
+// others are trimmed at their inner ends and give their SNPs their count as
+// support (SupportRow).
+void AcceptSegments(CImpute& imp, int min_inf, double min_len);
+
+// Marks of the animal's allele on `side` against the haplotypes of source
+// animal `src` (ancestor or half-sib) into MarkRow, and the origin of each
+// informative SNP into SourceRow (1 or 2; 0 elsewhere). hemi: src is a male
+// on the sex chromosome. Returns the number of informative SNPs.
+int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
+
+// The half-sib step of one side of animal, after its ancestors: half-sibs
+// through the side's parent vote on the side row.
+void SibStep(CImpute& imp, int animal, int side);
+
+constexpr unsigned char kInformative = 1;
+constexpr unsigned char kConsistent = 2;
+constexpr unsigned char kInconsistent = 255;
+
+}  // namespace family
+
+#endif  // TOLVANE_IMPUTE_FAMILY_FAMILY_H

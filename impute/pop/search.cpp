@@ -1,0 +1,201 @@
+// Haplotype search: the library haplotypes of a segment that match one of
+// an animal's haplotypes within the window's clash allowance, the choice
+// among them, and the pair search for animals whose heterozygotes are all
+// unphased.
+#include <cstdint>
+#include <vector>
+
+#include "impute/func_impute.h"
+#include "impute/func_mask_words.h"
+#include "impute/func_search_screen.h"
+#include "support/func_utilities.h"
+
+namespace {
+
+constexpr int kMaxUnphasedHits = 200;
+constexpr double kCoverage = 0.6;
+constexpr double kCoverageMode2 = 0.3;
+
+// A library haplotype seen once that differs from the animal's haplotype at
+// most at one position where the animal's allele is unknown is taken for
+// the animal's own.
+bool IsOwnHaplotype(const char* hap, const char* row, const SSegmData& s, bool chip_lib) {
+  const int n = chip_lib ? s.NoChipSNP : s.NoSNPAll;
+  bool unknown_seen = false;
+  for (int k = 0; k < n; ++k) {
+    const char x = chip_lib ? hap[s.ChipIdx[static_cast<size_t>(k)]] : hap[k];
+    if (x == row[k]) continue;
+    if (unknown_seen) return false;
+    if (x == 0) unknown_seen = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const SSegmData* segm,
+                        int& no_hits, int max_hits, bool few, bool chip_lib, bool skip_own) {
+  out = -1;
+  no_hits = 0;
+  const SSegmData& s = *segm;
+  const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
+  std::uint64_t w1 = 0;
+  std::uint64_t w2 = 0;
+  // Allele-2 words of hap at the segment's chip SNPs, against the library's
+  // allele-1 masks.
+  MaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
+  int n = 0;
+  int* pos = Pop.QueryPos.data();
+  char* allele = Pop.QueryAllele.data();
+  if (chip_lib) {
+    for (int k = 0; k < s.NoChipSNP; ++k) {
+      const char a = hap[s.ChipIdx[static_cast<size_t>(k)]];
+      if (a != 0) pos[n] = k, allele[n++] = a;
+    }
+  } else {
+    for (int p = 0; p < s.NoSNPAll; ++p)
+      if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
+  }
+  if (n == 0) return;
+  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * n);
+  const double coverage = few ? 1.0 : (PopMode == 2 ? kCoverageMode2 : kCoverage) * n;
+  const bool second_word = s.NoChipSNP > kHapMaskBits;
+  const std::uint64_t* mask2 = second_word ? lib.Mask2.data() : nullptr;
+  bool full = false;
+  for (int from = 0; from < lib.NoHap && !full; from += kSearchBlock) {
+    const int in_block = lib.NoHap - from < kSearchBlock ? lib.NoHap - from : kSearchBlock;
+    std::uint64_t pass = PopMode < 2
+                             ? SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2)
+                             : ~std::uint64_t{0} >> (kSearchBlock - in_block);
+    for (; pass != 0 && !full; pass &= pass - 1) {
+      const int h = from + __builtin_ctzll(pass);
+      const char* row = lib.Row(h);
+      int w = n;
+      int clashes = 0;
+      bool rejected = false;
+      for (int q = 0; q < n; ++q) {
+        const char b = row[pos[q]];
+        if (b == allele[q]) continue;
+        if (b == 0) {
+          --w;
+          continue;
+        }
+        if (++clashes > allowed) {
+          rejected = true;
+          break;
+        }
+      }
+      if (rejected || w < coverage) continue;
+      if (skip_own && lib.Count[static_cast<size_t>(h)] == 1 &&
+          IsOwnHaplotype(hap, row, s, chip_lib))
+        continue;
+      scores[h] = w;
+      hits[no_hits++] = h;
+      if (Pop.UnphasedOnly) {
+        if (no_hits == kMaxUnphasedHits) {
+          out = hits[0];
+          return;
+        }
+      } else if (no_hits == max_hits) {
+        full = true;
+      }
+    }
+  }
+  if (no_hits == 0) return;
+  if (Pop.UnphasedOnly || no_hits == 1) {
+    out = hits[0];
+    return;
+  }
+  const int lead = lib.Count[static_cast<size_t>(hits[0])];
+  if (lead != lib.Count[static_cast<size_t>(hits[1])]) {
+    out = hits[0];
+    return;
+  }
+  // Equal counts: the best score of the leading run; a tie is no match.
+  int best = hits[0];
+  int ties = 0;
+  for (int k = 0; k < no_hits && lib.Count[static_cast<size_t>(hits[k])] == lead; ++k) {
+    const int h = hits[k];
+    if (scores[h] > scores[best]) {
+      best = h;
+      ties = 0;
+    } else if (k > 0 && scores[h] == scores[best]) {
+      ++ties;
+    }
+  }
+  if (ties > 0) {
+    no_hits = 0;
+    return;
+  }
+  hits[0] = best;
+  no_hits = 1;
+  out = best;
+}
+
+void CImpute::SearchHapUnPh(const unsigned char* codes, int offset, int n1, int n2,
+                            const SSegmData* segm1, const SSegmData* segm2, const int* list1,
+                            const int* list2, int& out1, int& out2, bool few) {
+  const int kept = out1;
+  out2 = -1;
+  const SHapData& lib1 = segm1->HapLib;
+  const SHapData& lib2 = segm2->HapLib;
+  int* pos = Pop.QueryPos.data();
+  int i = 0;
+  for (int p = 0; p < segm2->NoSNPAll; ++p)
+    if (codes[p] < 3) pos[i++] = p;
+  if (i == 0 || (!few && i < 2)) {
+    out1 = kept;
+    return;
+  }
+  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * i);
+  const double coverage = few ? 1.0 : kCoverage * i;
+  char* expected = Pop.QueryAllele.data();
+  const bool same = list1 == list2;
+  int best = 0;
+  for (int j = 0; j < n1; ++j) {
+    const int h = list1[j];
+    const char* row1 = lib1.Row(h);
+    for (int q = 0; q < i; ++q) {
+      const char a = row1[pos[q] + offset];
+      expected[q] = (a != 0 && codes[pos[q]] == 1) ? static_cast<char>(3 - a) : a;
+    }
+    bool has_partner = false;
+    for (int k = same ? j + 1 : 0; k < n2; ++k) {
+      const int m = list2[k];
+      const char* row2 = lib2.Row(m);
+      int clashes = 0;
+      int unknown = 0;
+      bool rejected = false;
+      for (int q = 0; q < i; ++q) {
+        const char a = expected[q];
+        const char b = row2[pos[q]];
+        if (a == 0 || b == 0) {
+          ++unknown;
+        } else if (a != b && ++clashes > allowed) {
+          rejected = true;
+          break;
+        }
+      }
+      if (rejected || i - unknown < coverage) continue;
+      const int c = lib1.Count[static_cast<size_t>(h)] * lib2.Count[static_cast<size_t>(m)];
+      if (!has_partner) {
+        if (c > best) {
+          out1 = h;
+          out2 = m;
+          best = c;
+          has_partner = true;
+        }
+        continue;
+      }
+      if (c == best) {
+        out2 = -1;
+        break;
+      }
+      if (c < best) break;
+      out1 = h;
+      out2 = m;
+      best = c;
+    }
+  }
+  if (out2 == -1) out1 = kept;
+}

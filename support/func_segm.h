@@ -1,0 +1,78 @@
+// Windows of population imputation: a window (SSegmInfo) over one chip's SNPs
+// of a chromosome, the segments cut from it (SSegmData) and their haplotype
+// libraries (SHapData). The sw statement of the control file gives windows
+// per chip (held by the run options); otherwise population imputation plans
+// them per chromosome.
+#ifndef TOLVANE_SUPPORT_FUNC_SEGM_H
+#define TOLVANE_SUPPORT_FUNC_SEGM_H
+
+#include <cstdint>
+#include <vector>
+
+// Positions of one mask word of a haplotype library; a library masks the
+// first two words' worth of its chip SNPs.
+constexpr int kHapMaskBits = 64;
+
+// The mask words of a haplotype over places 0..n-1 (only the first
+// 2 * kHapMaskBits count): bit 63 - k of first set where place k holds
+// allele, bit 63 - k of second the same for place kHapMaskBits + k. Place k
+// is hap[at[k]], or hap[k] when at is null.
+inline void AlleleMaskWords(const char* hap, const int* at, int n, char allele,
+                            std::uint64_t& first, std::uint64_t& second) {
+  const auto word = [&](int from, int to) {
+    std::uint64_t w = 0;
+    for (int k = from; k < to; ++k)
+      if (hap[at != nullptr ? at[k] : k] == allele) w |= std::uint64_t{1} << (63 - (k - from));
+    return w;
+  };
+  first = word(0, n < kHapMaskBits ? n : kHapMaskBits);
+  second = word(kHapMaskBits, n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits);
+}
+
+// One haplotype library: distinct haplotypes over the library's positions,
+// most frequent first. Row h is Len alleles (0 unknown, 1, 2) and a NUL.
+struct SHapData {
+  std::vector<char> Hap;  // NoHap rows of Len + 1 bytes
+  int Len = 0;
+  int NoCand = 0;  // candidates that passed the filters before joining
+  int NoHap = 0;
+  std::vector<int> Count;  // frequency per row, descending
+  // Bit 63 - k set where the row has allele 1 at chip SNP k (k 0..63); Mask2
+  // the same for chip SNPs 64..127, only when the segment has more than 64.
+  std::vector<std::uint64_t> Mask1;
+  std::vector<std::uint64_t> Mask2;
+
+  const char* Row(int h) const { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
+  char* Row(int h) { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
+};
+
+// One segment of a window. SNP indices are offsets from the chromosome's
+// first SNP; the span is every SNP of the map from StartSNP to EndSNP.
+struct SSegmData {
+  int StartSNP = 0;
+  int EndSNP = 0;
+  int StartInChip = 0;  // place of the first chip SNP in the window's chip list
+  int EndInChip = 0;
+  int SegmChip = 0;
+  int NoChipSNP = 0;
+  int NoSNPAll = 0;
+  std::vector<int> ChipIdx;  // offset from StartSNP of each chip SNP, in map order
+  double Length = 0.0;       // map units
+  double Density = 0.0;      // NoChipSNP / Length (infinite when Length is 0)
+  SHapData HapLib;           // over the whole span
+  SHapData HapLibChip;       // over the chip SNPs only
+};
+
+struct SSegmInfo {
+  int StartSNP = 0;   // first SNP of the range, offset from the chromosome's first SNP
+  int EndSNP = 0;     // last SNP of the range, same offsets
+  int NoSegm = 0;     // segments cut from the window
+  int NoChipSNP = 0;  // SNPs of the window's chip in the range
+  int NoSNP = 0;      // window size: chip SNPs per segment
+  int SegmChip = 0;   // chip 1..10; 0 is the thinned pseudo chip
+  double Overlap = 0.0;
+  double Similarity = 0.0;
+  std::vector<SSegmData> SegmData;  // NoSegm entries once cut
+};
+
+#endif  // TOLVANE_SUPPORT_FUNC_SEGM_H
