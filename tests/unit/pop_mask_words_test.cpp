@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/func_segm.h"
 #include "impute/func_mask_words.h"
+#include "support/func_segm.h"
 
 namespace {
 
