@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "impute/func_impute.h"
-#include "impute/func_mask_words.h"
-#include "impute/func_search_screen.h"
+#include "impute/pop/mask_words.h"
+#include "impute/pop/search_screen.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "data/func_genotype.h"
 #include "data/func_haplib_section.h"
 #include "data/func_pedigree.h"
-#include "impute/func_code_split.h"
 #include "impute/func_impute.h"
+#include "impute/pop/code_split.h"
 #include "support/func_utilities.h"
 
 namespace {

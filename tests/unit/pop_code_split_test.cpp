@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/func_haplib_section.h"
-#include "impute/func_code_split.h"
+#include "impute/pop/code_split.h"
 
 namespace {
 

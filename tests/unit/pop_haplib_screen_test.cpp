@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "impute/func_haplib_screen.h"
+#include "impute/pop/library_screen.h"
 
 namespace {
 

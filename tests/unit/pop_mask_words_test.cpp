@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "impute/func_mask_words.h"
+#include "impute/pop/mask_words.h"
 #include "support/func_segm.h"
 
 namespace {

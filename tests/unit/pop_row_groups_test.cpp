@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "impute/func_row_groups.h"
+#include "impute/pop/row_groups.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "impute/func_search_screen.h"
+#include "impute/pop/search_screen.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Branch-free block screen of the library merge pass (see the header).
-#include "impute/func_haplib_screen.h"
+#include "impute/pop/library_screen.h"
 
 #include <algorithm>
 

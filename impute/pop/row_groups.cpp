@@ -1,5 +1,5 @@
 // Open-addressing grouping of identical rows (see the header).
-#include "impute/func_row_groups.h"
+#include "impute/pop/row_groups.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Branch-free mask screen of the haplotype search (see the header).
-#include "impute/func_search_screen.h"
+#include "impute/pop/search_screen.h"
 
 std::uint64_t SearchMaskBlock(const std::uint64_t* mask1, const std::uint64_t* mask2, int from,
                               int no_hap, std::uint64_t w1, std::uint64_t w2) {

@@ -4,8 +4,8 @@
 // per group, so that 64 later groups are screened against one group in one
 // branch-free block instead of one branch per pair. The screen only passes a
 // superset of the pairs the pass compares: the caller keeps its own tests.
-#ifndef TOLVANE_IMPUTE_FUNC_HAPLIB_SCREEN_H
-#define TOLVANE_IMPUTE_FUNC_HAPLIB_SCREEN_H
+#ifndef TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
+#define TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
 
 #include <cstddef>
 #include <cstdint>
@@ -44,4 +44,4 @@ class CMergeScreen {
   std::vector<std::uint64_t> Incomplete;              // same layout
 };
 
-#endif  // TOLVANE_IMPUTE_FUNC_HAPLIB_SCREEN_H
+#endif  // TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H

@@ -2,8 +2,8 @@
 // open addressing over a table of row numbers with a 64-bit hash of each
 // row read a word at a time, so that only rows with equal hashes are
 // compared byte by byte and nothing is allocated per row.
-#ifndef TOLVANE_IMPUTE_FUNC_ROW_GROUPS_H
-#define TOLVANE_IMPUTE_FUNC_ROW_GROUPS_H
+#ifndef TOLVANE_IMPUTE_POP_ROW_GROUPS_H
+#define TOLVANE_IMPUTE_POP_ROW_GROUPS_H
 
 #include <cstdint>
 #include <vector>
@@ -15,4 +15,4 @@
 void GroupIdenticalRows(const char* rows, int stride, int len, int n, std::vector<int>& rep,
                         std::vector<int>& group_of);
 
-#endif  // TOLVANE_IMPUTE_FUNC_ROW_GROUPS_H
+#endif  // TOLVANE_IMPUTE_POP_ROW_GROUPS_H

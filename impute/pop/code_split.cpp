@@ -1,5 +1,5 @@
 // Codes to haplotype alleles sixteen at a time (see the header).
-#include "impute/func_code_split.h"
+#include "impute/pop/code_split.h"
 
 #include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"

@@ -1,5 +1,5 @@
 // Mask words eight bytes a step (see the header).
-#include "impute/func_mask_words.h"
+#include "impute/pop/mask_words.h"
 
 #include <cstring>
 

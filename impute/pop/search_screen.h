@@ -3,8 +3,8 @@
 // SNPs. The search walks only those, in library order, so it meets the same
 // haplotypes as a walk that tests the masks one by one, without a branch
 // per rejected haplotype.
-#ifndef TOLVANE_IMPUTE_FUNC_SEARCH_SCREEN_H
-#define TOLVANE_IMPUTE_FUNC_SEARCH_SCREEN_H
+#ifndef TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
+#define TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 
 #include <cstdint>
 
@@ -16,4 +16,4 @@ constexpr int kSearchBlock = 64;
 std::uint64_t SearchMaskBlock(const std::uint64_t* mask1, const std::uint64_t* mask2, int from,
                               int no_hap, std::uint64_t w1, std::uint64_t w2);
 
-#endif  // TOLVANE_IMPUTE_FUNC_SEARCH_SCREEN_H
+#endif  // TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H

@@ -2,8 +2,8 @@
 // sixteen codes a step: the window step does this for every target animal
 // in every segment, so it is one of the longest loops of the population
 // stage.
-#ifndef TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
-#define TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
+#ifndef TOLVANE_IMPUTE_POP_CODE_SPLIT_H
+#define TOLVANE_IMPUTE_POP_CODE_SPLIT_H
 
 // What a split found: known alleles of each haplotype and the phased (3, 4)
 // and unphased (1) heterozygotes.
@@ -19,4 +19,4 @@ struct SCodeSplit {
 // Writes nothing else. n == 0 is fine.
 SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second);
 
-#endif  // TOLVANE_IMPUTE_FUNC_CODE_SPLIT_H
+#endif  // TOLVANE_IMPUTE_POP_CODE_SPLIT_H

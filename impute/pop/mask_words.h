@@ -2,8 +2,8 @@
 // query words), eight places a step where the places are consecutive bytes
 // of the row, as they are for the chip SNPs of a segment of the HD chip.
 // Same result as AlleleMaskWords (support/func_segm.h) in every case.
-#ifndef TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
-#define TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
+#ifndef TOLVANE_IMPUTE_POP_MASK_WORDS_H
+#define TOLVANE_IMPUTE_POP_MASK_WORDS_H
 
 #include <cstdint>
 
@@ -14,4 +14,4 @@
 void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
                std::uint64_t& second);
 
-#endif  // TOLVANE_IMPUTE_FUNC_MASK_WORDS_H
+#endif  // TOLVANE_IMPUTE_POP_MASK_WORDS_H
