@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/abort_text_support.h"
+#include "tests/support/outside_two_chip_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -23,11 +24,8 @@ using tolvane_test::WriteFile;
 // stays off chip 2 on chromosome 1, c on chromosome 2.
 RunResult RunOnTwoChips(const TempDir& dir, const std::string& program,
                         const std::string& statements) {
-  WriteFile(dir / "snp.txt",
-            "SNPID Chr Pos Chip1 Chip2\na 1 100 1 0\nb 1 200 2 1\nc 2 100 3 0\n"
-            "d 2 200 4 2\ne 2 300 5 3\n");
-  WriteFile(dir / "g.txt",
-            "ID Chip Calls\nS1 1 01032\nD1 1 21154\nH 1 22222\nK1 2 016\nK2 2 050\n");
+  WriteFile(dir / "snp.txt", tolvane_test::kTwoChipSnpInfo);
+  WriteFile(dir / "g.txt", tolvane_test::kTwoChipGenotypes);
   WriteFile(dir / program,
             ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + program));
   chmod((dir / program).c_str(), 0755);

@@ -19,6 +19,7 @@
 
 #include "tests/e2e/options_e2e_support.h"
 #include "tests/support/abort_text_support.h"
+#include "tests/support/outside_two_chip_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -72,11 +73,8 @@ void WriteOneChipRun(const TempDir& dir, const Program& p) {
 // chip 2 the study animals, and the program file holds program_text.
 void WriteTwoChipRun(const TempDir& dir, const Program& p, const std::string& program_text,
                      const std::string& more_statements = "") {
-  WriteFile(dir / "snp.txt",
-            "SNPID Chr Pos Chip1 Chip2\na 1 100 1 0\nb 1 200 2 1\nc 2 100 3 0\n"
-            "d 2 200 4 2\ne 2 300 5 3\n");
-  WriteFile(dir / "g.txt",
-            "ID Chip Calls\nS1 1 01032\nD1 1 21154\nH 1 22222\nK1 2 016\nK2 2 050\n");
+  WriteFile(dir / "snp.txt", tolvane_test::kTwoChipSnpInfo);
+  WriteFile(dir / "g.txt", tolvane_test::kTwoChipGenotypes);
   WriteFile(dir / p.file, program_text);
   chmod((dir / p.file).c_str(), 0755);
   WriteFile(dir / "run.ctr", std::string("genotype_file = \"g.txt\" /phased;\n"
