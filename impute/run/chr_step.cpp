@@ -90,6 +90,11 @@ void ShapeRows(SMatrix_uchar& m, int nrow, int ncol) {
   m.Allocate(nrow, ncol, SlabRows(ncol));
 }
 
+// Whether a second stage follows the family steps.
+bool SecondStageRuns(const CMO& opt) {
+  return opt.RunBeagleOn || opt.RunImpute2On || opt.RunPedImputeOn || opt.PopImpOn;
+}
+
 // A length in Mb of the map in the unit of MapPos: times map_scale when given.
 double ToMapUnits(double mb, double map_scale) { return map_scale > 0.0 ? mb * map_scale : mb; }
 
@@ -340,6 +345,10 @@ void CImpute::DoChr(int chr) {
     ChrStage(kStageFamily);
     RunFamilySteps();
   }
+  // The family work (a conflict byte per animal and SNP among it) is not
+  // read again before the checks after the second stage, which fill every
+  // row they read: its memory goes to the second stage.
+  if (SecondStageRuns(opt)) FreeFamilyWork();
   RunSecondStage();
   ChrStage(kStageWriting);
   RemoveMErr0k();
