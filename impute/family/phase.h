@@ -94,6 +94,56 @@ inline double FlankWeight(double a, double log_odds) {
   return 1.0 / (1.0 + std::exp(x));
 }
 
+// What ScoreRow saw of a row: its heterozygotes, those its parents scored,
+// and the first heterozygote (-1 when none).
+struct SScoreCounts {
+  int Het = 0;
+  int Scored = 0;
+  int FirstHet = -1;
+};
+
+// The starting bytes of a row of n plain codes (0..5): homozygotes certain,
+// missing calls undecided, heterozygotes scored from the parents' codes (a
+// homozygous sire first, then the dam; undecided when neither tells; a
+// null parent tells nothing).
+SScoreCounts ScoreRow(unsigned char* row, const unsigned char* sire, const unsigned char* dam,
+                      int n);
+
+// The final assignment's first step on a row of n scored bytes:
+// heterozygotes with a score up to 12 become code 4, from 19 on code 3;
+// scores stay.
+void PhaseByScore(unsigned char* row, int n);
+
+// Switches of origin along an animal's row against a parent's phased row
+// (both n bytes, codes in the low bits): at each SNP where the parent is
+// phased (3, 4) and the animal's allele on side (0 paternal, 1 maternal) is
+// known, the origin is the parent's haplotype carrying that allele; pairs
+// counts consecutive such SNPs, switches those of different origins.
+void CountSwitches(const unsigned char* par, const unsigned char* row, int n, int side,
+                   int& switches, int& pairs);
+
+// Probability that a progeny byte b received its parent's allele 1: the
+// paternal allele for a sire (dam false), the maternal one for a dam.
+double TransmittedProb(const SPhaseTables& t, unsigned char b, bool dam);
+
+// The linkage terms of pass one for one parent sex: each byte's class (its
+// transmitted probability; kNoClass for a missing code) and, by the classes
+// x and y of a progeny at a SNP and at a flank, 2 (x + y - 2xy) - 1; 0 when
+// either is missing.
+struct SLinkTable {
+  static constexpr int kNoClass = 62;  // at most 62 distinct probabilities
+  unsigned char Class[256];
+  double Term[kNoClass + 1][kNoClass + 1];
+  SLinkTable(const SPhaseTables& t, bool dam);
+};
+
+// Pass one of the refinement over one parent's row: every uncertain
+// heterozygote (byte 8..232) with flanks takes the score of its strongest
+// flank. prg: the prg_ct rows of the progeny that give evidence; link: the
+// terms of the parent's sex. Writes only row.
+void RefineFromProgeny(const SPhaseTables& t, const SLinkTable& link, const double* map, int n,
+                       const unsigned char* const* prg, int prg_ct, unsigned char* row);
+
 // Pass two of the refinement over one animal's row with its parents' rows
 // (null for a parent not in the list): each uncertain heterozygote (byte
 // 8..232) takes the estimate, from the parent's phase around informative

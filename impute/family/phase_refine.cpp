@@ -10,12 +10,15 @@
 
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/lane_scan.h"
 #include "impute/family/phase.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
 #include "support/func_utilities.h"
 
 namespace {
 
+using family::ForEachPassing;
 using namespace phase;
 
 constexpr int kMaxFlankSide = 15;     // flanks on each side of a SNP
@@ -23,6 +26,19 @@ constexpr double kFlankReach = 15.0;  // map units
 constexpr int kMaxFlank = 2 * kMaxFlankSide;
 constexpr int kHDOnlyAbove = 12;  // HD progeny beyond which only they give evidence
 constexpr double kInformative = 0.77;
+
+// The bytes the passes act on, one byte and sixteen at a time: uncertain
+// calls (a code of a call, bytes 8..232), and those or heterozygotes.
+bool IsUncertain(unsigned char b) { return Code(b) < kMissing && !phase::IsCertain(b); }
+bool IsHetOrUncertain(unsigned char b) { return Code(b) == kHet || IsUncertain(b); }
+bytes16::V16 UncertainLanes(bytes16::V16 x) {
+  const bytes16::V16 call =
+      (bytes16::V16)((x & bytes16::Splat(kCodeMask)) < bytes16::Splat(kMissing));
+  return call & bytes16::InRange(x, kCertainBelow, kCertainAbove);
+}
+bytes16::V16 HetOrUncertainLanes(bytes16::V16 x) {
+  return bytes16::Equal(x & bytes16::Splat(kCodeMask), kHet) | UncertainLanes(x);
+}
 
 // Score of a probability, clamped to [0, 1] first.
 int ScoreOf(double p) {
@@ -66,44 +82,73 @@ struct SFlanks {
   }
 };
 
+}  // namespace
+
 // Probability that progeny p received B's allele 1 at a SNP: the paternal
 // one for a sire B, the maternal one (the other, where p is heterozygous)
 // for a dam B.
-inline double TransmittedProb(const SPhaseTables& t, unsigned char b, bool dam) {
+double phase::TransmittedProb(const SPhaseTables& t, unsigned char b, bool dam) {
   const double x = t.Prob[b];
   return dam && Code(b) == kHet ? 1.0 - x : x;
 }
 
-// Pass one over one parent's row: every uncertain heterozygote (byte 8..232)
-// with flanks takes the score of its strongest flank. prg: rows of the
-// progeny that give evidence. Writes only row.
-void RefineFromProgeny(const SPhaseTables& t, const double* map, int n, bool dam,
-                       const std::vector<const unsigned char*>& prg, unsigned char* row) {
+// Classes are the distinct probabilities of the bytes, so that a term is
+// the very double the formula gives for its two probabilities.
+phase::SLinkTable::SLinkTable(const SPhaseTables& t, bool dam) {
+  double value[kNoClass];
+  int count = 0;
+  for (int b = 0; b < 256; ++b) {
+    const unsigned char byte = static_cast<unsigned char>(b);
+    if (b >= kByteCt || Code(byte) >= kMissing) {
+      Class[b] = kNoClass;
+      continue;
+    }
+    const double x = TransmittedProb(t, byte, dam);
+    int c = 0;
+    while (c < count && value[c] != x) ++c;
+    assert(c < kNoClass);
+    if (c == count) value[count++] = x;
+    Class[b] = static_cast<unsigned char>(c);
+  }
+  for (int c = 0; c <= kNoClass; ++c)
+    for (int d = 0; d <= kNoClass; ++d) {
+      double term = 0.0;
+      if (c < count && d < count) {
+        const double x = value[c];
+        const double y = value[d];
+        term = 2.0 * (x + y - 2.0 * x * y) - 1.0;
+      }
+      Term[c][d] = term;
+    }
+}
+
+// The flank sums add a term per progeny typed at k and at the flank, in
+// progeny order; a flank missing in a progeny adds +0.0, which leaves a sum
+// that started at +0.0 as it is (no sum of terms is ever -0.0).
+void phase::RefineFromProgeny(const SPhaseTables& t, const SLinkTable& link, const double* map,
+                              int n, const unsigned char* const* prg, int prg_ct,
+                              unsigned char* row) {
   SFlanks f;
   int flank[kMaxFlank];
   double a[kMaxFlank];
-  for (int k = 0; k < n; ++k) {
-    if (Code(row[k]) >= kMissing) continue;
+  ForEachPassing(row, n, HetOrUncertainLanes, IsHetOrUncertain, [&](int k) {
     if (phase::IsCertain(row[k])) {
-      if (Code(row[k]) == kHet) f.PushLeft(k);
-      continue;
+      f.PushLeft(k);  // a certain heterozygote
+      return;
     }
     f.PruneLeft(map, k);
     f.RefillRight(row, map, n, k);
     const int fct = f.LeftCt + f.RightCt;
-    if (fct == 0) continue;
+    if (fct == 0) return;
     std::copy(f.Left, f.Left + f.LeftCt, flank);
     std::copy(f.Right, f.Right + f.RightCt, flank + f.LeftCt);
     std::fill(a, a + fct, 0.0);
-    for (const unsigned char* p : prg) {
-      if (Code(p[k]) >= kMissing) continue;
-      const double x = TransmittedProb(t, p[k], dam);
-      for (int j = 0; j < fct; ++j) {
-        const unsigned char pj = p[flank[j]];
-        if (Code(pj) >= kMissing) continue;
-        const double y = TransmittedProb(t, pj, dam);
-        a[j] += 2.0 * (x + y - 2.0 * x * y) - 1.0;
-      }
+    for (int i = 0; i < prg_ct; ++i) {
+      const unsigned char* p = prg[i];
+      const int cx = link.Class[p[k]];
+      if (cx == SLinkTable::kNoClass) continue;
+      const double* term = link.Term[cx];
+      for (int j = 0; j < fct; ++j) a[j] += term[link.Class[p[flank[j]]]];
     }
     const double q0 = t.Prob[row[k]];
     const double room = 1.0 - 2.0 * std::fabs(q0 - 0.5);
@@ -120,8 +165,10 @@ void RefineFromProgeny(const SPhaseTables& t, const double* map, int n, bool dam
     const int score = ScoreOf(best);
     row[k] = Pack(kHet, score);
     if (phase::IsDecided(score)) f.PushLeft(k);
-  }
+  });
 }
+
+namespace {
 
 // One side (sire or dam) of pass two: the parent's row and the anchors
 // around the current SNP; an anchor is a SNP and the probability h that the
@@ -205,8 +252,7 @@ void phase::RefineFromParents(const SPhaseTables& t, const double* map, int n,
   sides[0].Par = sire;
   sides[1].Par = dam;
   sides[1].Dam = true;
-  for (int k = 0; k < n; ++k) {
-    if (Code(row[k]) >= kMissing || phase::IsCertain(row[k])) continue;
+  ForEachPassing(row, n, UncertainLanes, IsUncertain, [&](int k) {
     const double p0 = t.Prob[row[k]];
     double s[2] = {0.5, 0.5};
     bool any = false;
@@ -225,7 +271,7 @@ void phase::RefineFromParents(const SPhaseTables& t, const double* map, int n,
       const double pick = std::fabs(s[0] - 0.5) > std::fabs(s[1] - 0.5) ? s[0] : s[1];
       row[k] = Pack(kHet, ScoreOf(pick));
     }
-  }
+  });
 }
 
 // Counts restart every round and exclusions are decided after each whole
@@ -256,6 +302,8 @@ void CImpute::RemoveAnimFewGPrg(bool* excluded) const {
 
 void CImpute::ReconstructHaplo_Ped() {
   const SPhaseTables tables;
+  const SLinkTable sire_link(tables, false);
+  const SLinkTable dam_link(tables, true);
   std::unique_ptr<bool[]> excluded(new bool[static_cast<size_t>(NoLGI) + 1]());
   RemoveAnimFewGPrg(excluded.get());
   const double* map = MapPos.data();
@@ -273,7 +321,8 @@ void CImpute::ReconstructHaplo_Ped() {
         if (chip == 0 || (hd_only && chip != HDChip)) continue;
         prg_rows.push_back(Gtyp[node->Idx]);
       }
-      RefineFromProgeny(tables, map, NoSNPChr, rec.Sex == 'f', prg_rows, Gtyp[b]);
+      RefineFromProgeny(tables, rec.Sex == 'f' ? dam_link : sire_link, map, NoSNPChr,
+                        prg_rows.data(), static_cast<int>(prg_rows.size()), Gtyp[b]);
     }
     for (int a = 1; a <= NoLGI; ++a) {
       const SLGI& e = LGI[a];

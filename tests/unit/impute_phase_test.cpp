@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "control/Tolvane_ctrfile.h"
+#include "impute/family/family.h"
 #include "impute/family/phase.h"
 #include "support/func_utilities.h"
 #include "tests/unit/impute_phase_support.h"
@@ -177,18 +179,25 @@ std::vector<unsigned char> RandomScoredRow(std::mt19937& rng, int n) {
   return row;
 }
 
+// Increasing map positions: steps of 0 (SNPs at one place), 1..8 times
+// unit, or a jump.
+std::vector<double> RandomMap(std::mt19937& rng, int n, double unit, double jump) {
+  std::vector<double> map(static_cast<size_t>(n));
+  double pos = 0;
+  for (double& m : map) {
+    const int step = std::uniform_int_distribution<int>(0, 9)(rng);
+    pos += step == 0 ? 0.0 : step == 9 ? jump : unit * step;
+    m = pos;
+  }
+  return map;
+}
+
 TEST(PhaseRefine, ParentPassEqualsThePlainVersionOnRandomRows) {
   const phase::SPhaseTables t;
   std::mt19937 rng(7);
   for (int trial = 0; trial < 2000; ++trial) {
     const int n = std::uniform_int_distribution<int>(1, 80)(rng);
-    std::vector<double> map(static_cast<size_t>(n));
-    double pos = 0;
-    for (double& m : map) {
-      const int step = std::uniform_int_distribution<int>(0, 9)(rng);
-      pos += step == 0 ? 0.0 : step == 9 ? 6.0 : 0.05 * step;
-      m = pos;
-    }
+    const std::vector<double> map = RandomMap(rng, n, 0.05, 6.0);
     const std::vector<unsigned char> sire = RandomScoredRow(rng, n), dam = RandomScoredRow(rng, n);
     const int parents = trial % 3;  // 0 both, 1 sire only, 2 dam only
     const unsigned char* s = parents == 2 ? nullptr : sire.data();
@@ -197,6 +206,195 @@ TEST(PhaseRefine, ParentPassEqualsThePlainVersionOnRandomRows) {
     phase::RefineFromParents(t, map.data(), n, s, d, fast.data());
     RefineFromParentsPlain(t, map.data(), n, s, d, plain.data());
     ASSERT_EQ(fast, plain) << "trial " << trial;
+  }
+}
+
+// Pass one as first written: the flanks looked up afresh at each SNP (up to
+// 15 decided heterozygotes on each side, the left ones that pass one pushed
+// and within 15 map units but the nearest always, the right ones the next
+// decided and those after it within 15 units) and each progeny's term
+// computed from its two transmitted probabilities.
+void RefineFromProgenyPlain(const phase::SPhaseTables& t, const double* map, int n, bool dam,
+                            const std::vector<const unsigned char*>& prg, unsigned char* row) {
+  std::vector<int> pushed;
+  for (int k = 0; k < n; ++k) {
+    if (phase::Code(row[k]) >= 5) continue;
+    if (phase::IsCertain(row[k])) {
+      if (phase::Code(row[k]) == 1) pushed.push_back(k);
+      continue;
+    }
+    std::vector<int> flank;
+    const int first = std::max(0, static_cast<int>(pushed.size()) - 15);
+    for (int i = static_cast<int>(pushed.size()) - 1; i >= first; --i)
+      if (i == static_cast<int>(pushed.size()) - 1 ||
+          map[k] - map[pushed[static_cast<size_t>(i)]] <= 15.0)
+        flank.push_back(pushed[static_cast<size_t>(i)]);
+    int right = 0;
+    for (int m = k + 1; m < n && right < 15; ++m) {
+      if (!phase::IsDecidedHet(row[m])) continue;
+      if (right > 0 && map[m] - map[k] > 15.0) break;
+      flank.push_back(m);
+      ++right;
+    }
+    if (flank.empty()) continue;
+    std::vector<double> a(flank.size(), 0.0);
+    for (const unsigned char* p : prg) {
+      if (phase::Code(p[k]) >= 5) continue;
+      const double x = phase::TransmittedProb(t, p[k], dam);
+      for (size_t j = 0; j < flank.size(); ++j) {
+        const unsigned char pj = p[flank[j]];
+        if (phase::Code(pj) >= 5) continue;
+        const double y = phase::TransmittedProb(t, pj, dam);
+        a[j] += 2.0 * (x + y - 2.0 * x * y) - 1.0;
+      }
+    }
+    const double q0 = t.Prob[row[k]];
+    const double room = 1.0 - 2.0 * std::fabs(q0 - 0.5);
+    double best = q0, best_dev = -1.0;
+    for (size_t j = 0; j < flank.size(); ++j) {
+      const double w = phase::FlankWeight(a[j], t.LogOddsOf(std::fabs(map[flank[j]] - map[k])));
+      const double q = t.Prob[row[flank[j]]];
+      const double c = q0 + room * ((1.0 - w) * q + w * (1.0 - q) - 0.5);
+      if (std::fabs(c - 0.5) > best_dev) {
+        best = c;
+        best_dev = std::fabs(c - 0.5);
+      }
+    }
+    const int score = MyRound(30 * std::min(1.0, std::max(0.0, best)));
+    row[k] = phase::Pack(1, score);
+    if (phase::IsDecided(score)) pushed.push_back(k);
+  }
+}
+
+TEST(PhaseRefine, ProgenyPassEqualsThePlainVersionOnRandomRows) {
+  const phase::SPhaseTables t;
+  const phase::SLinkTable links[2] = {{t, false}, {t, true}};
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const int n = std::uniform_int_distribution<int>(1, 120)(rng);
+    const std::vector<double> map = RandomMap(rng, n, 0.3, 8.0);
+    const int prg_ct = std::uniform_int_distribution<int>(0, 40)(rng);
+    std::vector<std::vector<unsigned char>> prg;
+    for (int i = 0; i < prg_ct; ++i) prg.push_back(RandomScoredRow(rng, n));
+    std::vector<const unsigned char*> rows;
+    for (const auto& r : prg) rows.push_back(r.data());
+    const bool dam = trial % 2 == 1;
+    std::vector<unsigned char> fast = RandomScoredRow(rng, n), plain = fast;
+    phase::RefineFromProgeny(t, links[dam ? 1 : 0], map.data(), n, rows.data(), prg_ct,
+                             fast.data());
+    RefineFromProgenyPlain(t, map.data(), n, dam, rows, plain.data());
+    ASSERT_EQ(fast, plain) << "trial " << trial;
+  }
+}
+
+// The terms of pass one are the formula's own doubles for every pair of
+// bytes, and 0 where either byte is a missing call.
+TEST(PhaseRefine, LinkTermsAreTheFormulasDoubles) {
+  const phase::SPhaseTables t;
+  for (const bool dam : {false, true}) {
+    const phase::SLinkTable link(t, dam);
+    for (int b = 0; b < phase::kByteCt; ++b)
+      for (int c = 0; c < phase::kByteCt; ++c) {
+        const unsigned char x = static_cast<unsigned char>(b), y = static_cast<unsigned char>(c);
+        double want = 0.0;
+        if (phase::Code(x) < 5 && phase::Code(y) < 5) {
+          const double px = phase::TransmittedProb(t, x, dam),
+                       py = phase::TransmittedProb(t, y, dam);
+          want = 2.0 * (px + py - 2.0 * px * py) - 1.0;
+        }
+        const double got = link.Term[link.Class[x]][link.Class[y]];
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << dam << " " << b << " " << c;
+      }
+  }
+}
+
+// The starting scores and the phase by score, sixteen SNPs at a time,
+// against the same SNP by SNP.
+TEST(PhaseRows, StartingScoresAndPhaseByScoreEqualThePlainVersions) {
+  std::mt19937 rng(13);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int n = std::uniform_int_distribution<int>(1, 100)(rng);
+    auto codes = [&] {
+      std::vector<unsigned char> r(static_cast<size_t>(n));
+      for (unsigned char& b : r)
+        b = static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 5)(rng));
+      return r;
+    };
+    std::vector<unsigned char> sire = codes(), dam = RandomScoredRow(rng, n);
+    const int parents = trial % 4;  // 0 both, 1 sire only, 2 dam only, 3 none
+    const unsigned char* s = parents == 1 || parents == 0 ? sire.data() : nullptr;
+    const unsigned char* d = parents == 2 || parents == 0 ? dam.data() : nullptr;
+    std::vector<unsigned char> fast = codes(), plain = fast;
+    const phase::SScoreCounts ct = phase::ScoreRow(fast.data(), s, d, n);
+    int het = 0, scored = 0, first = -1;
+    for (int k = 0; k < n; ++k) {
+      const int code = plain[static_cast<size_t>(k)];
+      int score = code == 0 ? 30 : code == 2 ? 0 : 15;
+      if (code == 1) {
+        if (first < 0) first = k;
+        ++het;
+        if (s != nullptr && phase::Code(s[k]) == 0)
+          score = 30;
+        else if (s != nullptr && phase::Code(s[k]) == 2)
+          score = 0;
+        else if (d != nullptr && phase::Code(d[k]) == 0)
+          score = 0;
+        else if (d != nullptr && phase::Code(d[k]) == 2)
+          score = 30;
+        scored += score != 15;
+      }
+      plain[static_cast<size_t>(k)] = phase::Pack(code, score);
+    }
+    ASSERT_EQ(fast, plain) << "trial " << trial;
+    ASSERT_EQ(ct.Het, het) << "trial " << trial;
+    ASSERT_EQ(ct.Scored, scored) << "trial " << trial;
+    ASSERT_EQ(ct.FirstHet, first) << "trial " << trial;
+
+    std::vector<unsigned char> phased = RandomScoredRow(rng, n), by_snp = phased;
+    phase::PhaseByScore(phased.data(), n);
+    for (unsigned char& b : by_snp) {
+      if (phase::Code(b) != 1) continue;
+      const int score = phase::Score(b);
+      if (score <= 12) b = phase::Pack(4, score);
+      if (score >= 19) b = phase::Pack(3, score);
+    }
+    ASSERT_EQ(phased, by_snp) << "trial " << trial;
+  }
+}
+
+// The switch count sixteen SNPs at a time against the same SNP by SNP, on
+// rows of any code 0..7 with random score bits.
+TEST(PhaseRows, SwitchCountEqualsThePlainVersion) {
+  std::mt19937 rng(17);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = std::uniform_int_distribution<int>(1, 100)(rng);
+    std::vector<unsigned char> par(static_cast<size_t>(n)), row(par);
+    for (int k = 0; k < n; ++k) {
+      par[static_cast<size_t>(k)] =
+          static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 7)(rng) |
+                                     std::uniform_int_distribution<int>(0, 30)(rng) << 3);
+      row[static_cast<size_t>(k)] =
+          static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 7)(rng) |
+                                     std::uniform_int_distribution<int>(0, 30)(rng) << 3);
+    }
+    const int side = trial % 2;
+    int switches = -1, pairs = -1;
+    phase::CountSwitches(par.data(), row.data(), n, side, switches, pairs);
+    int want_switches = 0, want_pairs = 0, last = 0;
+    for (int k = 0; k < n; ++k) {
+      const int pc = phase::Code(par[static_cast<size_t>(k)]);
+      if (pc != 3 && pc != 4) continue;
+      const int allele = family::AlleleOf(phase::Code(row[static_cast<size_t>(k)]), side + 1);
+      if (allele == 0) continue;
+      const int origin = allele == (pc == 3 ? 1 : 2) ? 1 : 2;
+      if (last != 0) {
+        ++want_pairs;
+        want_switches += origin != last;
+      }
+      last = origin;
+    }
+    ASSERT_EQ(switches, want_switches) << "trial " << trial;
+    ASSERT_EQ(pairs, want_pairs) << "trial " << trial;
   }
 }
 
