@@ -8,12 +8,15 @@
 // both sides into the genotype row.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "impute/family/family.h"
+#include "impute/family/lane_scan.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 using family::kConsistent;
 using family::kInconsistent;
 using family::kInformative;
+using family::LaneBits;
 
 constexpr int kParentQuality = 10000000;  // quality of an allele copied from a parent
 constexpr double kFirstPassFactor = 1.2;  // longer segments in the first pass
@@ -73,23 +77,68 @@ struct SMarkTable {
 };
 constexpr SMarkTable kMarkTable;
 
+// AlleleOf for every code and source byte the rows hold (codes 0..255,
+// sources 0..2).
+struct SAlleleTable {
+  char Entry[256][3] = {};
+  constexpr SAlleleTable() {
+    for (int c = 0; c < 256; ++c)
+      for (int src = 0; src < 3; ++src) Entry[c][src] = family::AlleleOf(c, src);
+  }
+  char Of(unsigned char code, char source) const {
+    return Entry[code][static_cast<unsigned char>(source)];
+  }
+};
+constexpr SAlleleTable kAlleleTable;
+
 }  // namespace
 
-int family::MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi) {
-  const int n = imp.NoSNPChr;
-  const unsigned char* arow = imp.Gtyp[animal];
-  const unsigned char* srow = imp.Gtyp[src];
-  unsigned char* mark = imp.Fam.MarkRow.data();
-  char* source = imp.Fam.SourceRow.data();
-  const SMark* table = kMarkTable.Entry[hemi ? 1 : 0][side];
+int family::MarkRows(const unsigned char* arow, const unsigned char* srow, int n, int side,
+                     bool hemi, unsigned char* mark, char* source, int* inf) {
+  using bytes16::Equal;
+  using bytes16::Splat;
+  using bytes16::V16;
+  const unsigned char own1 = side == 0 ? 3 : 4;  // the phased code giving allele 1 on side
+  const V16 hemi_lanes = Splat(hemi ? 0xFF : 0);
   int informative = 0;
-  for (int k = 0; k < n; ++k) {
+  int k = 0;
+  for (; k + bytes16::kLanes <= n; k += bytes16::kLanes) {
+    const V16 a = bytes16::Load(arow + k) & Splat(15);
+    const V16 g = bytes16::Load(srow + k) & Splat(15);
+    const V16 a1 = Equal(a, 0) | Equal(a, own1);
+    const V16 a2 = Equal(a, 2) | Equal(a, static_cast<unsigned char>(7 - own1));
+    const V16 g0 = Equal(g, 0), g2 = Equal(g, 2), g3 = Equal(g, 3), g4 = Equal(g, 4);
+    const V16 het = (a1 | a2) & (g3 | g4);
+    const V16 match = (a1 & g3) | (a2 & g4);
+    const V16 agree = (a1 & g0) | (a2 & g2);
+    const V16 disagree = (a1 | a2) & (g0 | g2) & ~agree;
+    const V16 inf_lanes = het | (agree & hemi_lanes);
+    const V16 m = (inf_lanes & Splat(kInformative)) | (agree & ~hemi_lanes & Splat(kConsistent)) |
+                  (disagree & Splat(kInconsistent));
+    const V16 src =
+        (het & match & Splat(1)) | (het & ~match & Splat(2)) | (agree & hemi_lanes & Splat(1));
+    bytes16::Store(m, mark + k);
+    memcpy(source + k, &src, sizeof src);
+    std::uint32_t bits = LaneBits(inf_lanes);
+    while (bits != 0) {
+      inf[informative++] = k + __builtin_ctz(bits);
+      bits &= bits - 1;
+    }
+  }
+  const SMark* table = kMarkTable.Entry[hemi ? 1 : 0][side];
+  for (; k < n; ++k) {
     const SMark e = table[(arow[k] & 15) * 16 + (srow[k] & 15)];
     mark[k] = e.Mark;
     source[k] = e.Source;
+    inf[informative] = k;  // kept only when informative; index <= k < n
     informative += e.Mark == kInformative;
   }
   return informative;
+}
+
+int family::MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi) {
+  return MarkRows(imp.Gtyp[animal], imp.Gtyp[src], imp.NoSNPChr, side, hemi, imp.Fam.MarkRow.data(),
+                  imp.Fam.SourceRow.data(), imp.Fam.InfList.data());
 }
 
 namespace {
@@ -132,7 +181,7 @@ void JudgeSegment(CImpute& imp, int start, int end, int count, int min_inf, doub
     to = ClearStretch(imp, end, from, -1, trim, cleared) - 1;
     count -= cleared;
   }
-  for (int k = from; k <= to; ++k) imp.Fam.SupportRow[static_cast<size_t>(k)] = count;
+  if (from <= to) imp.Fam.Segments.push_back({from, to, count});
 }
 
 }  // namespace
@@ -143,7 +192,7 @@ void JudgeSegment(CImpute& imp, int start, int end, int count, int min_inf, doub
 void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
   const int n = imp.NoSNPChr;
   const unsigned char* mark = imp.Fam.MarkRow.data();
-  std::fill(imp.Fam.SupportRow.begin(), imp.Fam.SupportRow.end(), 0);
+  imp.Fam.Segments.clear();
   int start = 0;
   int last_pos = -1;
   int count = 0;
@@ -172,43 +221,32 @@ void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
   if (start < n) JudgeSegment(imp, start, n - 1, count, min_inf, min_len);
 }
 
-namespace {
-
-// Fills Fam.SourceRow along the informative SNPs: the origin of each holds up to
-// the next; at a change, the crossover's midpoint splits the SNPs between.
-// Without any informative SNP no source is known. The list has room for a
-// crossover between every two SNPs, so it never runs out.
-void WalkSource(CImpute& imp, const SRecord& animal, const SRecord& anc) {
-  const int n = imp.NoSNPChr;
-  char* source = imp.Fam.SourceRow.data();
-  const unsigned char* mark = imp.Fam.MarkRow.data();
-  imp.Fam.CrossOver.clear();
-  int prev = -1;
-  char cur = 0;
-  for (int k = 0; k < n; ++k) {
-    if (mark[k] != kInformative) continue;
+// A stretch of one origin is written once, when it ends. The crossovers
+// are at most inf_ct - 1, fewer than the SNPs.
+void family::WalkSource(const int* inf, int inf_ct, const double* pos, int n, char* source,
+                        std::vector<SFamilyWork::SCrossOver>& crossover) {
+  crossover.clear();
+  if (inf_ct == 0) return;
+  int prev = inf[0];
+  char cur = source[prev];
+  int run = 0;  // the stretch run .. prev takes cur
+  for (int i = 1; i < inf_ct; ++i) {
+    const int k = inf[i];
     const char o = source[k];
-    if (prev < 0) {
+    if (o != cur) {
+      const double mid = (pos[prev] + pos[k]) / 2;
+      crossover.push_back({prev, k, pos[k] - pos[prev], mid});
+      std::fill(source + run, source + prev + 1, cur);
+      for (int j = prev + 1; j <= k; ++j) source[j] = pos[j] >= mid - kMidTolerance ? o : cur;
       cur = o;
-      std::fill(source, source + k + 1, cur);
-    } else if (o == cur) {
-      std::fill(source + prev + 1, source + k + 1, cur);
-    } else {
-      const double mid =
-          (imp.MapPos[static_cast<size_t>(prev)] + imp.MapPos[static_cast<size_t>(k)]) / 2;
-      if (static_cast<int>(imp.Fam.CrossOver.size()) >= n)
-        Abort("Too many crossovers! %-20s %-20s\n", animal.ID, anc.ID);
-      imp.Fam.CrossOver.push_back(
-          {prev, k, imp.MapPos[static_cast<size_t>(k)] - imp.MapPos[static_cast<size_t>(prev)],
-           mid});
-      for (int j = prev + 1; j <= k; ++j)
-        source[j] = imp.MapPos[static_cast<size_t>(j)] >= mid - kMidTolerance ? o : cur;
-      cur = o;
+      run = k + 1;
     }
     prev = k;
   }
-  if (prev >= 0) std::fill(source + prev + 1, source + n, cur);
+  std::fill(source + run, source + n, cur);
 }
+
+namespace {
 
 // Clusters of close crossovers lose the source between their ends (beyond
 // a margin in the final pass for a genotyped parent); deeper ancestors get
@@ -274,33 +312,39 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   if (side == 0 && depth == 1 && IsXMale(arec.Sex)) return;
   const bool hemi = IsXMale(anc.Sex);
   AncThresholds(*this, animal, depth);
-  family::MarkAlleles(*this, ancestor, animal, side, hemi);
-  WalkSource(*this, arec, anc);
+  const int inf_ct = family::MarkAlleles(*this, ancestor, animal, side, hemi);
+  family::WalkSource(Fam.InfList.data(), inf_ct, MapPos.data(), NoSNPChr, Fam.SourceRow.data(),
+                     Fam.CrossOver);
   ClearClusters(*this, depth, anc.Chip > 0);
-  if (depth >= 2 || anc.Chip == 0) {
-    family::AcceptSegments(*this, Fam.SegmMinInf, Fam.SegmMinLen);
-  } else {
-    std::fill(Fam.SupportRow.begin(), Fam.SupportRow.end(), 0);
-  }
+  // A parent's alleles are copied wherever the source is known; deeper
+  // ancestors give only those of their accepted segments.
+  if (depth >= 2 || anc.Chip == 0) family::AcceptSegments(*this, Fam.SegmMinInf, Fam.SegmMinLen);
 
   char* side_row = Fam.AlleleRow[static_cast<size_t>(side)].data();
   int* quality = Fam.Quality[static_cast<size_t>(side)].data();
   const unsigned char* arow = Gtyp[ancestor];
-  for (int k = 0; k < NoSNPChr; ++k) {
-    if (depth == 1) {
-      if (side_row[k] != 0) continue;
-      quality[k] = kParentQuality;
-      side_row[k] = family::AlleleOf(arow[k], Fam.SourceRow[static_cast<size_t>(k)]);
-      continue;
+  const char* source = Fam.SourceRow.data();
+  if (depth == 1) {
+    for (int k = 0; k < NoSNPChr; ++k) {
+      const bool empty = side_row[k] == 0;
+      const char allele = kAlleleTable.Of(arow[k], source[k]);
+      quality[k] = empty ? kParentQuality : quality[k];
+      side_row[k] = empty ? allele : side_row[k];
     }
-    const int support = Fam.SupportRow[static_cast<size_t>(k)];
-    const int src = Fam.SourceRow[static_cast<size_t>(k)];
-    if (support < Fam.SegmMinInf || src == 0) continue;
-    if (side_row[k] != 0 && quality[k] >= support) continue;
-    const char allele = family::AlleleOf(arow[k], src);
-    if (allele == 0) continue;
-    quality[k] = support;
-    side_row[k] = allele;
+    return;
+  }
+  for (const SFamilyWork::SSegment& segm : Fam.Segments) {
+    const int support = segm.Count;
+    if (support < Fam.SegmMinInf) continue;
+    for (int k = segm.From; k <= segm.To; ++k) {
+      const int src = source[k];
+      if (src == 0) continue;
+      if (side_row[k] != 0 && quality[k] >= support) continue;
+      const char allele = family::AlleleOf(arow[k], src);
+      if (allele == 0) continue;
+      quality[k] = support;
+      side_row[k] = allele;
+    }
   }
 }
 

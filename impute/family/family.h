@@ -5,8 +5,11 @@
 #ifndef TOLVANE_IMPUTE_FAMILY_FAMILY_H
 #define TOLVANE_IMPUTE_FAMILY_FAMILY_H
 
+#include <vector>
+
 #include "data/func_genotype_prg.h"
 #include "data/func_pedigree.h"
+#include "impute/family/family_work.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
 #include "support/func_geno_codes.h"
@@ -72,14 +75,35 @@ void ForEachPrg(const CLLGPrg* list, F f) {
 // GetHapAnc or GetHapList: segments with fewer than min_inf positively
 // marked SNPs or shorter than min_len lose their source and marks; the
 // others are trimmed at their inner ends and give their SNPs their count as
-// support (SupportRow).
+// support (the list Segments; SNPs outside it have none).
 void AcceptSegments(CImpute& imp, int min_inf, double min_len);
 
 // Marks of the animal's allele on `side` against the haplotypes of source
 // animal `src` (ancestor or half-sib) into MarkRow, and the origin of each
-// informative SNP into SourceRow (1 or 2; 0 elsewhere). hemi: src is a male
-// on the sex chromosome. Returns the number of informative SNPs.
+// informative SNP into SourceRow (1 or 2; 0 elsewhere); the informative SNPs
+// in order into InfList. hemi: src is a male on the sex chromosome. Returns
+// the number of informative SNPs.
 int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
+
+// MarkAlleles on rows of n codes: the animal's row arow, the source's srow;
+// into mark, source and inf (room for n each).
+int MarkRows(const unsigned char* arow, const unsigned char* srow, int n, int side, bool hemi,
+             unsigned char* mark, char* source, int* inf);
+
+// The source row of an ancestor match from the inf_ct informative SNPs
+// inf (in order) of MarkAlleles' rows: the origin of each holds up to the
+// next; at a change, the crossover's midpoint (of the map positions pos)
+// splits the SNPs between, and the change goes into crossover (cleared
+// first). Without any informative SNP the row stays as it is.
+void WalkSource(const int* inf, int inf_ct, const double* pos, int n, char* source,
+                std::vector<SFamilyWork::SCrossOver>& crossover);
+
+// The source row of a half-sib match from the inf_ct >= 1 informative SNPs
+// inf (in order) of MarkAlleles' rows: every change of origin between
+// informative SNPs breaks the match there (the SNP is marked inconsistent
+// and the SNPs back to the last informative one before it lose their
+// source).
+void MatchWalk(const int* inf, int inf_ct, int n, char* source, unsigned char* mark);
 
 // The half-sib step of one side of animal, after its ancestors: half-sibs
 // through the side's parent vote on the side row.

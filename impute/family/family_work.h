@@ -33,9 +33,17 @@ struct SFamilyWork {
   std::vector<int> WorkList;               // progeny or half-sib selection
   std::vector<std::pair<int, int>> Erase;  // (snp, progeny) calls to erase after a fill
   // Ancestor and half-sib work (one ImputeFromAnc call).
-  std::vector<int> Quality[2];         // per side and SNP: support of the side's allele
-  std::vector<char> SourceRow;         // per SNP: 1 or 2 = ancestor haplotype, 0 unknown
-  std::vector<int> SupportRow;         // per SNP: informative SNPs of the accepted segment
+  std::vector<int> Quality[2];  // per side and SNP: support of the side's allele
+  std::vector<char> SourceRow;  // per SNP: 1 or 2 = ancestor haplotype, 0 unknown
+  // An accepted segment of the source row [From, To] and its informative
+  // SNPs: the support of each of its SNPs.
+  struct SSegment {
+    int From;
+    int To;
+    int Count;
+  };
+  std::vector<SSegment> Segments;      // of one AcceptSegments call, in order; room for n + 1
+  std::vector<int> InfList;            // the informative SNPs of one MarkAlleles call, in order
   std::vector<unsigned char> MarkRow;  // per SNP: 1 informative, 2 consistent, 255 inconsistent
   std::vector<int> Vote[2];            // per SNP: half-sib votes for allele 1, 2
   std::vector<double> SibScore;        // per candidate half-sib

@@ -43,45 +43,46 @@ void SibThresholds(CImpute& imp, int animal) {
   imp.Fam.SegmMinInf = std::max(1, std::min(n, count));
 }
 
-// The source row of a half-sib match: every change of origin between
-// informative SNPs breaks the match there (the SNP is marked inconsistent).
-void MatchWalk(CImpute& imp) {
-  const int n = imp.NoSNPChr;
-  char* source = imp.Fam.SourceRow.data();
-  unsigned char* mark = imp.Fam.MarkRow.data();
-  int prev = -1;
-  char cur = 0;
-  for (int k = 0; k < n; ++k) {
-    if (mark[k] != kInformative) continue;
+}  // namespace
+
+// A stretch of one origin is written once, when it ends.
+void family::MatchWalk(const int* inf, int inf_ct, int n, char* source, unsigned char* mark) {
+  int prev = inf[0];
+  char cur = source[prev];
+  int run = 0;  // the stretch run .. prev takes cur
+  for (int i = 1; i < inf_ct; ++i) {
+    const int k = inf[i];
     const char o = source[k];
-    if (prev >= 0 && o != cur) {
+    if (o != cur) {
       mark[k] = kInconsistent;
+      std::fill(source + run, source + prev + 1, cur);
       std::fill(source + prev + 1, source + k, 0);
-      source[k] = o;
-    } else {
-      std::fill(source + prev + 1, source + k + 1, o);
+      cur = o;
+      run = k;
     }
-    cur = o;
     prev = k;
   }
-  if (prev >= 0) std::fill(source + prev + 1, source + n, cur);
+  std::fill(source + run, source + n, cur);
 }
-
-}  // namespace
 
 void CImpute::GetHapList(int half_sib, int animal, int side) {
   const bool hemi = IsXMale(LGI[half_sib].Rec->Sex);
   SibThresholds(*this, animal);
   // No informative SNP, no match: the half-sib casts no vote.
-  if (family::MarkAlleles(*this, half_sib, animal, side, hemi) == 0) return;
-  MatchWalk(*this);
+  const int inf_ct = family::MarkAlleles(*this, half_sib, animal, side, hemi);
+  if (inf_ct == 0) return;
+  family::MatchWalk(Fam.InfList.data(), inf_ct, NoSNPChr, Fam.SourceRow.data(), Fam.MarkRow.data());
   family::AcceptSegments(*this, Fam.SegmMinInf, Fam.SegmMinLen);
   const unsigned char* hrow = Gtyp[half_sib];
-  for (int k = 0; k < NoSNPChr; ++k) {
-    const int src = Fam.SourceRow[static_cast<size_t>(k)];
-    if (Fam.SupportRow[static_cast<size_t>(k)] < Fam.SegmMinInf || src == 0) continue;
-    const int allele = family::AlleleOf(hrow[k], src);
-    if (allele != 0) ++Fam.Vote[static_cast<size_t>(allele - 1)][static_cast<size_t>(k)];
+  const char* source = Fam.SourceRow.data();
+  for (const SFamilyWork::SSegment& segm : Fam.Segments) {
+    if (segm.Count < Fam.SegmMinInf) continue;
+    for (int k = segm.From; k <= segm.To; ++k) {
+      const int src = source[k];
+      if (src == 0) continue;
+      const int allele = family::AlleleOf(hrow[k], src);
+      if (allele != 0) ++Fam.Vote[static_cast<size_t>(allele - 1)][static_cast<size_t>(k)];
+    }
   }
 }
 

@@ -103,7 +103,9 @@ void CImpute::FitFamilyWork() {
   Fam.FlagRow.assign(s, 0);
   Fam.ConflictRow.assign(s, 0);
   Fam.SourceRow.assign(s, 0);
-  Fam.SupportRow.assign(s, 0);
+  Fam.Segments.clear();
+  Fam.Segments.reserve(s + 1);
+  Fam.InfList.assign(s, 0);
   Fam.MarkRow.assign(s, 0);
   Fam.AncDone.assign(static_cast<size_t>(NoLGI) + 1, 0);
 }
@@ -122,7 +124,8 @@ void CImpute::FreeFamilyWork() {
   std::vector<char>().swap(Fam.FlagRow);
   std::vector<char>().swap(Fam.ConflictRow);
   std::vector<char>().swap(Fam.SourceRow);
-  std::vector<int>().swap(Fam.SupportRow);
+  std::vector<SFamilyWork::SSegment>().swap(Fam.Segments);
+  std::vector<int>().swap(Fam.InfList);
   std::vector<unsigned char>().swap(Fam.MarkRow);
   std::vector<std::uint64_t>().swap(Fam.AncDone);
   std::vector<int>().swap(Fam.SibOrder);
