@@ -105,6 +105,13 @@ void WalkSource(const int* inf, int inf_ct, const double* pos, int n, char* sour
 // source).
 void MatchWalk(const int* inf, int inf_ct, int n, char* source, unsigned char* mark);
 
+// Adds one progeny's row of n codes to the per-SNP counts of a parent's
+// check: typed where the call is a call (below 5), conflicting where its
+// conflict code blames the parent (own, the code that parent's sex gives,
+// or 3, both parents).
+void CountPrgRow(const unsigned char* row, const char* code, int n, int own, int* typed,
+                 int* conflicting);
+
 // The half-sib step of one side of animal, after its ancestors: half-sibs
 // through the side's parent vote on the side row.
 void SibStep(CImpute& imp, int animal, int side);

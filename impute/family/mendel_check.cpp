@@ -13,6 +13,7 @@
 #include "data/func_genotype.h"
 #include "impute/family/family.h"
 #include "impute/func_impute.h"
+#include "support/func_bytes16.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -87,6 +88,34 @@ int ModeOfRealParents(const CImpute& imp, int a) {
 inline int OwnCode(bool male_parent) { return male_parent ? 1 : 2; }
 
 }  // namespace
+
+// Sixteen SNPs at a time: the byte masks of the two tests, widened to the
+// counters' width.
+void family::CountPrgRow(const unsigned char* row, const char* code, int n, int own, int* typed,
+                         int* conflicting) {
+  typedef int V16Int __attribute__((vector_size(16 * sizeof(int))));
+  using bytes16::Splat;
+  using bytes16::V16;
+  const unsigned char* codes = reinterpret_cast<const unsigned char*>(code);
+  const unsigned char own_code = static_cast<unsigned char>(own);
+  int k = 0;
+  for (; k + bytes16::kLanes <= n; k += bytes16::kLanes) {
+    const V16 is_typed = ~bytes16::AtLeast(bytes16::Load(row + k), kMissing) & Splat(1);
+    const V16 c = bytes16::Load(codes + k);
+    const V16 is_conflict = (bytes16::Equal(c, own_code) | bytes16::Equal(c, 3)) & Splat(1);
+    V16Int t, x;
+    memcpy(&t, typed + k, sizeof t);
+    memcpy(&x, conflicting + k, sizeof x);
+    t += __builtin_convertvector(is_typed, V16Int);
+    x += __builtin_convertvector(is_conflict, V16Int);
+    memcpy(typed + k, &t, sizeof t);
+    memcpy(conflicting + k, &x, sizeof x);
+  }
+  for (; k < n; ++k) {
+    typed[k] += row[k] < kMissing;
+    conflicting[k] += code[k] == own || code[k] == 3;
+  }
+}
 
 void CImpute::FitFamilyWork() {
   const size_t s = static_cast<size_t>(NoSNPChr);
@@ -194,12 +223,7 @@ class CMErrCheck {
     const int own = OwnCode(male);
     family::ForEachPrg(family::PrgListOf(rec), [&](int p) {
       if (family::CarriesNoXOf(imp_, *imp_.LGI[p].Rec, rec)) return;
-      const unsigned char* row = imp_.Gtyp[p];
-      const char* code = imp_.Fam.MErrMat.Row[p];
-      for (int k = 0; k < n_; ++k) {
-        typed[k] += row[k] < kMissing;
-        conflicting[k] += code[k] == own || code[k] == 3;
-      }
+      family::CountPrgRow(imp_.Gtyp[p], imp_.Fam.MErrMat.Row[p], n_, own, typed, conflicting);
     });
   }
 

@@ -1,8 +1,8 @@
-// The marks and source walks of the ancestor and half-sib matches against
-// their plain versions, which take one SNP at a time: the marks are made
-// sixteen SNPs at a time, and the walks take the list of informative SNPs
-// and write each stretch of the source row once; all must leave the same
-// rows (and crossovers).
+// The family steps' row kernels against their plain versions, which take
+// one SNP at a time: the marks and the progeny counts are made sixteen SNPs
+// at a time, and the source walks of the ancestor and half-sib matches take
+// the list of informative SNPs and write each stretch of the source row
+// once; all must leave the same rows (and crossovers and counts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +191,36 @@ TEST(FamilyWalks, MarksEqualThePlainVersionOnRandomRows) {
     ASSERT_EQ(inf, plain_inf) << "trial " << trial;
     ASSERT_EQ(mark, plain_mark) << "trial " << trial;
     ASSERT_EQ(source, plain_source) << "trial " << trial;
+  }
+}
+
+// The progeny counts of a parent's check, sixteen SNPs at a time, against
+// the same SNP by SNP, added to counts already there.
+TEST(FamilyWalks, ProgenyCountsEqualThePlainVersion) {
+  std::mt19937 rng(9);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int n = std::uniform_int_distribution<int>(1, 100)(rng);
+    const int own = 1 + trial % 2;
+    std::vector<unsigned char> row(static_cast<size_t>(n));
+    std::vector<char> code(static_cast<size_t>(n));
+    std::vector<int> typed(static_cast<size_t>(n)), conflicting(typed);
+    for (int k = 0; k < n; ++k) {
+      row[static_cast<size_t>(k)] =
+          static_cast<unsigned char>(std::uniform_int_distribution<int>(0, 9)(rng));
+      code[static_cast<size_t>(k)] =
+          static_cast<char>(std::uniform_int_distribution<int>(0, 5)(rng));
+      typed[static_cast<size_t>(k)] = std::uniform_int_distribution<int>(0, 100000)(rng);
+      conflicting[static_cast<size_t>(k)] = std::uniform_int_distribution<int>(0, 100000)(rng);
+    }
+    std::vector<int> plain_typed = typed, plain_conflicting = conflicting;
+    family::CountPrgRow(row.data(), code.data(), n, own, typed.data(), conflicting.data());
+    for (int k = 0; k < n; ++k) {
+      plain_typed[static_cast<size_t>(k)] += row[static_cast<size_t>(k)] < 5;
+      plain_conflicting[static_cast<size_t>(k)] +=
+          code[static_cast<size_t>(k)] == own || code[static_cast<size_t>(k)] == 3;
+    }
+    ASSERT_EQ(typed, plain_typed) << "trial " << trial;
+    ASSERT_EQ(conflicting, plain_conflicting) << "trial " << trial;
   }
 }
 
