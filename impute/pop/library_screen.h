@@ -20,6 +20,8 @@ struct SLeadWords {
 class CMergeScreen {
  public:
   static constexpr int kBlock = 64;
+  // Open groups of a block up to which they are screened one by one.
+  static constexpr int kFewOpen = 12;
 
   // Groups 0..n-1 of the pass in list order: lead[g] their lead words and
   // incomplete[g] true when the group has an unknown allele. Every group
