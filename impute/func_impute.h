@@ -294,9 +294,8 @@ class CImpute {
   // cand may change.
   void GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
                     const int* unknowns, EMerge merge, double cutoff);
-  static void MergeGroups(CAlleleBits& cand, const std::vector<int>& grow,
-                          std::vector<int>& gcount, std::vector<int>& gu,
-                          std::vector<char>& present, double max_u);
+  static void MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::vector<int>& gcount,
+                          std::vector<int>& gu, std::vector<char>& present, double max_u);
   // Sorts idx[lo..hi] (distinct rows of rows) in bytewise order of the rows.
   static void QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx);
   void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;

@@ -108,7 +108,7 @@ class CAlleleBits {
 
   // Row to becomes a copy of row from.
   void CopyRow(int to, int from) {
-    if (to != from) memcpy(One(to), One(from), Offset(1) * sizeof(std::uint64_t));
+    if (to != from && NoWords > 0) memcpy(One(to), One(from), Offset(1) * sizeof(std::uint64_t));
   }
 
   // Positions of row r that are not 0.

@@ -32,12 +32,13 @@ constexpr int kMinMergeLen = 100;
 constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
-constexpr int kPrefetchSources = 8;
+constexpr int kPrefetchSources = 16;
 
-// Asks for the n bytes at p ahead of their use.
+// Asks for the n bytes at p ahead of their use (n >= 1), the last line too.
 void PrefetchSpan(const unsigned char* p, int n) {
   constexpr int kLine = 64;
   for (int k = 0; k < n; k += kLine) __builtin_prefetch(p + k);
+  __builtin_prefetch(p + n - 1);
 }
 
 // Masks of the rows' allele `allele` at positions pos(k), k < min(n, 128).
@@ -240,7 +241,8 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
     ++kept;
   }
   lib.NoCand = kept;
-  GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo, cutoff);
+  GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo,
+               cutoff);
   GetBinaryMask(lib, segm, chip_lib);
 }
 
@@ -281,8 +283,9 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
     grow[static_cast<size_t>(g)] = r;
     gcount[static_cast<size_t>(g)] = count[static_cast<size_t>(o)];
     // As the unknown share times the length, which can round down.
-    gu[static_cast<size_t>(g)] = unknowns != nullptr ? static_cast<int>(Divide(unknowns[r], len) * len)
-                                                     : len - cand.Known(r);
+    gu[static_cast<size_t>(g)] = unknowns != nullptr
+                                     ? static_cast<int>(Divide(unknowns[r], len) * len)
+                                     : len - cand.Known(r);
   }
   const double max_u = cutoff * len;
   if (merge == EMerge::kNo || len < kMinMergeLen) {
@@ -319,9 +322,8 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
 // pre-check looks at the first 128 positions of the unfilled rows, in one
 // direction only (j's allele 1 against k's allele 2); the clash count at all
 // positions.
-void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow,
-                          std::vector<int>& gcount, std::vector<int>& gu,
-                          std::vector<char>& present, double max_u) {
+void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::vector<int>& gcount,
+                          std::vector<int>& gu, std::vector<char>& present, double max_u) {
   const int len = cand.Length();
   const std::vector<int> joinable = DropUnjoinable(gu, max_u, present);
   const double max_clash = kMergeClash * len;
@@ -343,8 +345,13 @@ void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow,
     SLeadWords q = words[a];
     if (!both_ways) q.Two0 = q.Two1 = 0;
     const int rj = grow[static_cast<size_t>(j)];
-    for (size_t from = a + 1; from < m; from += CMergeScreen::kBlock) {
+    // Blocks from the next group to the next multiple of 64, then whole
+    // aligned blocks: the screen reads the sets of an aligned block at once.
+    constexpr size_t kBlock = CMergeScreen::kBlock;
+    for (size_t from = a + 1; from < m; from = (from / kBlock + 1) * kBlock) {
       std::uint64_t pass = screen.Block(from, q, gu[static_cast<size_t>(j)] != 0);
+      const size_t in_block = kBlock - from % kBlock;
+      if (in_block < kBlock) pass &= (std::uint64_t{1} << in_block) - 1;
       for (; pass != 0; pass &= pass - 1) {
         const size_t b = from + static_cast<size_t>(__builtin_ctzll(pass));
         const int k = joinable[b];

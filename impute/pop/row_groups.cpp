@@ -83,7 +83,8 @@ void GroupIdenticalRows(const std::uint64_t* rows, size_t stride, int words, int
   Group(
       n, [&](int k) { return HashWords(row(k), words); },
       [&](int k, int r) {
-        return memcmp(row(k), row(r), static_cast<size_t>(words) * sizeof(std::uint64_t)) == 0;
+        return words == 0 ||
+               memcmp(row(k), row(r), static_cast<size_t>(words) * sizeof(std::uint64_t)) == 0;
       },
       rep, group_of);
 }
