@@ -278,15 +278,26 @@ class CImpute {
   double SegmQuality(const SSegmData& segm) const {
     return MatchQuality(segm.NoChipSNP, segm.Length, 800);
   }
+  // Names of the flags of GetHapLib, GetSubHapLib and GetBinaryMask:
+  // use_ref (the reference animals as sources, else the chip's targets)
+  // and chip_lib (the library over the chip SNPs, HapLibChip, else the one
+  // over the whole span, HapLib).
+  static constexpr bool kRefSources = true;
+  static constexpr bool kChipTgtSources = false;
+  static constexpr bool kChipLib = true;
+  static constexpr bool kSpanLib = false;
   void GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff);
-  // Makes lib from the first n rows of cand (rows of len + 1 bytes); from
-  // gives each row's own count, shares each row's unknown share.
-  void GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len, int n,
-                    const double* shares, bool no_merge, double cutoff);
-  void MergeGroups(std::vector<char>& cand, int stride, int len, const std::vector<int>& grow,
-                   std::vector<int>& gcount, std::vector<int>& gu, std::vector<char>& present,
-                   double max_u);
-  static void QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len);
+  // Whether GetUniqueHap folds rarer compatible haplotypes into others.
+  enum class EMerge { kNo, kYes };
+  // Makes lib from the first n packed rows of cand; from gives each row's
+  // own count, unknowns each row's unknown alleles (else counted). Rows of
+  // cand may change.
+  void GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
+                    const int* unknowns, EMerge merge, double cutoff);
+  static void MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::vector<int>& gcount,
+                          std::vector<int>& gu, std::vector<char>& present, double max_u);
+  // Sorts idx[lo..hi] (distinct rows of rows) in bytewise order of the rows.
+  static void QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx);
   void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
   void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
   static void FreeHapData(SHapData& lib);

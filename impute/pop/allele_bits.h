@@ -1,61 +1,162 @@
-// Haplotype rows of alleles 0 (unknown), 1 and 2 as two bit sets, one per
-// allele, 64 positions a word, so that two rows are compared a word at a
-// time instead of a byte at a time. Positions past a row's end are 0 in
-// both sets, so they never count as a difference.
+// Haplotype rows of bytes 0 (unknown allele), 1 and 2 (the alleles) and 3
+// as two bit planes, 64 positions a word: plane One holds bit 0 of each
+// byte, plane Two bit 1, so allele 1 sets One, allele 2 sets Two and an
+// unknown allele neither. Rows are compared, hashed, ordered, filled and
+// moved a word at a time instead of a byte at a time, at a quarter of the
+// bytes. Positions past a row's end are 0 in both planes, so they never
+// count as a difference. The buffer keeps its memory when it is reset, so
+// one buffer serves rows of every length without allocating again.
 #ifndef TOLVANE_IMPUTE_POP_ALLELE_BITS_H
 #define TOLVANE_IMPUTE_POP_ALLELE_BITS_H
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+// Set bits of x. Machines without a bit-count instruction would otherwise
+// call a library routine per word; this stays in registers.
+inline int BitCount(std::uint64_t x) {
+#if defined(__POPCNT__)
+  return BitCount(x);
+#else
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
 
 class CAlleleBits {
  public:
   static constexpr int kWordBits = 64;
 
+  CAlleleBits() = default;
   // Room for n rows of len positions, all unknown.
-  CAlleleBits(int n, int len)
-      : Len(len),
-        NoWords((len + kWordBits - 1) / kWordBits),
-        Bits(2 * static_cast<size_t>(n) * static_cast<size_t>(NoWords), 0) {}
+  CAlleleBits(int n, int len) { Reset(n, len); }
 
-  int Words() const { return NoWords; }
-  const std::uint64_t* One(int r) const { return Bits.data() + Offset(r); }
-  const std::uint64_t* Two(int r) const { return One(r) + NoWords; }
-
-  // Packs row r from len bytes; false when a byte is not 0, 1 or 2.
-  bool Pack(int r, const char* bytes) {
-    std::uint64_t* one = Bits.data() + Offset(r);
-    std::uint64_t* two = one + NoWords;
-    std::uint64_t odd = 0;
-    for (int p = 0; p < Len; p += kBytesPerStep) {
-      std::uint64_t x = 0;
-      memcpy(&x, bytes + p, static_cast<size_t>(std::min(kBytesPerStep, Len - p)));
-      odd |= x & kNotAllele;
-      const int shift = p % kWordBits;
-      one[p / kWordBits] |= Gather(x & kLowBits) << shift;
-      two[p / kWordBits] |= Gather((x >> 1) & kLowBits) << shift;
-    }
-    return odd == 0 && !Overlap(r);
+  // n rows of len positions, all unknown (n, len >= 0).
+  void Reset(int n, int len) {
+    Len = len;
+    NoWords = (len + kWordBits - 1) / kWordBits;
+    NoRows = 0;
+    EnsureRows(n);
+    std::fill(Bits.begin(), Bits.begin() + static_cast<std::ptrdiff_t>(Offset(n)), 0);
+  }
+  // At least n rows: rows kept keep their bits, the bits of rows added are
+  // left as they are until written (Pack or the caller's own words).
+  void EnsureRows(int n) {
+    if (n <= NoRows) return;
+    NoRows = n;
+    if (Offset(n) > Bits.size()) Bits.resize(std::max(Offset(n), Bits.size() + Bits.size() / 2));
   }
 
-  // Gives row r the alleles of row s where r has none.
-  void FillFrom(int r, int s) {
-    std::uint64_t* one = Bits.data() + Offset(r);
-    std::uint64_t* two = one + NoWords;
+  int Length() const { return Len; }
+  int Words() const { return NoWords; }
+  int Rows() const { return NoRows; }
+  // Row r: Words() words of plane One, then Words() of plane Two.
+  const std::uint64_t* One(int r) const { return Bits.data() + Offset(r); }
+  const std::uint64_t* Two(int r) const { return One(r) + NoWords; }
+  std::uint64_t* One(int r) { return Bits.data() + Offset(r); }
+  std::uint64_t* Two(int r) { return One(r) + NoWords; }
+  // The words of all rows, 2 * Words() per row.
+  const std::uint64_t* Data() const { return Bits.data(); }
+  int RowWords() const { return 2 * NoWords; }
+
+  // Packs row r from Len bytes; false when a byte is above 3 (the row then
+  // holds the byte's two low bits there).
+  bool Pack(int r, const char* bytes) {
+    std::uint64_t* one = One(r);
+    std::uint64_t* two = Two(r);
+    std::uint64_t odd = 0;
+    for (int w = 0; w < NoWords; ++w) {
+      std::uint64_t o = 0;
+      std::uint64_t t = 0;
+      const int from = w * kWordBits;
+      const int count = std::min(kWordBits, Len - from);
+      for (int p = 0; p < count; p += kBytesPerStep) {
+        std::uint64_t x = 0;
+        memcpy(&x, bytes + from + p, static_cast<size_t>(std::min(kBytesPerStep, count - p)));
+        if (!kLittleEndian) x = __builtin_bswap64(x);
+        odd |= x & kNotLowTwo;
+        o |= GatherLowBits(x & kLowBits) << p;
+        t |= GatherLowBits((x >> 1) & kLowBits) << p;
+      }
+      one[w] = o;
+      two[w] = t;
+    }
+    return odd == 0;
+  }
+
+  // Writes row r as Len bytes 0..3 to bytes.
+  void Unpack(int r, char* bytes) const {
+    const std::uint64_t* one = One(r);
+    const std::uint64_t* two = Two(r);
+    for (int w = 0; w < NoWords; ++w) {
+      const int from = w * kWordBits;
+      const int count = std::min(kWordBits, Len - from);
+      for (int p = 0; p < count; p += kBytesPerStep) {
+        const unsigned o = static_cast<unsigned>(one[w] >> p) & 0xFFu;
+        const unsigned t = static_cast<unsigned>(two[w] >> p) & 0xFFu;
+        std::uint64_t x = SpreadBits(o) | (SpreadBits(t) << 1);
+        if (!kLittleEndian) x = __builtin_bswap64(x);
+        memcpy(bytes + from + p, &x, static_cast<size_t>(std::min(kBytesPerStep, count - p)));
+      }
+    }
+  }
+
+  // Row to becomes a copy of row from.
+  void CopyRow(int to, int from) {
+    if (to != from && NoWords > 0) memcpy(One(to), One(from), Offset(1) * sizeof(std::uint64_t));
+  }
+
+  // Positions of row r that are not 0.
+  int Known(int r) const {
+    const std::uint64_t* one = One(r);
+    const std::uint64_t* two = Two(r);
+    int known = 0;
+    for (int w = 0; w < NoWords; ++w) known += BitCount(one[w] | two[w]);
+    return known;
+  }
+
+  // True when row r comes before row s in bytewise order of their bytes
+  // (the first position where they differ holds the smaller byte in r).
+  bool Before(int r, int s) const {
+    const std::uint64_t* r_one = One(r);
+    const std::uint64_t* r_two = Two(r);
     const std::uint64_t* s_one = One(s);
     const std::uint64_t* s_two = Two(s);
     for (int w = 0; w < NoWords; ++w) {
-      const std::uint64_t open = ~(one[w] | two[w]);
+      const std::uint64_t d = (r_one[w] ^ s_one[w]) | (r_two[w] ^ s_two[w]);
+      if (d == 0) continue;
+      const int b = __builtin_ctzll(d);
+      const unsigned rv = ((r_one[w] >> b) & 1u) | (((r_two[w] >> b) & 1u) << 1);
+      const unsigned sv = ((s_one[w] >> b) & 1u) | (((s_two[w] >> b) & 1u) << 1);
+      return rv < sv;
+    }
+    return false;
+  }
+
+  // Gives row r the byte of row s where r has 0; returns how many it gave.
+  int FillFrom(int r, int s) {
+    std::uint64_t* one = One(r);
+    std::uint64_t* two = Two(r);
+    const std::uint64_t* s_one = One(s);
+    const std::uint64_t* s_two = Two(s);
+    int given = 0;
+    for (int w = 0; w < NoWords; ++w) {
+      const std::uint64_t open = ~(one[w] | two[w]) & (s_one[w] | s_two[w]);
       one[w] |= s_one[w] & open;
       two[w] |= s_two[w] & open;
+      given += BitCount(open);
     }
+    return given;
   }
 
   // True when rows r and s differ in at most max_clash positions where both
-  // know the allele and agree (same allele or both unknown) in at least
-  // min_equal positions. Stops as soon as either can no longer hold.
+  // are not 0 and are equal in at least min_equal positions. Stops as soon
+  // as either can no longer hold.
   bool Agree(int r, int s, double max_clash, double min_equal) const {
     const std::uint64_t* r_one = One(r);
     const std::uint64_t* r_two = Two(r);
@@ -64,10 +165,10 @@ class CAlleleBits {
     int clash = 0;
     int differ = 0;
     for (int w = 0; w < NoWords; ++w) {
-      const std::uint64_t c = (r_one[w] & s_two[w]) | (r_two[w] & s_one[w]);
-      const std::uint64_t known_once = (r_one[w] | r_two[w]) ^ (s_one[w] | s_two[w]);
-      clash += __builtin_popcountll(c);
-      differ += __builtin_popcountll(c | known_once);
+      const std::uint64_t d = (r_one[w] ^ s_one[w]) | (r_two[w] ^ s_two[w]);
+      const std::uint64_t both = (r_one[w] | r_two[w]) & (s_one[w] | s_two[w]);
+      clash += BitCount(d & both);
+      differ += BitCount(d);
       if (clash > max_clash || Len - differ < min_equal) return false;
     }
     return true;
@@ -75,22 +176,28 @@ class CAlleleBits {
 
  private:
   static constexpr int kBytesPerStep = 8;
+  static constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   static constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-  static constexpr std::uint64_t kNotAllele = 0xFCFCFCFCFCFCFCFCULL;
-  // Bit 0 of each of the 8 bytes of x (and nothing else set) into bits 0..7.
-  static std::uint64_t Gather(std::uint64_t x) { return (x * 0x0102040810204080ULL) >> 56; }
+  static constexpr std::uint64_t kNotLowTwo = 0xFCFCFCFCFCFCFCFCULL;
 
-  size_t Offset(int r) const { return 2 * static_cast<size_t>(r) * static_cast<size_t>(NoWords); }
-  // A byte 3 sets both alleles.
-  bool Overlap(int r) const {
-    for (int w = 0; w < NoWords; ++w)
-      if ((One(r)[w] & Two(r)[w]) != 0) return true;
-    return false;
+  // Bit 0 of each of the 8 bytes of x (and nothing else set), byte i first
+  // in memory order of a little-endian word, into bits 0..7.
+  static std::uint64_t GatherLowBits(std::uint64_t x) { return (x * 0x0102040810204080ULL) >> 56; }
+  // Bits 0..7 of b into bit 0 of bytes 0..7: b in every byte, bit i kept
+  // in byte i, and each byte that is not 0 carried into its top bit.
+  static std::uint64_t SpreadBits(unsigned b) {
+    const std::uint64_t picked = (b * kLowBits) & 0x8040201008040201ULL;
+    return ((picked + 0x7F7F7F7F7F7F7F7FULL) >> 7) & kLowBits;
   }
 
-  int Len;
-  int NoWords;
-  std::vector<std::uint64_t> Bits;  // per row: NoWords words of allele 1, then of allele 2
+  size_t Offset(int r) const { return 2 * static_cast<size_t>(r) * static_cast<size_t>(NoWords); }
+
+  int Len = 0;
+  int NoWords = 0;
+  int NoRows = 0;
+  // Per row NoWords words of plane One, then of plane Two; room for NoRows
+  // rows or more.
+  std::vector<std::uint64_t> Bits;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_ALLELE_BITS_H

@@ -13,10 +13,11 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/code_bits.h"
 #include "impute/pop/library_screen.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/row_groups.h"
-#include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
 #include "support/func_sort.h"
 #include "support/func_utilities.h"
 
@@ -31,100 +32,13 @@ constexpr int kMinMergeLen = 100;
 constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
+constexpr int kPrefetchSources = 16;
 
-// The two alleles of 16 codes (0 unknown, 1, 2), as kFirstAllele and
-// kSecondAllele give them, the lanes with code 3 or 4 (phased heterozygote)
-// and the lanes with code 1 (unphased heterozygote).
-struct SAlleles16 {
-  bytes16::V16 First, Second, Phased, Unphased;
-};
-
-SAlleles16 Alleles16(bytes16::V16 c) {
-  using bytes16::Equal;
-  const bytes16::V16 one = bytes16::Splat(1);
-  const bytes16::V16 two = bytes16::Splat(2);
-  const bytes16::V16 is3 = Equal(c, 3);
-  const bytes16::V16 is4 = Equal(c, 4);
-  SAlleles16 r;
-  r.First = ((Equal(c, 0) | is3 | Equal(c, 6)) & one) | ((Equal(c, 2) | is4 | Equal(c, 7)) & two);
-  r.Second = ((Equal(c, 0) | is4 | Equal(c, 8)) & one) | ((Equal(c, 2) | is3 | Equal(c, 9)) & two);
-  r.Phased = is3 | is4;
-  r.Unphased = Equal(c, 1);
-  return r;
-}
-
-// Lanes whose confidence is below gp_min.
-bytes16::V16 LowConfidence(bytes16::V16 gp, int gp_min) {
-  if (gp_min <= 0) return bytes16::V16{};
-  if (gp_min > 255) return bytes16::Splat(0xFF);
-  return (bytes16::V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
-}
-
-// Splits codes[0..n-1] into the two haplotypes; a code whose confidence
-// gp[k] (when gp is given) is below gp_min counts as 5. A row without phased
-// but with unphased heterozygotes gets its first one as 1|2. Returns the
-// unknown counts of both. Sixteen codes at a time: the blocks only find
-// whether there are phased heterozygotes and where the first unphased one
-// is, which the tail of fewer than sixteen codes settles one by one.
-void SplitCodes(const unsigned char* codes, const unsigned char* gp, int gp_min, int n, char* first,
-                char* second, int& u1, int& u2) {
-  using bytes16::V16;
-  bytes16::V16 phased_lanes = {};
-  int first_het = -1;
-  int unknown1 = 0;
-  int unknown2 = 0;
-  V16 lanes1 = {};
-  V16 lanes2 = {};
-  int k = bytes16::ForEachBlock(
-      n,
-      [&](int at) {
-        V16 c = bytes16::Load(codes + at);
-        if (gp != nullptr) {
-          const V16 low = LowConfidence(bytes16::Load(gp + at), gp_min);
-          c = (c & ~low) | (bytes16::Splat(5) & low);
-        }
-        const SAlleles16 a = Alleles16(c);
-        bytes16::Store(a.First, reinterpret_cast<unsigned char*>(first + at));
-        bytes16::Store(a.Second, reinterpret_cast<unsigned char*>(second + at));
-        phased_lanes |= a.Phased;
-        if (first_het < 0 && bytes16::Any(a.Unphased))
-          for (int i = 0; i < bytes16::kLanes && first_het < 0; ++i)
-            if (a.Unphased[i] != 0) first_het = at + i;
-        lanes1 -= bytes16::Equal(a.First, 0);
-        lanes2 -= bytes16::Equal(a.Second, 0);
-      },
-      [&] {
-        unknown1 += bytes16::SumLanes(lanes1);
-        unknown2 += bytes16::SumLanes(lanes2);
-        lanes1 = V16{};
-        lanes2 = V16{};
-      });
-  bool phased = bytes16::Any(phased_lanes);
-  for (; k < n; ++k) {
-    const unsigned char c = (gp != nullptr && gp[k] < gp_min) ? 5 : codes[k];
-    const bool known = c < 10;
-    first[k] = known ? kFirstAllele[c] : 0;
-    second[k] = known ? kSecondAllele[c] : 0;
-    if (c == 3 || c == 4) phased = true;
-    if (c == 1 && first_het < 0) first_het = k;
-    unknown1 += first[k] == 0;
-    unknown2 += second[k] == 0;
-  }
-  // Code 1 leaves both alleles unknown.
-  if (!phased && first_het >= 0) {
-    first[first_het] = 1;
-    second[first_het] = 2;
-    --unknown1;
-    --unknown2;
-  }
-  u1 = unknown1;
-  u2 = unknown2;
-}
-
-// Asks for the n bytes at p ahead of their use.
+// Asks for the n bytes at p ahead of their use (n >= 1), the last line too.
 void PrefetchSpan(const unsigned char* p, int n) {
   constexpr int kLine = 64;
   for (int k = 0; k < n; k += kLine) __builtin_prefetch(p + k);
+  __builtin_prefetch(p + n - 1);
 }
 
 // Masks of the rows' allele `allele` at positions pos(k), k < min(n, 128).
@@ -139,22 +53,6 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
     MaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
     if (two_words) m2[static_cast<size_t>(h)] = second;
   }
-}
-
-// Equal positions and clashes of two rows of len bytes: true when the
-// clashes stay within max_clash and at least min_equal positions are equal.
-// The count stops as soon as the pair can no longer pass.
-bool BytesAgree(const char* rj, const char* rk, int len, double max_clash, double min_equal) {
-  int equal = 0;
-  int clash = 0;
-  for (int p = 0; p < len; ++p) {
-    if (rj[p] == rk[p])
-      ++equal;
-    else if (rj[p] != 0 && rk[p] != 0 && ++clash > max_clash)
-      return false;
-    if (equal + (len - 1 - p) < min_equal) return false;
-  }
-  return !(equal < min_equal);
 }
 
 // Drops the groups with more than max_u unknowns from the merge, as the pair
@@ -175,33 +73,17 @@ std::vector<int> DropUnjoinable(const std::vector<int>& gu, double max_u,
   return joinable;
 }
 
-// Per group of the list, side by side: the words of allele 1 and of allele 2
-// at the first 128 positions, bit p % 64 of word p / 64 for position p.
-constexpr int kLeadWords = 4;
-
-template <typename Row>
-std::vector<std::uint64_t> LeadWords(const std::vector<int>& groups, const CAlleleBits* bits,
-                                     Row row, int len) {
-  std::vector<std::uint64_t> lead(kLeadWords * groups.size(), 0);
-  for (size_t a = 0; a < groups.size(); ++a) {
-    std::uint64_t* w = &lead[kLeadWords * a];
-    const int g = groups[a];
-    if (bits != nullptr) {
-      const int words = std::min(bits->Words(), 2);
-      for (int i = 0; i < words; ++i) {
-        w[i] = bits->One(g)[i];
-        w[2 + i] = bits->Two(g)[i];
-      }
-      continue;
-    }
-    const char* r = row(g);
-    for (int p = 0; p < std::min(len, 2 * kHapMaskBits); ++p) {
-      const std::uint64_t bit = std::uint64_t{1} << (p % kHapMaskBits);
-      if (r[p] == 1) w[p / kHapMaskBits] |= bit;
-      if (r[p] == 2) w[2 + p / kHapMaskBits] |= bit;
-    }
+// The lead words of a group's row r: allele 1 and allele 2 at the first 128
+// positions, bit p % 64 of word p / 64 for position p.
+SLeadWords LeadWords(const CAlleleBits& rows, int r) {
+  const std::uint64_t* one = rows.One(r);
+  const std::uint64_t* two = rows.Two(r);
+  std::uint64_t w[4] = {};
+  for (int i = 0; i < std::min(rows.Words(), 2); ++i) {
+    w[i] = one[i] & ~two[i];
+    w[2 + i] = two[i] & ~one[i];
   }
-  return lead;
+  return SLeadWords{w[0], w[1], w[2], w[3]};
 }
 
 }  // namespace
@@ -222,11 +104,9 @@ void CImpute::FreeHapData(SHapData& lib) {
   lib.NoHap = 0;
 }
 
-void CImpute::QSortHapIdx(int lo, int hi, const char* rows, int stride, int* idx, int len) {
-  auto row = [&](int k) { return rows + static_cast<size_t>(idx[k]) * stride; };
+void CImpute::QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx) {
   sorting::PartitionSort(
-      lo, hi, row,
-      [&](const char* a, const char* b) { return memcmp(a, b, static_cast<size_t>(len)) < 0; },
+      lo, hi, [&](int k) { return idx[k]; }, [&](int a, int b) { return rows.Before(a, b); },
       [&](int a, int b) { std::swap(idx[a], idx[b]); });
 }
 
@@ -247,17 +127,18 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   const int no_lib = LibMat.NoRow;
   const double g = SegmQuality(segm);
   const int gp_other = std::max(kMinSourceGP, static_cast<int>(254 * g * g));
-  const size_t stride = static_cast<size_t>(size) + 1;
   const int max_hap = 2 * (no_src + no_lib);
-  Pop.CandWork.assign(static_cast<size_t>(max_hap) * stride, 0);
-  std::vector<double> share(static_cast<size_t>(max_hap));
-  std::vector<unsigned char> codes(static_cast<size_t>(size));
+  // Kept candidates only: the rows grow with them.
+  CAlleleBits& cand = Pop.CandWork;
+  cand.Reset(0, size);
+  std::vector<int> unknown(static_cast<size_t>(max_hap));
+  std::vector<unsigned char> codes(chip_lib ? static_cast<size_t>(size) : 0);
   int n = 0;
   int considered = max_hap;
   // A haplotype split into row n is kept when it knows enough alleles.
-  auto keep = [&](int unknown) {
-    if (unknown > kMaxUnknownShare * size) return false;
-    share[static_cast<size_t>(n)] = Divide(unknown, size);
+  auto keep = [&](int u) {
+    if (u > kMaxUnknownShare * size) return false;
+    unknown[static_cast<size_t>(n)] = u;
     ++n;
     return true;
   };
@@ -277,57 +158,67 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   auto take_codes = [&](const SSource& src) {
     for (int k = 0; k < size; ++k) {
       const int o = segm.StartSNP + segm.ChipIdx[static_cast<size_t>(k)];
-      codes[static_cast<size_t>(k)] = (src.GP != nullptr && src.GP[o] < src.GPMin) ? 5 : src.Row[o];
+      codes[static_cast<size_t>(k)] =
+          (src.GP != nullptr && src.GP[o] < src.GPMin) ? geno::kMissing : src.Row[o];
     }
   };
   const int no_all = no_src + no_lib;
+  // The rows of a short segment are a line or two of each source, so the
+  // reading waits on memory: it asks for the rows of several sources ahead.
+  auto prefetch = [&](int s) {
+    if (chip_lib || s >= no_all) return;
+    const SSource ahead = source(s);
+    PrefetchSpan(ahead.Row + segm.StartSNP, size);
+    if (ahead.GP != nullptr) PrefetchSpan(ahead.GP + segm.StartSNP, size);
+  };
+  for (int s = 1; s < kPrefetchSources; ++s) prefetch(s);
   for (int s = 0; s < no_all; ++s) {
     const SSource src = source(s);
-    if (!chip_lib && s + 1 < no_all) {
-      const SSource next = source(s + 1);
-      PrefetchSpan(next.Row + segm.StartSNP, size);
-      if (next.GP != nullptr) PrefetchSpan(next.GP + segm.StartSNP, size);
-    }
+    prefetch(s + kPrefetchSources);
     // Both haplotypes go to rows n and n + 1; the second moves up when the
     // first is not kept.
-    char* hap1 = Pop.CandWork.data() + static_cast<size_t>(n) * stride;
-    char* hap2 = hap1 + stride;
-    int u1 = 0;
-    int u2 = 0;
+    cand.EnsureRows(n + 2);
+    SUnknownPair u;
     if (chip_lib) {
       take_codes(src);
-      SplitCodes(codes.data(), nullptr, 0, size, hap1, hap2, u1, u2);
+      u = SplitCodeBits(codes.data(), nullptr, 0, cand, n);
     } else {
-      SplitCodes(src.Row + segm.StartSNP, src.GP != nullptr ? src.GP + segm.StartSNP : nullptr,
-                 src.GPMin, size, hap1, hap2, u1, u2);
+      u = SplitCodeBits(src.Row + segm.StartSNP,
+                        src.GP != nullptr ? src.GP + segm.StartSNP : nullptr, src.GPMin, cand, n);
     }
-    const bool first_kept = keep(u1);
+    const bool first_kept = keep(u.First);
     if (src.MaleX) {
       --considered;
       continue;
     }
-    if (!first_kept) memcpy(hap1, hap2, static_cast<size_t>(size));
-    keep(u2);
+    if (!first_kept) cand.CopyRow(n, n + 1);
+    keep(u.Second);
   }
-  if (n == 0) {
-    std::vector<char>().swap(Pop.CandWork);
-    return;
-  }
+  if (n == 0) return;
   // Cutoff of the unknown share: the share at the first place j above 50 of
-  // the ascending shares that exceeds the limit, or the largest share. Only
-  // that order statistic is needed, so the shares are not fully sorted.
+  // the ascending shares that exceeds the limit, or the largest share. A
+  // share is an unknown count over size, so a count of each unknown count
+  // gives that order statistic.
   const bool hd_lib = !chip_lib && segm.SegmChip == HDChip;
   const double limit = chip_lib ? 0.15 : (hd_lib ? 0.3 : 0.1);
-  std::vector<double> sorted(share.begin(), share.begin() + n);
-  const int within = static_cast<int>(
-      std::count_if(sorted.begin(), sorted.end(), [&](double v) { return v <= limit; }));
+  std::vector<int> with_unknown(static_cast<size_t>(size) + 1, 0);
+  for (int k = 0; k < n; ++k) ++with_unknown[static_cast<size_t>(unknown[static_cast<size_t>(k)])];
+  int within = 0;
+  int most = 0;
+  for (int u = 0; u <= size; ++u) {
+    if (with_unknown[static_cast<size_t>(u)] == 0) continue;
+    if (Divide(u, size) <= limit) within += with_unknown[static_cast<size_t>(u)];
+    most = u;
+  }
   const int j = std::max(kMinScanForCutoff + 1, within);
   double x = 0.0;
   if (j >= n) {
-    x = *std::max_element(sorted.begin(), sorted.end());
+    x = Divide(most, size);
   } else {
-    std::nth_element(sorted.begin(), sorted.begin() + j, sorted.end());
-    x = sorted[static_cast<size_t>(j)];
+    int u = 0;
+    for (int below = 0; below + with_unknown[static_cast<size_t>(u)] <= j; ++u)
+      below += with_unknown[static_cast<size_t>(u)];
+    x = Divide(u, size);
     if (j > kMaxScanForCutoff) {
       const double r = Divide(j, considered);
       if (r > 0.95)
@@ -344,41 +235,37 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   // Candidates within the cutoff, in the order found.
   int kept = 0;
   for (int k = 0; k < n; ++k) {
-    if (share[static_cast<size_t>(k)] > cutoff) continue;
-    if (kept != k)
-      memcpy(Pop.CandWork.data() + static_cast<size_t>(kept) * stride,
-             Pop.CandWork.data() + static_cast<size_t>(k) * stride, stride);
-    share[static_cast<size_t>(kept)] = share[static_cast<size_t>(k)];
+    if (Divide(unknown[static_cast<size_t>(k)], size) > cutoff) continue;
+    cand.CopyRow(kept, k);
+    unknown[static_cast<size_t>(kept)] = unknown[static_cast<size_t>(k)];
     ++kept;
   }
   lib.NoCand = kept;
-  GetUniqueHap(lib, nullptr, Pop.CandWork, size, kept, share.data(), !hd_lib, cutoff);
+  GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo,
+               cutoff);
   GetBinaryMask(lib, segm, chip_lib);
 }
 
-void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char>& cand, int len,
-                           int n, const double* shares, bool no_merge, double cutoff) {
+void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
+                           const int* unknowns, EMerge merge, double cutoff) {
+  const int len = cand.Length();
   lib.NoHap = 0;
   lib.Len = len;
-  const int stride = len + 1;
-  auto row = [&](int k) { return cand.data() + static_cast<size_t>(k) * stride; };
-  if (n <= 0) {
-    std::vector<char>().swap(cand);
-    return;
-  }
+  if (n <= 0) return;
   // Groups of identical rows (a first row and the summed count), found by
   // hashing and then put in bytewise ascending order: the order the groups
   // take after a bytewise sort of all rows, at the cost of sorting only the
   // distinct ones.
   std::vector<int> rep;
   std::vector<int> group_of;
-  GroupIdenticalRows(cand.data(), stride, len, n, rep, group_of);
+  GroupIdenticalRows(cand.Data(), static_cast<size_t>(cand.RowWords()), cand.RowWords(), n, rep,
+                     group_of);
   std::vector<int> row_count(static_cast<size_t>(n), 0);
   for (int k = 0; k < n; ++k) {
     const int c = from != nullptr ? from->Count[static_cast<size_t>(k)] : 1;
     row_count[static_cast<size_t>(rep[static_cast<size_t>(group_of[static_cast<size_t>(k)])])] += c;
   }
-  QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand.data(), stride, rep.data(), len);
+  QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand, rep.data());
   std::vector<int> count(rep.size());
   for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[static_cast<size_t>(rep[g])];
   const int no_group = static_cast<int>(rep.size());
@@ -395,19 +282,17 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
     const int r = rep[static_cast<size_t>(o)];
     grow[static_cast<size_t>(g)] = r;
     gcount[static_cast<size_t>(g)] = count[static_cast<size_t>(o)];
-    if (shares != nullptr) {
-      gu[static_cast<size_t>(g)] = static_cast<int>(shares[r] * len);
-    } else {
-      const char* p = row(r);
-      gu[static_cast<size_t>(g)] = static_cast<int>(std::count(p, p + len, 0));
-    }
+    // As the unknown share times the length, which can round down.
+    gu[static_cast<size_t>(g)] = unknowns != nullptr
+                                     ? static_cast<int>(Divide(unknowns[r], len) * len)
+                                     : len - cand.Known(r);
   }
   const double max_u = cutoff * len;
-  if (no_merge || len < kMinMergeLen) {
+  if (merge == EMerge::kNo || len < kMinMergeLen) {
     for (int g = 0; g < no_group; ++g)
       if (gu[static_cast<size_t>(g)] > max_u) present[static_cast<size_t>(g)] = 0;
   } else if (no_group >= 2) {
-    MergeGroups(cand, stride, len, grow, gcount, gu, present, max_u);
+    MergeGroups(cand, grow, gcount, gu, present, max_u);
   }
   // Remaining groups, most frequent first.
   std::vector<int> left;
@@ -421,36 +306,26 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, std::vector<char
   std::vector<int> final_order(static_cast<size_t>(no_left));
   for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
   QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
+  const size_t stride = static_cast<size_t>(len) + 1;
   lib.Hap.assign(static_cast<size_t>(no_left) * stride, 0);
   lib.Count.assign(static_cast<size_t>(no_left), 0);
   for (int k = 0; k < no_left; ++k) {
     const int f = final_order[static_cast<size_t>(k)];
-    memcpy(lib.Row(k), row(grow[static_cast<size_t>(left[static_cast<size_t>(f)])]),
-           static_cast<size_t>(len));
+    cand.Unpack(grow[static_cast<size_t>(left[static_cast<size_t>(f)])], lib.Row(k));
     lib.Count[static_cast<size_t>(k)] = left_count[static_cast<size_t>(f)];
   }
   lib.NoHap = no_left;
   if (no_left == 0) std::vector<int>().swap(lib.Count);
-  std::vector<char>().swap(cand);
 }
 
 // Folds later compatible groups into earlier ones (rows in count order). The
 // pre-check looks at the first 128 positions of the unfilled rows, in one
 // direction only (j's allele 1 against k's allele 2); the clash count at all
 // positions.
-void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
-                          const std::vector<int>& grow, std::vector<int>& gcount,
+void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::vector<int>& gcount,
                           std::vector<int>& gu, std::vector<char>& present, double max_u) {
-  const int no_group = static_cast<int>(grow.size());
-  auto row = [&](int g) {
-    return cand.data() + static_cast<size_t>(grow[static_cast<size_t>(g)]) * stride;
-  };
-  CAlleleBits bits(no_group, len);
-  bool packed = true;
-  for (int g = 0; g < no_group && packed; ++g) packed = bits.Pack(g, row(g));
+  const int len = cand.Length();
   const std::vector<int> joinable = DropUnjoinable(gu, max_u, present);
-  const std::vector<std::uint64_t> lead = LeadWords(
-      joinable, packed ? &bits : nullptr, [&](int g) { return row(g); }, len);
   const double max_clash = kMergeClash * len;
   // The other direction is a clash as well; below one allowed clash it
   // settles the pair before any allele is compared.
@@ -459,9 +334,9 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
   std::vector<SLeadWords> words(m);
   std::vector<char> incomplete(m);
   for (size_t a = 0; a < m; ++a) {
-    const std::uint64_t* l = &lead[kLeadWords * a];
-    words[a] = SLeadWords{l[0], l[1], l[2], l[3]};
-    incomplete[a] = gu[static_cast<size_t>(joinable[a])] != 0;
+    const int g = joinable[a];
+    words[a] = LeadWords(cand, grow[static_cast<size_t>(g)]);
+    incomplete[a] = gu[static_cast<size_t>(g)] != 0;
   }
   CMergeScreen screen(words, incomplete);
   for (size_t a = 0; a + 1 < m; ++a) {
@@ -469,27 +344,23 @@ void CImpute::MergeGroups(std::vector<char>& cand, int stride, int len,
     if (!present[static_cast<size_t>(j)]) continue;
     SLeadWords q = words[a];
     if (!both_ways) q.Two0 = q.Two1 = 0;
-    char* rj = row(j);
-    for (size_t from = a + 1; from < m; from += CMergeScreen::kBlock) {
+    const int rj = grow[static_cast<size_t>(j)];
+    // Blocks from the next group to the next multiple of 64, then whole
+    // aligned blocks: the screen reads the sets of an aligned block at once.
+    constexpr size_t kBlock = CMergeScreen::kBlock;
+    for (size_t from = a + 1; from < m; from = (from / kBlock + 1) * kBlock) {
       std::uint64_t pass = screen.Block(from, q, gu[static_cast<size_t>(j)] != 0);
+      const size_t in_block = kBlock - from % kBlock;
+      if (in_block < kBlock) pass &= (std::uint64_t{1} << in_block) - 1;
       for (; pass != 0; pass &= pass - 1) {
         const size_t b = from + static_cast<size_t>(__builtin_ctzll(pass));
         const int k = joinable[b];
         if (!present[static_cast<size_t>(k)]) continue;
         if (gu[static_cast<size_t>(j)] == 0 && gu[static_cast<size_t>(k)] == 0) continue;
-        const char* rk = row(k);
+        const int rk = grow[static_cast<size_t>(k)];
         const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
-        const bool agree = packed ? bits.Agree(j, k, max_clash, min_equal)
-                                  : BytesAgree(rj, rk, len, max_clash, min_equal);
-        if (!agree) continue;
-        if (gu[static_cast<size_t>(j)] > 0) {
-          for (int p = 0; p < len; ++p)
-            if (rj[p] == 0 && rk[p] != 0) {
-              rj[p] = rk[p];
-              --gu[static_cast<size_t>(j)];
-            }
-          if (packed) bits.FillFrom(j, k);
-        }
+        if (!cand.Agree(rj, rk, max_clash, min_equal)) continue;
+        if (gu[static_cast<size_t>(j)] > 0) gu[static_cast<size_t>(j)] -= cand.FillFrom(rj, rk);
         gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
         present[static_cast<size_t>(k)] = 0;
         screen.Drop(b);
@@ -512,12 +383,12 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, doubl
                               segm.ChipIdx.begin());
     width = sub.NoChipSNP;
   }
-  const size_t stride = static_cast<size_t>(width) + 1;
-  Pop.CandWork.assign(static_cast<size_t>(source.NoHap) * stride, 0);
-  for (int h = 0; h < source.NoHap; ++h)
-    memcpy(Pop.CandWork.data() + static_cast<size_t>(h) * stride, source.Row(h) + offset,
-           static_cast<size_t>(width));
+  // Library rows hold alleles only, so every row packs.
+  CAlleleBits& cand = Pop.CandWork;
+  cand.Reset(source.NoHap, width);
+  for (int h = 0; h < source.NoHap; ++h) cand.Pack(h, source.Row(h) + offset);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
-  GetUniqueHap(target, &source, Pop.CandWork, width, source.NoHap, nullptr, !merge, cutoff);
+  GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
+               cutoff);
   GetBinaryMask(target, sub, chip_lib);
 }

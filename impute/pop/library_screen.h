@@ -1,9 +1,12 @@
 // Screen of the library merge pass: which later groups one group may take.
 // Per group the words of allele 1 and of allele 2 at the first 128
 // positions, kept as four columns, with a present bit and an incomplete bit
-// per group, so that 64 later groups are screened against one group in one
-// branch-free block instead of one branch per pair. The screen only passes a
-// superset of the pairs the pass compares: the caller keeps its own tests.
+// per group; and per position the bit set of the groups with allele 1 there
+// and of those with allele 2. A block of 64 later groups is screened against
+// one group by joining the bit sets of the group's alleles, which rules out
+// most of the block in a few words, and the few groups left are tested on
+// their words. The screen only passes a superset of the pairs the pass
+// compares: the caller keeps its own tests.
 #ifndef TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
 #define TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
 
@@ -20,6 +23,10 @@ struct SLeadWords {
 class CMergeScreen {
  public:
   static constexpr int kBlock = 64;
+  // Groups left open in a block up to which they are tested one by one.
+  static constexpr int kFewOpen = 2;
+  static constexpr int kLeadPositions = 128;
+  static constexpr size_t kSetsPerCount = 4;
 
   // Groups 0..n-1 of the pass in list order: lead[g] their lead words and
   // incomplete[g] true when the group has an unknown allele. Every group
@@ -42,6 +49,20 @@ class CMergeScreen {
   std::vector<std::uint64_t> One0, One1, Two0, Two1;  // one entry per group
   std::vector<std::uint64_t> Present;                 // bit g % 64 of word g / 64
   std::vector<std::uint64_t> Incomplete;              // same layout
+  size_t NoSetWords;
+  // The groups with allele a (0 for allele 1, 1 for allele 2) at lead
+  // position p: bit g % 64 of word g / 64 * kSetStep + 2 * p + a, so the
+  // sets of one block's groups lie together.
+  static constexpr int kSetStep = 2 * kLeadPositions;
+  std::vector<std::uint64_t> With;
+  // Lead positions, those where the groups' alleles are most evenly split
+  // first: they rule out the most groups.
+  std::vector<int> Order;
+  // The sets that rule out groups for the last query: 2 * p + the other
+  // allele for each lead position p where it has an allele, in Order.
+  mutable SLeadWords LastQuery;
+  mutable std::vector<int> QuerySets;
+  mutable bool Prepared = false;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H

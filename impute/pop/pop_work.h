@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "impute/pop/allele_bits.h"
 #include "support/func_chip.h"
 #include "support/func_segm.h"
 
@@ -30,7 +31,7 @@ struct SPopWork {
   // confidences, a scratch row and the expected alleles of the pair search.
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
   std::vector<char> HapFirst, HapSecond, Scratch, Expected;
-  std::vector<char> CandWork;  // candidate haplotypes of the library in hand
+  CAlleleBits CandWork;  // candidate haplotypes of the library in hand, packed
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H

@@ -1,7 +1,10 @@
-// Haplotype rows as allele bit sets: packing, the pair test a word at a time
-// against a plain count over the bytes, and the filling of unknown alleles.
+// Haplotype rows as two bit planes: packing and unpacking, the bytewise
+// order, the pair test a word at a time against a plain count over the
+// bytes, and the filling of unknown alleles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,7 +55,7 @@ TEST(AlleleBits, PairTestEqualsThePlainCount) {
       std::string r = k % 3 == 0 ? RandomRow(rnd, c.len, 0) : founder;
       for (char& a : r)
         if (static_cast<int>(rnd() % 100) < c.unknown_pct) a = 0;
-      r[rnd() % r.size()] = static_cast<char>(rnd() % 3);
+      r[rnd() % r.size()] = static_cast<char>(rnd() % 4);
       rows.push_back(r);
     }
     CAlleleBits bits(static_cast<int>(rows.size()), c.len);
@@ -72,11 +75,12 @@ TEST(AlleleBits, PairTestEqualsThePlainCount) {
   }
 }
 
-TEST(AlleleBits, OnlyAllelesPack) {
-  const std::string ok("\0\1\2\2\1\0\1\2\1", 9);
+// Bytes 0..3 pack (3 sets both planes); a byte above 3 does not.
+TEST(AlleleBits, OnlyTwoBitBytesPack) {
+  const std::string ok("\0\1\2\2\1\0\1\2\3", 9);
   CAlleleBits bits(1, 9);
   EXPECT_TRUE(bits.Pack(0, ok.data()));
-  for (char odd : {3, 4, 5, 9, 127, -1}) {
+  for (char odd : {4, 5, 9, 127, -1}) {
     std::string r = ok;
     r[6] = odd;
     CAlleleBits other(1, 9);
@@ -84,19 +88,74 @@ TEST(AlleleBits, OnlyAllelesPack) {
   }
 }
 
+// Pack then unpack gives the bytes back; the known count, the bytewise
+// order and the hash-free equality of rows match the bytes, at lengths
+// around word ends.
+TEST(AlleleBits, RowsRoundTripAndOrderLikeTheirBytes) {
+  std::mt19937 rnd(23);
+  for (int len : {0, 1, 7, 8, 9, 63, 64, 65, 127, 128, 129, 300}) {
+    SCOPED_TRACE(testing::Message() << "len " << len);
+    // Rows of two founders with a few changes, so that long common
+    // prefixes occur, and some bytes 3.
+    const std::string founder = RandomRow(rnd, len, 10);
+    std::vector<std::string> rows;
+    for (int k = 0; k < 24; ++k) {
+      std::string r = k % 4 == 0 ? RandomRow(rnd, len, 20) : founder;
+      if (len > 0 && k % 2 == 1) r[rnd() % r.size()] = static_cast<char>(rnd() % 4);
+      rows.push_back(r);
+    }
+    CAlleleBits bits;
+    bits.Reset(5, len + 3);  // a buffer used before at another length
+    bits.Reset(0, len);
+    bits.EnsureRows(static_cast<int>(rows.size()));
+    ASSERT_EQ(bits.Rows(), static_cast<int>(rows.size()));
+    for (size_t k = 0; k < rows.size(); ++k)
+      ASSERT_TRUE(bits.Pack(static_cast<int>(k), rows[k].data()));
+    for (size_t a = 0; a < rows.size(); ++a) {
+      std::string back(static_cast<size_t>(len) + 1, 9);
+      bits.Unpack(static_cast<int>(a), &back[0]);
+      EXPECT_EQ(back.substr(0, static_cast<size_t>(len)), rows[a]);
+      EXPECT_EQ(back.back(), 9) << "nothing written past the row";
+      EXPECT_EQ(bits.Known(static_cast<int>(a)),
+                len - static_cast<int>(std::count(rows[a].begin(), rows[a].end(), 0)));
+      for (size_t b = 0; b < rows.size(); ++b)
+        EXPECT_EQ(bits.Before(static_cast<int>(a), static_cast<int>(b)), rows[a] < rows[b])
+            << a << " " << b;
+    }
+    // Rows moved down keep their bits.
+    bits.CopyRow(0, static_cast<int>(rows.size()) - 1);
+    std::string moved(static_cast<size_t>(len), 9);
+    bits.Unpack(0, moved.data());
+    EXPECT_EQ(moved, rows.back());
+  }
+}
+
 TEST(AlleleBits, FillGivesUnknownAllelesOnly) {
-  const std::string a("\0\1\0\2\0", 5);
-  const std::string b("\2\2\1\0\0", 5);
-  const std::string filled("\2\1\1\2\0", 5);
-  CAlleleBits bits(3, 5);
+  const std::string a("\0\1\0\2\0\0", 6);
+  const std::string b("\2\2\1\0\0\3", 6);
+  const std::string filled("\2\1\1\2\0\3", 6);
+  CAlleleBits bits(3, 6);
   ASSERT_TRUE(bits.Pack(0, a.data()));
   ASSERT_TRUE(bits.Pack(1, b.data()));
   ASSERT_TRUE(bits.Pack(2, filled.data()));
-  bits.FillFrom(0, 1);
+  EXPECT_EQ(bits.FillFrom(0, 1), 3);
   for (int w = 0; w < bits.Words(); ++w) {
     EXPECT_EQ(bits.One(0)[w], bits.One(2)[w]);
     EXPECT_EQ(bits.Two(0)[w], bits.Two(2)[w]);
   }
+  EXPECT_EQ(bits.FillFrom(0, 1), 0);
+}
+
+TEST(AlleleBits, BitCountEqualsThePlainCount) {
+  std::mt19937_64 rnd(3);
+  for (int k = 0; k < 1000; ++k) {
+    const std::uint64_t x = rnd() & rnd();
+    int plain = 0;
+    for (int b = 0; b < 64; ++b) plain += static_cast<int>((x >> b) & 1u);
+    EXPECT_EQ(BitCount(x), plain) << x;
+  }
+  EXPECT_EQ(BitCount(0), 0);
+  EXPECT_EQ(BitCount(~std::uint64_t{0}), 64);
 }
 
 }  // namespace

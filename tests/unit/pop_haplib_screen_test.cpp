@@ -66,4 +66,17 @@ TEST(MergeScreen, NoGroupsAndBlocksPastTheEnd) {
   EXPECT_EQ(screen.Block(60, SLeadWords{}, false), 0x1Fu);
 }
 
+// A query with both alleles at one position clashes with groups holding
+// either there; the same query screened again after a drop sees the drop.
+TEST(MergeScreen, QueryWithBothAllelesAtAPosition) {
+  const std::uint64_t bit = std::uint64_t{1} << 5;
+  const std::vector<SLeadWords> lead = {SLeadWords{bit, 0, 0, 0}, SLeadWords{0, 0, bit, 0},
+                                        SLeadWords{}, SLeadWords{0, bit, 0, 0}};
+  CMergeScreen screen(lead, std::vector<char>(4, 1));
+  const SLeadWords q{bit, 0, bit, 0};
+  EXPECT_EQ(screen.Block(0, q, true), 0xCu);
+  screen.Drop(2);
+  EXPECT_EQ(screen.Block(0, q, true), 0x8u);
+}
+
 }  // namespace

@@ -38,7 +38,7 @@ TEST(PopHapLib, IdenticalHaplotypesAreCountedMostFrequentFirst) {
   e.References({a, b, c});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 2);
   EXPECT_EQ(s.HapLib.NoCand, 6);
   EXPECT_EQ(RowText(s.HapLib, 0), "1122");
@@ -60,7 +60,7 @@ TEST(PopHapLib, SourceCallsBelowTheThresholdReadAsMissing) {
   e.References({a});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 1);
   EXPECT_EQ(RowText(s.HapLib, 0), "01111");
   EXPECT_EQ(s.HapLib.Count[0], 2);
@@ -73,7 +73,7 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   e.References({a});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 2);
   EXPECT_EQ(RowText(s.HapLib, 0) + " " + RowText(s.HapLib, 1), "1111 2111");
 
@@ -82,7 +82,7 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   e4.Wire();
   e4.References({b});
   SSegmData s4 = OneSegment(e4);
-  e4.imp.GetHapLib(s4, true, false, cutoff);
+  e4.imp.GetHapLib(s4, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   EXPECT_EQ(s4.HapLib.NoCand, 0) << "3 unknowns of 4 is above 70%";
   EXPECT_EQ(s4.HapLib.NoHap, 0);
 }
@@ -111,7 +111,7 @@ TEST(PopHapLib, FirstHeterozygoteRuleHoldsAcrossLongRows) {
     e.References({a});
     SSegmData s = OneSegment(e);
     double cutoff = -1;
-    e.imp.GetHapLib(s, true, false, cutoff);
+    e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
     std::string first(static_cast<size_t>(n), '1');
     std::string second = first;
     for (int k = 0; k < n; ++k) {
@@ -142,7 +142,7 @@ TEST(PopHapLib, MaleGivesOneHaplotypeOnTheSexChromosome) {
   e.imp.IsChrX = true;
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 1);
   EXPECT_EQ(s.HapLib.Count[0], 1);
   EXPECT_EQ(s.HapLib.NoCand, 1);
@@ -162,7 +162,7 @@ TEST(PopHapLib, SubSegmentLibraryAddsTheCountsOfIdenticalStretches) {
   e.imp.GetSegmData(&sub_w);
   ASSERT_GE(sub_w.NoSegm, 1);
   SSegmData& sub = sub_w.SegmData[0];
-  e.imp.GetSubHapLib(s, sub, false, 0.5);
+  e.imp.GetSubHapLib(s, sub, CImpute::kSpanLib, 0.5);
   ASSERT_EQ(sub.HapLib.NoHap, 1);
   EXPECT_EQ(sub.HapLib.Count[0], 5);
   EXPECT_EQ(RowText(sub.HapLib, 0), "11");
@@ -181,14 +181,14 @@ TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
   e.References(refs);
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   // Code 8: first allele unknown, second 1: first haplotypes have share 0.2,
   // second haplotypes 0. Sorted ascending: 30 x 0, then 30 x 0.2; j = 51 is
   // the first place above 50 whose share exceeds the limit 0.1.
   EXPECT_DOUBLE_EQ(cutoff, 0.2);
   EXPECT_EQ(s.HapLib.NoCand, 60);
   e.imp.PopMode = 2;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   EXPECT_DOUBLE_EQ(cutoff, 0.6) << "population mode 2 takes 0.6 whatever the shares";
 }
 
@@ -220,7 +220,7 @@ TEST(PopHapLib, MergeOfRarerCompatibleHaplotypesOnLongHDLibraries) {
     e.References({a, b, p});
     SSegmData s = OneSegment(e);
     double cutoff = -1;
-    e.imp.GetHapLib(s, true, false, cutoff);
+    e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
     EXPECT_EQ(s.HapLib.NoHap, c.no_hap) << c.name;
     EXPECT_EQ(s.HapLib.Count[0], c.no_hap == 1 ? 6 : 5) << c.name;
   }
@@ -236,7 +236,7 @@ TEST(PopHapLib, DifferentCompleteHaplotypesAreNeverMerged) {
   e.References({a, b});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   EXPECT_EQ(s.HapLib.NoHap, 2);
 }
 
@@ -248,7 +248,7 @@ TEST(PopHapLib, MasksOfAHundredChipSNPsStopAtTheHundredth) {
   e.imp.Pop.NoChipTgt = 1;
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, true, true, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kChipLib, cutoff);
   ASSERT_EQ(s.HapLibChip.NoHap, 1);
   EXPECT_EQ(s.HapLibChip.Mask1[0], ~0ULL);
   ASSERT_EQ(s.HapLibChip.Mask2.size(), 1u);
@@ -260,7 +260,7 @@ TEST(PopHapLib, NoSourceGivesAnEmptyLibrary) {
   e.Wire();
   SSegmData s = OneSegment(e);
   double cutoff = 0.25;
-  e.imp.GetHapLib(s, true, false, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
   EXPECT_EQ(s.HapLib.NoHap, 0);
   EXPECT_TRUE(s.HapLib.Mask1.empty());
   EXPECT_DOUBLE_EQ(cutoff, 0.25);
@@ -375,7 +375,7 @@ PlainLibrary PlainUniqueHap(const std::vector<std::string>& cand, double cutoff,
 // Random candidates of few founders, so that rows repeat and merge, with
 // unknown_pct percent of the alleles unknown in each; with odd_byte some
 // rows carry a byte that is no allele. With len_long, the long rows have
-// that many alleles; with_shares passes each row's unknown share as the
+// that many alleles; with_shares passes each row's unknown count as the
 // library building does. Checks rounds libraries against the plain version.
 void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_byte,
                      int len_long = 130, bool with_shares = false) {
@@ -395,18 +395,15 @@ void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_by
     }
     const double cutoff = 0.05 + 0.05 * (round % 4);
     const bool merge = round % 3 != 0;
-    std::vector<char> rows;
-    for (const std::string& r : cand) {
-      rows.insert(rows.end(), r.begin(), r.end());
-      rows.push_back(0);
-    }
-    std::vector<double> shares;
+    CAlleleBits rows(n, len);
+    for (int k = 0; k < n; ++k) ASSERT_TRUE(rows.Pack(k, cand[static_cast<size_t>(k)].data()));
+    std::vector<int> unknowns;
     for (const std::string& r : cand)
-      shares.push_back(Divide(static_cast<int>(std::count(r.begin(), r.end(), 0)), len));
+      unknowns.push_back(static_cast<int>(std::count(r.begin(), r.end(), 0)));
     CImpute imp;
     SHapData lib;
-    imp.GetUniqueHap(lib, nullptr, rows, len, n, with_shares ? shares.data() : nullptr, !merge,
-                     cutoff);
+    imp.GetUniqueHap(lib, nullptr, rows, n, with_shares ? unknowns.data() : nullptr,
+                     merge ? CImpute::EMerge::kYes : CImpute::EMerge::kNo, cutoff);
     const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge, with_shares);
     ASSERT_EQ(lib.NoHap, static_cast<int>(want.rows.size())) << round;
     for (int h = 0; h < lib.NoHap; ++h) {

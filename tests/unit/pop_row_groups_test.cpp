@@ -3,6 +3,7 @@
 // or in the last byte, stride above the length, and the empty cases.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -74,6 +75,40 @@ TEST(RowGroups, NoRowsAndEmptyRows) {
   GroupIdenticalRows(rows.data(), 1, 0, 3, rep, group_of);
   EXPECT_EQ(rep, std::vector<int>{0});
   EXPECT_EQ(group_of, (std::vector<int>{0, 0, 0}));
+}
+
+// Rows of words: the same grouping as the plain map over their bytes.
+TEST(RowGroups, WordRowsEqualThePlainMap) {
+  std::mt19937_64 rnd(13);
+  for (int round = 0; round < 100; ++round) {
+    const int words = static_cast<int>(rnd() % 6);
+    const size_t stride = static_cast<size_t>(words) + rnd() % 3;
+    const int n = static_cast<int>(rnd() % 300);
+    std::vector<std::vector<std::uint64_t>> founders(1 + rnd() % 5,
+                                                     std::vector<std::uint64_t>(words));
+    for (auto& f : founders)
+      for (auto& w : f) w = rnd() & rnd();
+    std::vector<std::uint64_t> rows(static_cast<size_t>(n) * stride, 9);
+    for (int k = 0; k < n; ++k) {
+      std::vector<std::uint64_t> r = founders[rnd() % founders.size()];
+      if (words > 0 && rnd() % 3 == 0) r[rnd() % r.size()] ^= std::uint64_t{1} << (rnd() % 64);
+      std::copy(r.begin(), r.end(), rows.begin() + static_cast<long>(k * stride));
+    }
+    std::vector<int> rep;
+    std::vector<int> group_of;
+    GroupIdenticalRows(rows.data(), stride, words, n, rep, group_of);
+    std::map<std::vector<std::uint64_t>, int> first;
+    std::vector<int> want_rep;
+    ASSERT_EQ(group_of.size(), static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      const auto* r = rows.data() + static_cast<size_t>(k) * stride;
+      const std::vector<std::uint64_t> key(r, r + words);
+      const auto [it, added] = first.emplace(key, static_cast<int>(want_rep.size()));
+      if (added) want_rep.push_back(k);
+      EXPECT_EQ(group_of[static_cast<size_t>(k)], it->second) << "row " << k;
+    }
+    EXPECT_EQ(rep, want_rep);
+  }
 }
 
 }  // namespace

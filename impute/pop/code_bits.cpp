@@ -1,0 +1,138 @@
+// Codes to packed haplotype rows (see the header).
+#include "impute/pop/code_bits.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "data/func_haplib_section.h"
+#include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
+
+namespace {
+
+using bytes16::V16;
+
+// Lanes (0xFF) of 16 codes whose first or second allele is 1 or 2, and the
+// lanes of phased (3, 4) and of unphased (1) heterozygotes.
+struct SAlleleLanes {
+  V16 First1, First2, Second1, Second2, Phased, Unphased;
+};
+
+SAlleleLanes AlleleLanes(V16 c) {
+  using bytes16::Equal;
+  const V16 hom1 = Equal(c, geno::kHom1);
+  const V16 hom2 = Equal(c, geno::kHom2);
+  const V16 p12 = Equal(c, geno::kPhased12);
+  const V16 p21 = Equal(c, geno::kPhased21);
+  SAlleleLanes a;
+  a.First1 = hom1 | p12 | Equal(c, geno::kPat1);
+  a.First2 = hom2 | p21 | Equal(c, geno::kPat2);
+  a.Second1 = hom1 | p21 | Equal(c, geno::kMat1);
+  a.Second2 = hom2 | p12 | Equal(c, geno::kMat2);
+  a.Phased = p12 | p21;
+  a.Unphased = Equal(c, geno::kHet);
+  return a;
+}
+
+// Lanes whose confidence is below gp_min.
+V16 LowConfidence(V16 gp, int gp_min) {
+  if (gp_min <= 0) return V16{};
+  if (gp_min > 255) return bytes16::Splat(0xFF);
+  return (V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
+}
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Bit i set where lane i of the mask m (lanes 0 or 0xFF) is set.
+inline std::uint64_t LaneBits(V16 m) {
+#if defined(__SSE2__)
+  __m128i x;
+  memcpy(&x, &m, sizeof m);
+  return static_cast<unsigned>(_mm_movemask_epi8(x));
+#else
+  std::uint64_t half[2];
+  memcpy(half, &m, sizeof m);
+  std::uint64_t bits = 0;
+  for (int h = 0; h < 2; ++h) {
+    std::uint64_t x = half[h];
+    if (!kLittleEndian) x = __builtin_bswap64(x);
+    x &= 0x0101010101010101ULL;
+    bits |= ((x * 0x0102040810204080ULL) >> 56) << (8 * h);
+  }
+  return bits;
+#endif
+}
+
+}  // namespace
+
+SUnknownPair SplitCodeBits(const unsigned char* codes, const unsigned char* gp, int gp_min,
+                           CAlleleBits& rows, int r) {
+  const int n = rows.Length();
+  const int words = rows.Words();
+  std::uint64_t* f1 = rows.One(r);
+  std::uint64_t* f2 = rows.Two(r);
+  std::uint64_t* s1 = rows.One(r + 1);
+  std::uint64_t* s2 = rows.Two(r + 1);
+  std::uint64_t phased = 0;
+  int first_het = -1;
+  constexpr int kLanes = bytes16::kLanes;
+  constexpr int kWordBits = CAlleleBits::kWordBits;
+  for (int w = 0; w < words; ++w) {
+    const int from = w * kWordBits;
+    const int count = n - from < kWordBits ? n - from : kWordBits;
+    std::uint64_t a1 = 0;
+    std::uint64_t a2 = 0;
+    std::uint64_t b1 = 0;
+    std::uint64_t b2 = 0;
+    int p = 0;
+    for (; p + kLanes <= count; p += kLanes) {
+      V16 c = bytes16::Load(codes + from + p);
+      if (gp != nullptr) {
+        const V16 low = LowConfidence(bytes16::Load(gp + from + p), gp_min);
+        c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
+      }
+      const SAlleleLanes a = AlleleLanes(c);
+      a1 |= LaneBits(a.First1) << p;
+      a2 |= LaneBits(a.First2) << p;
+      b1 |= LaneBits(a.Second1) << p;
+      b2 |= LaneBits(a.Second2) << p;
+      phased |= LaneBits(a.Phased);
+      if (first_het < 0) {
+        const std::uint64_t het = LaneBits(a.Unphased);
+        if (het != 0) first_het = from + p + __builtin_ctzll(het);
+      }
+    }
+    for (; p < count; ++p) {
+      const int k = from + p;
+      const unsigned char c = (gp != nullptr && gp[k] < gp_min) ? geno::kMissing : codes[k];
+      const bool known = c < geno::kCodeCt;
+      const char first = known ? kFirstAllele[c] : 0;
+      const char second = known ? kSecondAllele[c] : 0;
+      const std::uint64_t bit = std::uint64_t{1} << p;
+      if (first == 1) a1 |= bit;
+      if (first == 2) a2 |= bit;
+      if (second == 1) b1 |= bit;
+      if (second == 2) b2 |= bit;
+      if (c == geno::kPhased12 || c == geno::kPhased21) phased = 1;
+      if (c == geno::kHet && first_het < 0) first_het = k;
+    }
+    f1[w] = a1;
+    f2[w] = a2;
+    s1[w] = b1;
+    s2[w] = b2;
+  }
+  // An unphased heterozygote leaves both alleles unknown.
+  if (phased == 0 && first_het >= 0) {
+    const std::uint64_t bit = std::uint64_t{1} << (first_het % kWordBits);
+    f1[first_het / kWordBits] |= bit;
+    s2[first_het / kWordBits] |= bit;
+  }
+  SUnknownPair u;
+  u.First = n - rows.Known(r);
+  u.Second = n - rows.Known(r + 1);
+  return u;
+}

@@ -1,0 +1,85 @@
+// Codes split straight into packed haplotype rows against the plain split
+// over bytes: confidences below the threshold, codes past the last one, the
+// first unphased heterozygote of a row without phased ones, and lengths
+// around the sixteen-code steps and the word ends.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/func_haplib_section.h"
+#include "impute/pop/code_bits.h"
+
+namespace {
+
+struct PlainSplit {
+  std::string First, Second;
+};
+
+PlainSplit Plain(const std::vector<unsigned char>& codes, const std::vector<unsigned char>* gp,
+                 int gp_min) {
+  const size_t n = codes.size();
+  PlainSplit s{std::string(n, 0), std::string(n, 0)};
+  bool phased = false;
+  int het = -1;
+  for (size_t k = 0; k < n; ++k) {
+    const unsigned char c = (gp != nullptr && (*gp)[k] < gp_min) ? 5 : codes[k];
+    if (c < 10) {
+      s.First[k] = kFirstAllele[c];
+      s.Second[k] = kSecondAllele[c];
+    }
+    phased = phased || c == 3 || c == 4;
+    if (c == 1 && het < 0) het = static_cast<int>(k);
+  }
+  if (!phased && het >= 0) {
+    s.First[static_cast<size_t>(het)] = 1;
+    s.Second[static_cast<size_t>(het)] = 2;
+  }
+  return s;
+}
+
+int Zeros(const std::string& s) {
+  int z = 0;
+  for (char a : s) z += a == 0;
+  return z;
+}
+
+TEST(CodeBits, SplitEqualsThePlainSplit) {
+  std::mt19937 rnd(31);
+  const int lengths[] = {0, 1, 5, 15, 16, 17, 31, 48, 63, 64, 65, 80, 127, 129, 200, 1000};
+  const int gp_mins[] = {0, 1, 20, 128, 255, 256};
+  for (int round = 0; round < 400; ++round) {
+    const int n = lengths[round % 16];
+    const int gp_min = gp_mins[round % 6];
+    const bool with_gp = round % 3 != 0;
+    // Rows without phased heterozygotes now and then, so the first-het rule
+    // comes into play, and codes 10 and above now and then.
+    const bool unphased_only = round % 4 == 1;
+    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    std::vector<unsigned char> gp(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      unsigned char c = static_cast<unsigned char>(rnd() % (round % 5 == 0 ? 12 : 10));
+      if (unphased_only && (c == 3 || c == 4)) c = 1;
+      codes[static_cast<size_t>(k)] = c;
+      gp[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 256);
+    }
+    SCOPED_TRACE(testing::Message() << "n " << n << ", gp_min " << gp_min << ", gp " << with_gp);
+    CAlleleBits rows(1, n + 9);  // a buffer used before at another length
+    rows.Reset(0, n);
+    rows.EnsureRows(4);
+    const SUnknownPair u =
+        SplitCodeBits(codes.data(), with_gp ? gp.data() : nullptr, gp_min, rows, 1);
+    const PlainSplit want = Plain(codes, with_gp ? &gp : nullptr, gp_min);
+    std::string first(static_cast<size_t>(n), 9);
+    std::string second(static_cast<size_t>(n), 9);
+    rows.Unpack(1, first.data());
+    rows.Unpack(2, second.data());
+    EXPECT_EQ(first, want.First);
+    EXPECT_EQ(second, want.Second);
+    EXPECT_EQ(u.First, Zeros(want.First));
+    EXPECT_EQ(u.Second, Zeros(want.Second));
+  }
+}
+
+}  // namespace
