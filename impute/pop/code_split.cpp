@@ -3,6 +3,7 @@
 
 #include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"
+#include "support/func_geno_codes.h"
 
 SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second) {
   using bytes16::Equal;
@@ -20,18 +21,20 @@ SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* se
       n,
       [&](int at) {
         const V16 c = bytes16::Load(codes + at);
-        const V16 is3 = Equal(c, 3);
-        const V16 is4 = Equal(c, 4);
-        const V16 a =
-            ((Equal(c, 0) | is3 | Equal(c, 6)) & one) | ((Equal(c, 2) | is4 | Equal(c, 7)) & two);
-        const V16 b =
-            ((Equal(c, 0) | is4 | Equal(c, 8)) & one) | ((Equal(c, 2) | is3 | Equal(c, 9)) & two);
+        const V16 is3 = Equal(c, geno::kPhased12);
+        const V16 is4 = Equal(c, geno::kPhased21);
+        const V16 hom1 = Equal(c, geno::kHom1);
+        const V16 hom2 = Equal(c, geno::kHom2);
+        const V16 a = ((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
+                      ((hom2 | is4 | Equal(c, geno::kPat2)) & two);
+        const V16 b = ((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
+                      ((hom2 | is3 | Equal(c, geno::kMat2)) & two);
         bytes16::Store(a, reinterpret_cast<unsigned char*>(first + at));
         bytes16::Store(b, reinterpret_cast<unsigned char*>(second + at));
         lanes1 -= Equal(a, 0);
         lanes2 -= Equal(b, 0);
         phased -= is3 | is4;
-        unphased -= Equal(c, 1);
+        unphased -= Equal(c, geno::kHet);
       },
       [&] {
         unknown1 += bytes16::SumLanes(lanes1);
@@ -42,13 +45,13 @@ SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* se
       });
   for (; k < n; ++k) {
     const unsigned char c = codes[k];
-    const bool known = c < 10;
+    const bool known = c < geno::kCodeCt;
     first[k] = known ? kFirstAllele[c] : 0;
     second[k] = known ? kSecondAllele[c] : 0;
     unknown1 += first[k] == 0;
     unknown2 += second[k] == 0;
-    r.Phased += c == 3 || c == 4;
-    r.Unphased += c == 1;
+    r.Phased += c == geno::kPhased12 || c == geno::kPhased21;
+    r.Unphased += c == geno::kHet;
   }
   r.KnownFirst = n - unknown1;
   r.KnownSecond = n - unknown2;
