@@ -349,6 +349,12 @@ class CImpute {
   // writes only inside the segment's trimmed span.
   void SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int e, int n_a, char* hap_a,
                       char* hap_b, char swap);
+  // What the search reads of library lib of segm beside its rows: the masks
+  // by column (not when lib has no masks or the window's searches read none,
+  // mode 2) and the rows as bit planes (not when a row holds other bytes
+  // than alleles). ReleaseLibSearch frees both.
+  void PrepareLibSearch(SHapData& lib, const SSegmData& segm);
+  static void ReleaseLibSearch(SHapData& lib);
   // Sizes the work rows of the window step for the chromosome in hand.
   void EnsurePopWork();
   // Writes the phase of w over the trimmed span of s into a.Work and Gtyp.

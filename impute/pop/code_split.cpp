@@ -57,3 +57,50 @@ SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* se
   r.KnownSecond = n - unknown2;
   return r;
 }
+
+SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n, int threshold,
+                      unsigned char* work) {
+  using bytes16::Equal;
+  using bytes16::V16;
+  SCodeTrust r;
+  // gp < threshold as a byte compare: never below 1, always above 255.
+  const bool none_low = threshold <= 0;
+  const bool all_low = threshold > 255;
+  const unsigned char at_least = static_cast<unsigned char>(none_low || all_low ? 0 : threshold);
+  V16 u1 = {};
+  V16 u2 = {};
+  V16 phased = {};
+  V16 unphased = {};
+  int k = bytes16::ForEachBlock(
+      n,
+      [&](int at) {
+        const V16 c = bytes16::Load(codes + at);
+        V16 low = none_low ? V16{} : ~bytes16::AtLeast(bytes16::Load(gp + at), at_least);
+        if (all_low) low = bytes16::Splat(0xFF);
+        const V16 drop = low & ~bytes16::AtLeast(c, geno::kMissing);
+        const V16 w = (drop & bytes16::Splat(geno::kMissing)) | (~drop & c);
+        bytes16::Store(w, work + at);
+        const V16 missing = Equal(w, geno::kMissing);
+        u1 -= missing | Equal(w, geno::kMat1) | Equal(w, geno::kMat2);
+        u2 -= missing | Equal(w, geno::kPat1) | Equal(w, geno::kPat2);
+        phased -= Equal(w, geno::kPhased12) | Equal(w, geno::kPhased21);
+        unphased -= Equal(w, geno::kHet);
+      },
+      [&] {
+        r.UnknownFirst += bytes16::SumLanes(u1);
+        r.UnknownSecond += bytes16::SumLanes(u2);
+        r.Phased += bytes16::SumLanes(phased);
+        r.Unphased += bytes16::SumLanes(unphased);
+        u1 = u2 = phased = unphased = V16{};
+      });
+  for (; k < n; ++k) {
+    const unsigned char c = codes[k];
+    const unsigned char w = (geno::IsCall(c) && gp[k] < threshold) ? geno::kMissing : c;
+    work[k] = w;
+    r.UnknownFirst += w == geno::kMissing || w == geno::kMat1 || w == geno::kMat2;
+    r.UnknownSecond += w == geno::kMissing || w == geno::kPat1 || w == geno::kPat2;
+    r.Phased += w == geno::kPhased12 || w == geno::kPhased21;
+    r.Unphased += w == geno::kHet;
+  }
+  return r;
+}

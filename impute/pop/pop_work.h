@@ -7,6 +7,7 @@
 #ifndef TOLVANE_IMPUTE_POP_POP_WORK_H
 #define TOLVANE_IMPUTE_POP_POP_WORK_H
 
+#include <cstdint>
 #include <vector>
 
 #include "support/func_chip.h"
@@ -95,9 +96,11 @@ struct SPopFill {
 };
 
 // The sub-segment levels of a segment: NoLevel windows over its span, each
-// cut into sub-segments with their libraries.
+// cut into sub-segments with their libraries, and the match quality of each
+// sub-segment (SegmQuality), one per entry of the level's SegmData.
 struct SSubLevels {
   SSegmInfo Level[kMaxSubLevel];
+  std::vector<double> Quality[kMaxSubLevel];
   int NoLevel = 0;
 };
 
@@ -117,6 +120,7 @@ struct SSegmStep {
   SSegmInfo* Run = nullptr;   // the window
   SSegmData* Segm = nullptr;  // the segment in hand, in Run->SegmData
   int Mode = 1;               // PopMode, or 0 for a short segment in mode 1
+  double Quality = 0.0;       // match quality of the segment (SegmQuality)
   bool Subsegm = false;       // Levels hold the segment's sub-segments
   bool OwnChipPositions = true;
   SSubLevels* Levels = nullptr;
@@ -151,9 +155,10 @@ struct SPopWork {
   std::vector<SSegmInfo> ChrSw[kNoChipEntry];
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
-  std::vector<int> QueryPos;      // positions of the query in hand
-  std::vector<char> QueryAllele;  // alleles expected there
-  SHitList HitsA, HitsB;          // hits of the animal's two haplotypes
+  std::vector<int> QueryPos;               // positions of the query in hand
+  std::vector<char> QueryAllele;           // alleles expected there
+  std::vector<std::uint64_t> QueryPlanes;  // the query in hand as bit planes
+  SHitList HitsA, HitsB;                   // hits of the animal's two haplotypes
   // Work rows of the window step over a segment's span (+1): the work copy
   // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
   // confidences, and a scratch row.

@@ -3,10 +3,17 @@
 // SNPs. The search walks only those, in library order, so it meets the same
 // haplotypes as a walk that tests the masks one by one, without a branch
 // per rejected haplotype.
+//
+// Two forms give the same answer. SearchMaskBlock reads the masks row by
+// row (64 rows a block). SearchColumnBlock reads them by column: for each
+// allele 2 of the query, the block's rows with allele 1 there, one word;
+// it stops as soon as every row of the block is rejected, which with a
+// library of distinct haplotypes is after a few of the query's alleles.
 #ifndef TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 #define TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 
 #include <cstdint>
+#include <vector>
 
 constexpr int kSearchBlock = 64;
 
@@ -15,5 +22,37 @@ constexpr int kSearchBlock = 64;
 // (and mask2) hold no_hap words. from >= no_hap gives 0.
 std::uint64_t SearchMaskBlock(const std::uint64_t* mask1, const std::uint64_t* mask2, int from,
                               int no_hap, std::uint64_t w1, std::uint64_t w2);
+
+// Columns of no_hap mask words (mask2 null: one word a row): for block b
+// (rows 64 b .. 64 b + 63) the words cols[b * no_col + c], no_col 64 without
+// mask2 and 128 with it, where bit i of column c (< 64) is bit c of
+// mask1[64 b + i] and of column 64 + c bit c of mask2[64 b + i]. Bits of
+// rows past no_hap are 0. no_hap == 0 gives no columns.
+std::vector<std::uint64_t> MaskColumns(const std::uint64_t* mask1, const std::uint64_t* mask2,
+                                       int no_hap);
+
+// As SearchMaskBlock(mask1, mask2, from, no_hap, w1, w2) for the columns of
+// those masks (MaskColumns), from a multiple of 64: pass w2 = 0 when the
+// masks have no second word.
+std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from, int no_hap,
+                                std::uint64_t w1, std::uint64_t w2);
+
+// The search's comparison of a query with a library row a word at a time:
+// both as two bit planes over the row's places (bit i of word w is place
+// 64 w + i), one for allele 1 and one for allele 2.
+constexpr int kPlaneBits = 64;
+inline int PlaneWords(int len) { return (len + kPlaneBits - 1) / kPlaneBits; }
+
+// Planes of places 0..len-1 of row (bytes 0 unknown, 1, 2) into one and two
+// (PlaneWords(len) words each; bits past len are 0). False, with the planes
+// undefined, when a byte is not 0, 1 or 2. len == 0 is fine.
+bool PackAlleles(const char* row, int len, std::uint64_t* one, std::uint64_t* two);
+
+// Compares query planes (q1, q2) with row planes (r1, r2) over `words`
+// words: false as soon as the places where both know different alleles are
+// more than `allowed`; else true, with unknown the places where the query
+// knows an allele and the row does not.
+bool ComparePlanes(const std::uint64_t* q1, const std::uint64_t* q2, const std::uint64_t* r1,
+                   const std::uint64_t* r2, int words, int allowed, int& unknown);
 
 #endif  // TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H

@@ -5,6 +5,7 @@
 // finds no match over the segment may be filled piece by piece from the
 // sub-segments. On request a summary of the window's segments is written.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/pop/code_split.h"
+#include "impute/pop/search_screen.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
@@ -104,6 +106,33 @@ SCodeSplit CImpute::Get2Hap_HD_LD(HapSide full, const unsigned char* on_chip,
   return r;
 }
 
+void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
+  lib.MaskCols.clear();
+  lib.Planes.clear();
+  if (lib.NoHap < 1) return;
+  const bool second_word = segm.NoChipSNP > kHapMaskBits;
+  // Searches of mode 2 read no masks.
+  if (PopMode < 2 && lib.Mask1.size() >= static_cast<size_t>(lib.NoHap) &&
+      (!second_word || lib.Mask2.size() >= static_cast<size_t>(lib.NoHap)))
+    lib.MaskCols =
+        MaskColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
+  const size_t words = static_cast<size_t>(PlaneWords(lib.Len));
+  lib.Planes.assign(2 * words * static_cast<size_t>(lib.NoHap), 0);
+  for (int h = 0; h < lib.NoHap; ++h) {
+    std::uint64_t* one = lib.Planes.data() + 2 * words * static_cast<size_t>(h);
+    if (!PackAlleles(lib.Row(h), lib.Len, one, one + words)) {
+      // Not a row of alleles: the search compares the bytes instead.
+      lib.Planes.clear();
+      return;
+    }
+  }
+}
+
+void CImpute::ReleaseLibSearch(SHapData& lib) {
+  std::vector<std::uint64_t>().swap(lib.MaskCols);
+  std::vector<std::uint64_t>().swap(lib.Planes);
+}
+
 void CImpute::EnsurePopWork() {
   const size_t n = static_cast<size_t>(NoSNPChr) + 1;
   for (auto* v : {&Pop.WorkCodes, &Pop.FillBuf, &Pop.SaveCodes, &Pop.SaveGP})
@@ -111,6 +140,8 @@ void CImpute::EnsurePopWork() {
   for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele})
     if (v->size() < n) v->resize(n);
   if (Pop.QueryPos.size() < n) Pop.QueryPos.resize(n);
+  const size_t words = 2 * static_cast<size_t>(PlaneWords(static_cast<int>(n)));
+  if (Pop.QueryPlanes.size() < words) Pop.QueryPlanes.resize(words);
 }
 
 void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all,
@@ -141,9 +172,17 @@ void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double
   }
   for (int i = 0; i < levels.NoLevel; ++i) {
     GetSegmData(&levels.Level[i]);
+    levels.Quality[i].clear();
     for (SSegmData& sub : levels.Level[i].SegmData) {
-      if (mode < 2) GetSubHapLib(s, sub, false, cut_all);
-      if (mode > 0 && run.SegmChip != HDChip) GetSubHapLib(s, sub, true, cut_chip);
+      levels.Quality[i].push_back(SegmQuality(sub));
+      if (mode < 2) {
+        GetSubHapLib(s, sub, false, cut_all);
+        PrepareLibSearch(sub.HapLib, sub);
+      }
+      if (mode > 0 && run.SegmChip != HDChip) {
+        GetSubHapLib(s, sub, true, cut_chip);
+        PrepareLibSearch(sub.HapLibChip, sub);
+      }
     }
   }
 }
@@ -201,8 +240,12 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
         FreeHapData(s.HapLib);
         continue;
       }
+      PrepareLibSearch(s.HapLib, s);
     }
-    if (mode > 0 && run.SegmChip != HDChip) GetHapLib(s, false, true, cut_chip);
+    if (mode > 0 && run.SegmChip != HDChip) {
+      GetHapLib(s, false, true, cut_chip);
+      PrepareLibSearch(s.HapLibChip, s);
+    }
     if (mode < 2) {
       no_cand[static_cast<size_t>(seg)] = s.HapLib.NoCand;
       no_hap[static_cast<size_t>(seg)] = s.HapLib.NoHap;
@@ -213,6 +256,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Run = &run;
     step.Segm = &s;
     step.Mode = mode;
+    step.Quality = SegmQuality(s);
     step.Subsegm = how.Subsegm;
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
@@ -223,8 +267,10 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       if (SkipChip[static_cast<int>(rec.Chip)]) continue;
       ImputeAnimalInSegm(i, step);
     }
-    FreeHapData(s.HapLib);
-    FreeHapData(s.HapLibChip);
+    for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
+      FreeHapData(*lib);
+      ReleaseLibSearch(*lib);
+    }
     for (int l = 0; l < levels.NoLevel; ++l) levels.Level[l].SegmData.clear();
     levels.NoLevel = 0;
   }
@@ -250,23 +296,16 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   a.Animal = i;
   a.Few = Chr[CurChr].NoSNPChip[ac == 0 ? HDChip : ac] < kFewChipSNP;
   a.ChipPosOnly = step.OwnChipPositions && ac != 0 && ac != HDChip;
-  a.Quality = SegmQuality(s);
+  a.Quality = step.Quality;
   a.Work = Pop.WorkCodes.data();
   const double g = a.Quality;
   const int threshold = static_cast<int>(conf::kFamilyFilled * g * g);
   unsigned char* work = a.Work;
   const unsigned char* row = Gtyp[i] + s.StartSNP;
   const unsigned char* gp = GP[i] + s.StartSNP;
-  int unknown1 = 0;
-  int unknown2 = 0;
-  for (int p = 0; p < size; ++p) {
-    const unsigned char c = (geno::IsCall(row[p]) && gp[p] < threshold) ? geno::kMissing : row[p];
-    work[p] = c;
-    unknown1 += c == geno::kMissing || c == geno::kMat1 || c == geno::kMat2;
-    unknown2 += c == geno::kMissing || c == geno::kPat1 || c == geno::kPat2;
-  }
-  const double k1 = 1.0 - Divide(unknown1, size);
-  const double k2 = 1.0 - Divide(unknown2, size);
+  const SCodeTrust trust = TrustCodes(row, gp, size, threshold, work);
+  const double k1 = 1.0 - Divide(trust.UnknownFirst, size);
+  const double k2 = 1.0 - Divide(trust.UnknownSecond, size);
   SCodeSplit split = MakeAnimalHaps(a, s, k1, k2);
   const bool both_known = k1 > kKnown && k2 > kKnown;
   if (Divide(split.Unphased, split.Phased + 1) > kUnphasedRatio &&
@@ -370,24 +409,19 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
   set.Few = a.Few;
   int first_fill = -1;
   for (int l = 0; l < step.Levels->NoLevel; ++l) {
-    for (SSegmData& sub : step.Levels->Level[l].SegmData) {
+    const std::vector<SSegmData>& subs = step.Levels->Level[l].SegmData;
+    for (size_t u = 0; u < subs.size(); ++u) {
+      const SSegmData& sub = subs[u];
       const int d = sub.StartSNP - s.StartSNP;
       const int len = sub.NoSNPAll;
-      const double gs = SegmQuality(sub);
+      const double gs = step.Levels->Quality[l][u];
       const int threshold = static_cast<int>(conf::kFamilyFilled * a.Quality * gs);
-      int unknown1 = 0;
-      int unknown2 = 0;
-      int phased = 0;
-      int unphased = 0;
-      for (int p = d; p < d + len; ++p) {
-        if (geno::IsCall(work[p]) && gp[p] < threshold) work[p] = geno::kMissing;
-        const unsigned char c = work[p];
-        unknown1 += c == geno::kMissing || c == geno::kMat1 || c == geno::kMat2;
-        unknown2 += c == geno::kMissing || c == geno::kPat1 || c == geno::kPat2;
-        phased += c == geno::kPhased12 || c == geno::kPhased21;
-        unphased += c == geno::kHet;
-      }
-      if (1.0 - Divide(unknown1, len) > kKnown && 1.0 - Divide(unknown2, len) > kKnown) continue;
+      const SCodeTrust trust = TrustCodes(work + d, gp + d, len, threshold, work + d);
+      const int phased = trust.Phased;
+      const int unphased = trust.Unphased;
+      if (1.0 - Divide(trust.UnknownFirst, len) > kKnown &&
+          1.0 - Divide(trust.UnknownSecond, len) > kKnown)
+        continue;
       set.UnphasedOnly = unphased > 0 && phased == 0 && !male_x;
       if (!set.UnphasedOnly && unphased > 0) {
         const char* src = s.HapLib.Row(e);

@@ -50,7 +50,16 @@ struct SearchBench {
   int Search(const std::string& hap, bool few = false) {
     const std::vector<char> h = Alleles(hap);
     set.Few = few;
+    // The library's rows as bytes, then with the search's columns and
+    // planes: the same answer and scores either way.
+    CImpute::ReleaseLibSearch(s.HapLib);
     const SSearchResult r = e.imp.SearchHap(h.data(), s, set, hits);
+    const std::vector<int> scores = hits.Scores;
+    e.imp.PrepareLibSearch(s.HapLib, s);
+    const SSearchResult packed = e.imp.SearchHap(h.data(), s, set, hits);
+    EXPECT_EQ(packed.Out, r.Out) << hap;
+    EXPECT_EQ(packed.NoHits, r.NoHits) << hap;
+    EXPECT_EQ(hits.Scores, scores) << hap;
     no_hits = r.NoHits;
     return r.Out;
   }
