@@ -224,6 +224,15 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     const bool first_window = !list.empty() && &run == &list.front();
     summary = OpenSummary(SegmInfoFileName(run.SegmChip), first_window, run);
   }
+  // The window's target animals, in list order, the same in every segment.
+  std::vector<int> targets;
+  for (int i = 1; i <= NoLGI; ++i) {
+    const SRecord& rec = *LGI[i].Rec;
+    if ((LGI[i].PopRole & 2) == 0) continue;
+    if (rec.Chip != 0 && rec.Chip != chip_no) continue;
+    if (SkipChip[static_cast<int>(rec.Chip)]) continue;
+    targets.push_back(i);
+  }
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
   SSubLevels levels;
@@ -260,13 +269,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Subsegm = how.Subsegm;
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
-    for (int i = 1; i <= NoLGI; ++i) {
-      const SRecord& rec = *LGI[i].Rec;
-      if ((LGI[i].PopRole & 2) == 0) continue;
-      if (rec.Chip != 0 && rec.Chip != chip_no) continue;
-      if (SkipChip[static_cast<int>(rec.Chip)]) continue;
-      ImputeAnimalInSegm(i, step);
-    }
+    for (int i : targets) ImputeAnimalInSegm(i, step);
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
       FreeHapData(*lib);
       ReleaseLibSearch(*lib);
