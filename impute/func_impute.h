@@ -351,8 +351,7 @@ class CImpute {
                       char* hap_b, char swap);
   // What the search reads of library lib of segm beside its rows: the masks
   // by column (not when lib has no masks or the window's searches read none,
-  // mode 2) and the rows as bit planes (not when a row holds other bytes
-  // than alleles). ReleaseLibSearch frees both.
+  // mode 2). ReleaseLibSearch frees them.
   void PrepareLibSearch(SHapData& lib, const SSegmData& segm);
   static void ReleaseLibSearch(SHapData& lib);
   // Sizes the work rows of the window step for the chromosome in hand.

@@ -7,7 +7,6 @@
 #ifndef TOLVANE_IMPUTE_POP_POP_WORK_H
 #define TOLVANE_IMPUTE_POP_POP_WORK_H
 
-#include <cstdint>
 #include <vector>
 
 #include "support/func_chip.h"
@@ -155,10 +154,9 @@ struct SPopWork {
   std::vector<SSegmInfo> ChrSw[kNoChipEntry];
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
-  std::vector<int> QueryPos;               // positions of the query in hand
-  std::vector<char> QueryAllele;           // alleles expected there
-  std::vector<std::uint64_t> QueryPlanes;  // the query in hand as bit planes
-  SHitList HitsA, HitsB;                   // hits of the animal's two haplotypes
+  std::vector<int> QueryPos;      // positions of the query in hand
+  std::vector<char> QueryAllele;  // alleles expected there
+  SHitList HitsA, HitsB;          // hits of the animal's two haplotypes
   // Work rows of the window step over a segment's span (+1): the work copy
   // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
   // confidences, and a scratch row.

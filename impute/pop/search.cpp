@@ -2,7 +2,6 @@
 // an animal's haplotypes within the window's clash allowance, the choice
 // among them, and the pair search for animals whose heterozygotes are all
 // unphased.
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,12 +32,6 @@ bool IsOwnHaplotype(const char* hap, const char* row, const SSegmData& s, bool c
   return true;
 }
 
-int PopCount(const std::uint64_t* words, int n) {
-  int c = 0;
-  for (int w = 0; w < n; ++w) c += __builtin_popcountll(words[w]);
-  return c;
-}
-
 }  // namespace
 
 SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const SHapSearch& set,
@@ -54,41 +47,17 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   // Allele-2 words of hap at the segment's chip SNPs, against the library's
   // allele-1 masks.
   MaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
-  // The query over the library's places: as bit planes when the library has
-  // them (and hap holds only alleles), else as the list of known places.
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
-  const int words = PlaneWords(lib.Len);
-  std::uint64_t* q1 = Pop.QueryPlanes.data();
-  std::uint64_t* q2 = q1 + words;
-  bool planes = !lib.Planes.empty() && lib.Len == (chip_lib ? s.NoChipSNP : s.NoSNPAll);
-  if (planes && chip_lib) {
-    std::fill(q1, q2 + words, 0);
+  if (chip_lib) {
     for (int k = 0; k < s.NoChipSNP; ++k) {
       const char a = hap[s.ChipIdx[static_cast<size_t>(k)]];
-      const std::uint64_t bit = std::uint64_t{1} << (k % kPlaneBits);
-      if (a == 1) q1[k / kPlaneBits] |= bit;
-      if (a == 2) q2[k / kPlaneBits] |= bit;
-      n += a != 0;
+      if (a != 0) pos[n] = k, allele[n++] = a;
     }
-    // Any other byte: compare bytes.
-    if (n != PopCount(q1, words) + PopCount(q2, words)) planes = false;
-  } else if (planes) {
-    planes = PackAlleles(hap, s.NoSNPAll, q1, q2);
-    if (planes) n = PopCount(q1, words) + PopCount(q2, words);
-  }
-  if (!planes) {
-    n = 0;
-    if (chip_lib) {
-      for (int k = 0; k < s.NoChipSNP; ++k) {
-        const char a = hap[s.ChipIdx[static_cast<size_t>(k)]];
-        if (a != 0) pos[n] = k, allele[n++] = a;
-      }
-    } else {
-      for (int p = 0; p < s.NoSNPAll; ++p)
-        if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
-    }
+  } else {
+    for (int p = 0; p < s.NoSNPAll; ++p)
+      if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
   }
   if (n == 0) return r;
   const int allowed = MyRound((1.0 - set.Similarity) * n);
@@ -111,25 +80,18 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
       const int h = from + __builtin_ctzll(pass);
       const char* row = lib.Row(h);
       int w = n;
+      int clashes = 0;
       bool rejected = false;
-      if (planes) {
-        const std::uint64_t* r1 = lib.Planes.data() + 2 * static_cast<size_t>(words) * h;
-        int unknown = 0;
-        rejected = !ComparePlanes(q1, q2, r1, r1 + words, words, allowed, unknown);
-        w -= unknown;
-      } else {
-        int clashes = 0;
-        for (int q = 0; q < n; ++q) {
-          const char b = row[pos[q]];
-          if (b == allele[q]) continue;
-          if (b == 0) {
-            --w;
-            continue;
-          }
-          if (++clashes > allowed) {
-            rejected = true;
-            break;
-          }
+      for (int q = 0; q < n; ++q) {
+        const char b = row[pos[q]];
+        if (b == allele[q]) continue;
+        if (b == 0) {
+          --w;
+          continue;
+        }
+        if (++clashes > allowed) {
+          rejected = true;
+          break;
         }
       }
       if (rejected || w < coverage) continue;

@@ -2,7 +2,6 @@
 #include "impute/pop/search_screen.h"
 
 #include <cstddef>
-#include <cstring>
 
 std::uint64_t SearchMaskBlock(const std::uint64_t* mask1, const std::uint64_t* mask2, int from,
                               int no_hap, std::uint64_t w1, std::uint64_t w2) {
@@ -79,52 +78,4 @@ std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from,
     if (rejected == rows) return 0;
   }
   return rows & ~rejected;
-}
-
-bool PackAlleles(const char* row, int len, std::uint64_t* one, std::uint64_t* two) {
-  constexpr std::uint64_t kLow = 0x0101010101010101ull;
-  // Gathers the low bits of the eight bytes of x into bits 0..7 (byte k to
-  // bit k): each byte's bit lands in the top byte at its own place.
-  constexpr std::uint64_t kGather = 0x0102040810204080ull;
-  std::uint64_t odd = 0;
-  const int words = PlaneWords(len);
-  for (int w = 0; w < words; ++w) {
-    std::uint64_t o = 0;
-    std::uint64_t t = 0;
-    const int from = w * kPlaneBits;
-    const int n = len - from < kPlaneBits ? len - from : kPlaneBits;
-    auto add = [&](std::uint64_t x, int k) {
-      odd |= x & ~(kLow | kLow << 1);
-      o |= ((x & kLow) * kGather >> 56) << k;
-      t |= (((x >> 1) & kLow) * kGather >> 56) << k;
-    };
-    int k = 0;
-    for (; k + 8 <= n; k += 8) {
-      std::uint64_t x;
-      memcpy(&x, row + from + k, 8);
-      add(x, k);
-    }
-    if (k < n) {
-      std::uint64_t x = 0;
-      memcpy(&x, row + from + k, static_cast<std::size_t>(n - k));
-      add(x, k);
-    }
-    if ((o & t) != 0) return false;  // a byte 3
-    one[w] = o;
-    two[w] = t;
-  }
-  return odd == 0;
-}
-
-bool ComparePlanes(const std::uint64_t* q1, const std::uint64_t* q2, const std::uint64_t* r1,
-                   const std::uint64_t* r2, int words, int allowed, int& unknown) {
-  int clashes = 0;
-  int open = 0;
-  for (int w = 0; w < words; ++w) {
-    clashes += __builtin_popcountll((q1[w] & r2[w]) | (q2[w] & r1[w]));
-    if (clashes > allowed) return false;
-    open += __builtin_popcountll((q1[w] | q2[w]) & ~(r1[w] | r2[w]));
-  }
-  unknown = open;
-  return true;
 }

@@ -37,22 +37,4 @@ std::vector<std::uint64_t> MaskColumns(const std::uint64_t* mask1, const std::ui
 std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from, int no_hap,
                                 std::uint64_t w1, std::uint64_t w2);
 
-// The search's comparison of a query with a library row a word at a time:
-// both as two bit planes over the row's places (bit i of word w is place
-// 64 w + i), one for allele 1 and one for allele 2.
-constexpr int kPlaneBits = 64;
-inline int PlaneWords(int len) { return (len + kPlaneBits - 1) / kPlaneBits; }
-
-// Planes of places 0..len-1 of row (bytes 0 unknown, 1, 2) into one and two
-// (PlaneWords(len) words each; bits past len are 0). False, with the planes
-// undefined, when a byte is not 0, 1 or 2. len == 0 is fine.
-bool PackAlleles(const char* row, int len, std::uint64_t* one, std::uint64_t* two);
-
-// Compares query planes (q1, q2) with row planes (r1, r2) over `words`
-// words: false as soon as the places where both know different alleles are
-// more than `allowed`; else true, with unknown the places where the query
-// knows an allele and the row does not.
-bool ComparePlanes(const std::uint64_t* q1, const std::uint64_t* q2, const std::uint64_t* r1,
-                   const std::uint64_t* r2, int words, int allowed, int& unknown);
-
 #endif  // TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H

@@ -108,30 +108,15 @@ SCodeSplit CImpute::Get2Hap_HD_LD(HapSide full, const unsigned char* on_chip,
 
 void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
   lib.MaskCols.clear();
-  lib.Planes.clear();
-  if (lib.NoHap < 1) return;
   const bool second_word = segm.NoChipSNP > kHapMaskBits;
   // Searches of mode 2 read no masks.
-  if (PopMode < 2 && lib.Mask1.size() >= static_cast<size_t>(lib.NoHap) &&
-      (!second_word || lib.Mask2.size() >= static_cast<size_t>(lib.NoHap)))
-    lib.MaskCols =
-        MaskColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
-  const size_t words = static_cast<size_t>(PlaneWords(lib.Len));
-  lib.Planes.assign(2 * words * static_cast<size_t>(lib.NoHap), 0);
-  for (int h = 0; h < lib.NoHap; ++h) {
-    std::uint64_t* one = lib.Planes.data() + 2 * words * static_cast<size_t>(h);
-    if (!PackAlleles(lib.Row(h), lib.Len, one, one + words)) {
-      // Not a row of alleles: the search compares the bytes instead.
-      lib.Planes.clear();
-      return;
-    }
-  }
+  if (PopMode >= 2 || lib.NoHap < 1 || lib.Mask1.size() < static_cast<size_t>(lib.NoHap) ||
+      (second_word && lib.Mask2.size() < static_cast<size_t>(lib.NoHap)))
+    return;
+  lib.MaskCols = MaskColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
 }
 
-void CImpute::ReleaseLibSearch(SHapData& lib) {
-  std::vector<std::uint64_t>().swap(lib.MaskCols);
-  std::vector<std::uint64_t>().swap(lib.Planes);
-}
+void CImpute::ReleaseLibSearch(SHapData& lib) { std::vector<std::uint64_t>().swap(lib.MaskCols); }
 
 void CImpute::EnsurePopWork() {
   const size_t n = static_cast<size_t>(NoSNPChr) + 1;
@@ -140,8 +125,6 @@ void CImpute::EnsurePopWork() {
   for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele})
     if (v->size() < n) v->resize(n);
   if (Pop.QueryPos.size() < n) Pop.QueryPos.resize(n);
-  const size_t words = 2 * static_cast<size_t>(PlaneWords(static_cast<int>(n)));
-  if (Pop.QueryPlanes.size() < words) Pop.QueryPlanes.resize(words);
 }
 
 void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all,

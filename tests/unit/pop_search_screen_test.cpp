@@ -1,8 +1,7 @@
 // The search's block mask screens against the plain test of one library
 // haplotype at a time: one and two mask words, blocks that end past the
 // library, and a library of no haplotypes; the column screen against the
-// row screen on random masks, sparse and dense (every row rejected early);
-// the packed query and row comparison against the byte walk it replaces.
+// row screen on random masks, sparse and dense (every row rejected early).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,81 +88,6 @@ TEST(SearchScreen, ColumnsOfNoRowsAndOfOneRow) {
     EXPECT_EQ(cols[static_cast<size_t>(c)], c == 0 || c == 63 || c == 69 ? 1u : 0u) << c;
   EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, std::uint64_t{1} << 62, 1), 1u);
   EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, 0, two), 0u);
-}
-
-// The byte walk of the search: clashes and unknown places of query q against
-// row r over len places; false once the clashes pass allowed.
-bool ByteWalk(const std::vector<char>& q, const std::vector<char>& r, int allowed, int& unknown) {
-  int clashes = 0;
-  unknown = 0;
-  for (size_t p = 0; p < q.size(); ++p) {
-    if (q[p] == 0 || r[p] == q[p]) continue;
-    if (r[p] == 0) {
-      ++unknown;
-    } else if (++clashes > allowed) {
-      return false;
-    }
-  }
-  return true;
-}
-
-TEST(SearchPlanes, PackAndCompareEqualTheByteWalk) {
-  std::mt19937_64 rnd(31);
-  for (int round = 0; round < 2000; ++round) {
-    const int len = static_cast<int>(rnd() % 300);
-    const int unknown_in = static_cast<int>(rnd() % 4);  // 0: no unknowns
-    auto draw = [&](std::vector<char>& v) {
-      v.resize(static_cast<size_t>(len));
-      for (char& c : v)
-        c = static_cast<char>(rnd() % 4 < static_cast<unsigned>(unknown_in) ? 0 : 1 + rnd() % 2);
-    };
-    std::vector<char> q;
-    std::vector<char> r;
-    draw(q);
-    r = q;
-    // A few differences, so that some rows pass and some do not.
-    const int flips = static_cast<int>(rnd() % 6);
-    for (int f = 0; f < flips && len > 0; ++f) {
-      char& c = r[static_cast<size_t>(rnd() % static_cast<unsigned>(len))];
-      c = static_cast<char>(rnd() % 3);
-    }
-    const int words = PlaneWords(len);
-    std::vector<std::uint64_t> pq(2 * static_cast<size_t>(words) + 1, ~std::uint64_t{0});
-    std::vector<std::uint64_t> pr(2 * static_cast<size_t>(words) + 1, ~std::uint64_t{0});
-    ASSERT_TRUE(PackAlleles(q.data(), len, pq.data(), pq.data() + words));
-    ASSERT_TRUE(PackAlleles(r.data(), len, pr.data(), pr.data() + words));
-    for (int p = 0; p < len; ++p) {
-      const size_t w = static_cast<size_t>(p / 64);
-      const int b = p % 64;
-      ASSERT_EQ((pq[w] >> b & 1) != 0, q[static_cast<size_t>(p)] == 1) << round << " " << p;
-      ASSERT_EQ((pq[words + w] >> b & 1) != 0, q[static_cast<size_t>(p)] == 2) << round << " " << p;
-    }
-    for (int allowed = 0; allowed < 3; ++allowed) {
-      int want_unknown = -1;
-      int unknown = -1;
-      const bool want = ByteWalk(q, r, allowed, want_unknown);
-      ASSERT_EQ(ComparePlanes(pq.data(), pq.data() + words, pr.data(), pr.data() + words, words,
-                              allowed, unknown),
-                want)
-          << round;
-      if (want) {
-        EXPECT_EQ(unknown, want_unknown) << round;
-      }
-    }
-  }
-}
-
-TEST(SearchPlanes, BytesOtherThanAllelesAreRefused) {
-  std::uint64_t one[2];
-  std::uint64_t two[2];
-  for (char bad : {static_cast<char>(3), static_cast<char>(4), static_cast<char>(-1)}) {
-    std::vector<char> row(70, 1);
-    row[69] = bad;
-    EXPECT_FALSE(PackAlleles(row.data(), 70, one, two)) << static_cast<int>(bad);
-    // Past len it is not read.
-    EXPECT_TRUE(PackAlleles(row.data(), 69, one, two));
-  }
-  EXPECT_TRUE(PackAlleles(nullptr, 0, one, two));
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ struct SearchBench {
   int Search(const std::string& hap, bool few = false) {
     const std::vector<char> h = Alleles(hap);
     set.Few = few;
-    // The library's rows as bytes, then with the search's columns and
-    // planes: the same answer and scores either way.
+    // The library's masks by row, then by column: the same answer and
+    // scores either way.
     CImpute::ReleaseLibSearch(s.HapLib);
     const SSearchResult r = e.imp.SearchHap(h.data(), s, set, hits);
     const std::vector<int> scores = hits.Scores;
