@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     e.imp.GetSegmData(&w);
     for (SSegmData& s : w.SegmData) {
       double cutoff = 0.5;
-      e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+      e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
       ++libraries;
       haplotypes += s.HapLib.NoHap;
       if (digest) {

@@ -49,11 +49,18 @@ run "$old" old &
 run "$new" new &
 wait %1 && wait %2
 
-# The report's first lines say when the run started and ended.
-strip() { grep -v -E '^(Date|Time|Start|End|Run time|Elapsed)' "$1" || true; }
+# The report's first lines say when the run started and ended, its last one
+# how long it took, its section rules how long each section took; with
+# several jobs the chromosomes end in any order, so their lines are compared
+# as a set.
+timed='^(Date|Time|Start|End|Run time|Elapsed|Overall time)|^-+ [0-9:]+$'
+done_line='^Chromosome +[0-9]+ done\.$'
+strip() { grep -v -E "$timed|$done_line" "$1" || true; }
+chr_done() { grep -E "$done_line" "$1" | sort || true; }
 status=0
 out=run_output
 diff -rq -x report.txt "$data/old/$out" "$data/new/$out" || status=1
 diff <(strip "$data/old/$out/report.txt") <(strip "$data/new/$out/report.txt") || status=1
+diff <(chr_done "$data/old/$out/report.txt") <(chr_done "$data/new/$out/report.txt") || status=1
 if [ "$status" = 0 ]; then echo "same outputs: $preset, $stages"; else echo "OUTPUTS DIFFER: $preset, $stages"; fi
 exit "$status"

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "impute/family/family_work.h"
+#include "impute/pop/code_split.h"
 #include "impute/pop/pop_work.h"
 #include "impute/result/call_count.h"
 #include "impute/result/merge_state.h"
@@ -181,6 +182,8 @@ class CImpute {
   // File names of chromosome index chr (number ChrNo[chr]) in the output folder.
   std::string WorkFileName(int chr) const;
   std::string ResultFileName(int chr) const;
+  // The window summary file of chip on the current chromosome.
+  std::string SegmInfoFileName(int chip) const;
 
   // ---- the run's random numbers
   CMyRnd Rnd;
@@ -269,24 +272,20 @@ class CImpute {
   void GetSegmData(SSegmInfo* window);
   // Warns once per run about sw windows of chips without genotyped animals.
   void WarnIdleSwChips() const;
-  // The part of segm a fill may write: [first, last] as span offsets, or as
-  // places in the chip list with chip_form. hap and calls are over the span.
-  void TrimSegm(int& first, int& last, const char* hap, const SSegmData& segm, double overlap,
-                double share, const unsigned char* calls, bool chip_form) const;
+  // The part of segm a fill may write: as span offsets, or as places in the
+  // chip list when form is kChip. hap and calls are over the span.
+  SSpan TrimSegm(const char* hap, const SSegmData& segm, double overlap, double share,
+                 const unsigned char* calls, HapLibKind form) const;
   // Quality of a match of n alleles over len map units seen count times.
   double MatchQuality(int n, double len, double count) const;
   double SegmQuality(const SSegmData& segm) const {
     return MatchQuality(segm.NoChipSNP, segm.Length, 800);
   }
-  // Names of the flags of GetHapLib, GetSubHapLib and GetBinaryMask:
-  // use_ref (the reference animals as sources, else the chip's targets)
-  // and chip_lib (the library over the chip SNPs, HapLibChip, else the one
-  // over the whole span, HapLib).
+  // Name of the flag use_ref of GetHapLib: the reference animals as
+  // sources, else the chip's targets.
   static constexpr bool kRefSources = true;
   static constexpr bool kChipTgtSources = false;
-  static constexpr bool kChipLib = true;
-  static constexpr bool kSpanLib = false;
-  void GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff);
+  void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff);
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.
   enum class EMerge { kNo, kYes };
   // Makes lib from the first n packed rows of cand; from gives each row's
@@ -298,13 +297,12 @@ class CImpute {
                           std::vector<int>& gu, std::vector<char>& present, double max_u);
   // Sorts idx[lo..hi] (distinct rows of rows) in bytewise order of the rows.
   static void QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx);
-  void GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const;
-  void GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff);
+  void GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kind) const;
+  void GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff);
   static void FreeHapData(SHapData& lib);
-  // chip_pos: an animal off the HD chip has its haplotypes read at its own
-  // chip's positions only (kOwnChipPositions).
-  static constexpr bool kOwnChipPositions = true;
-  void PopImpute(SSegmInfo* run, SSegmInfo* chip, bool subsegm, bool chip_pos);
+  // Runs window `run` for the target animals of how.Chip; the window's
+  // segments are cut here and released at the end.
+  void PopImpute(SSegmInfo& run, const SWindowRun& how);
   // Pieces of the population stage.
   bool FamilyPhaseUntrusted(int i) const;
   void DropFamilyPhase();
@@ -315,51 +313,59 @@ class CImpute {
   void RunChipWindows(int c);
   void ReadLibSection();
   int WalkLibSection(FILE* f, const char* fname, unsigned char** rows);
-  // Haplotype search: hits of hap (over segm's span) in its HapLibChip
-  // (chip_lib) or HapLib; out the library row to use or -1. scores is
-  // indexed by library row.
-  void SearchHap(const char* hap, int* hits, int* scores, int& out, const SSegmData* segm,
-                 int& no_hits, int max_hits, bool few, bool chip_lib, bool skip_own);
-  // A pair of library rows, one from list1 (HapLib of segm1) and one from
-  // list2 (HapLib of segm2), that explains an unphased animal's codes over
-  // segm2's span; out2 -1 and out1 unchanged when there is none.
-  void SearchHapUnPh(const unsigned char* codes, int offset, int n1, int n2, const SSegmData* segm1,
-                     const SSegmData* segm2, const int* list1, const int* list2, int& out1,
-                     int& out2, bool few);
-  // Fills list animal `animal` over segm's trimmed span from hap_a and hap_b
-  // (paternal and maternal, or the other way with swap 1), with one
-  // confidence from quality and the conflicts; never overwrites a call of
-  // equal or higher confidence. work is the animal's work copy of the span.
-  void PopFillIn(int animal, const char* hap_a, const char* hap_b, const SSegmData& segm,
-                 double overlap, unsigned char* buf, unsigned char* work, char swap,
-                 double quality);
-  // Phases unphased heterozygotes of the animal in segment segm of run from
-  // the segment's library; only codes 1 change, in work and Gtyp.
-  void ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, bool subsegm, char** haps,
-                            int phased, bool few, int animal, unsigned char* work, char* buf);
+  // Haplotype search: the hits of hap (over segm's span) in the library
+  // set.Lib of segm, into hits (Scores indexed by library row), and the
+  // library row to use (-1 none). Uses the query rows of Pop as scratch.
+  SSearchResult SearchHap(const char* hap, const SSegmData& segm, const SHapSearch& set,
+                          SHitList& hits);
+  // A pair of library rows, one of each list, that explains an unphased
+  // animal's codes over the span of lists.Segm2; {kept, -1} when there is
+  // none. Reads set.Similarity and set.Few.
+  SHapPair SearchHapUnPh(const unsigned char* codes, const SHapPairLists& lists, int kept,
+                         const SHapSearch& set);
+  // Fills list animal `animal` over segm's trimmed span from the pair of
+  // fill, with one confidence from its quality and the conflicts; never
+  // overwrites a call of equal or higher confidence. work is the animal's
+  // work copy of the span, buf a row of the span's size + 1.
+  void PopFillIn(int animal, const SSegmData& segm, double overlap, const SPopFill& fill,
+                 unsigned char* buf, unsigned char* work);
+  // Phases unphased heterozygotes of the animal in the segment of step from
+  // the segment's library, haps its two haplotypes (which may be swapped);
+  // only codes 1 change, in a.Work and Gtyp.
+  void ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a, char** haps, int phased);
   // The two haplotypes of codes over size span positions (only the chip_idx
-  // positions when n > 0); known counts and heterozygote counts.
-  static void Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
-                      char* second, int size, int& known_first, int& known_second, int& phased,
-                      int& unphased);
-  // As Get2Hap, one haplotype (which 1 the first, 2 the second) from every
-  // position and the other, with the heterozygote counts, only on the chip.
-  static void Get2Hap_HD_LD(int which, const unsigned char* on_chip, const unsigned char* codes,
-                            char* first, char* second, int size, int& known_first,
-                            int& known_second, int& phased, int& unphased);
+  // positions when n > 0), with the known and heterozygote counts.
+  static SCodeSplit Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
+                            char* second, int size);
+  // As Get2Hap, the haplotype `full` from every position and the other, with
+  // the heterozygote counts, only where on_chip is set.
+  static SCodeSplit Get2Hap_HD_LD(HapSide full, const unsigned char* on_chip,
+                                  const unsigned char* codes, char* first, char* second, int size);
   // Pieces of the window step.
+  // Cuts the sub-segment levels of segment s (at most two) into levels and
+  // builds their libraries.
   void MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all, double cut_chip,
-                     SSegmInfo* levels);
-  void ImputeAnimalInSegm(int i, SSegmInfo* run, const SSegmInfo& chip, int seg, int mode,
-                          bool subsegm, bool chip_pos, SSegmInfo* levels);
-  void MakeAnimalHaps(int i, const SSegmData& s, double k1, double k2, int& phased, int& unphased);
-  void SubSegmentPath(int i, const SSegmInfo& run, SSegmData& s, SSegmInfo* levels, int e, int n_a,
-                      char* hap_a, char* hap_b, char swap, bool few, double g);
+                     SSubLevels& levels);
+  // Phases, searches and fills list animal `animal` in the segment of step.
+  void ImputeAnimalInSegm(int animal, const SSegmStep& step);
+  // The animal's two haplotypes over segment s from its work copy into
+  // Pop.HapFirst and Pop.HapSecond, by the rule of the known shares k1, k2.
+  SCodeSplit MakeAnimalHaps(const SAnimalInSegm& a, const SSegmData& s, double k1, double k2);
+  // Searches the second haplotype hap_b sub-segment by sub-segment beside the
+  // first one's match e (n_a hits in Pop.HitsA) and fills each match;
+  // writes only inside the segment's trimmed span.
+  void SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int e, int n_a, char* hap_a,
+                      char* hap_b, char swap);
+  // What the search reads of library lib of segm beside its rows: the masks
+  // by column (not when lib has no masks or the window's searches read none,
+  // mode 2). ReleaseLibSearch frees them.
+  void PrepareLibSearch(SHapData& lib, const SSegmData& segm);
+  static void ReleaseLibSearch(SHapData& lib);
   // Sizes the work rows of the window step for the chromosome in hand.
   void EnsurePopWork();
-  void WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
-                          const char* row, bool second, bool chip_lib, const char* marks,
-                          int animal, unsigned char* work, int c1, int c2);
+  // Writes the phase of w over the trimmed span of s into a.Work and Gtyp.
+  void WriteReconstructed(const SSegmData& s, double overlap, const SAnimalInSegm& a,
+                          const SPhaseWrite& w);
 
   // ---- imputation records
   std::vector<SEHIStat> EHI;  // current chromosome, per lgi_idx 1..N

@@ -19,4 +19,20 @@ struct SCodeSplit {
 // Writes nothing else. n == 0 is fine.
 SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second);
 
+// What TrustCodes left: places whose allele of the first haplotype is
+// unknown (codes 5, 8, 9), of the second (5, 6, 7), and phased (3, 4) and
+// unphased (1) heterozygotes.
+struct SCodeTrust {
+  int UnknownFirst = 0;
+  int UnknownSecond = 0;
+  int Phased = 0;
+  int Unphased = 0;
+};
+
+// work[p] for p < n: missing (5) where codes[p] is a full call (below 5)
+// whose confidence gp[p] is below threshold, else codes[p]; work may be
+// codes. Counts the codes written. n == 0 is fine; threshold may be any int.
+SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n, int threshold,
+                      unsigned char* work);
+
 #endif  // TOLVANE_IMPUTE_POP_CODE_SPLIT_H

@@ -7,13 +7,13 @@
 
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
 
 constexpr int kParentGP = 150;  // a parent's call below this is not checked against
 constexpr double kTrimShare = 0.05;
-constexpr int kMaxFillGP = 254;
 
 // Parent check mode from the parents' chips: 0 both on the HD chip, 2 only
 // the sire, 1 only the dam, 3 neither.
@@ -40,17 +40,20 @@ int DegradeMode(int mode, int sire_gp, int dam_gp) {
 
 }  // namespace
 
-void CImpute::PopFillIn(int animal, const char* hap_a, const char* hap_b, const SSegmData& segm,
-                        double overlap, unsigned char* buf, unsigned char* work, char swap,
-                        double quality) {
+void CImpute::PopFillIn(int animal, const SSegmData& segm, double overlap, const SPopFill& fill,
+                        unsigned char* buf, unsigned char* work) {
+  const char* hap_a = fill.HapA;
+  const char* hap_b = fill.HapB;
+  const char swap = fill.Swap;
+  const bool write_phased = fill.Phase == FillPhase::kPhased;
   const SRecord& rec = *LGI[animal].Rec;
   int mode = ParentMode(rec, HDChip);
   const unsigned char* sire_gp = GP[rec.Sire->LGIIdx];
   const unsigned char* dam_gp = GP[rec.Dam->LGIIdx];
-  int first = 0;
-  int last = -1;
-  TrimSegm(first, last, hap_a, segm, overlap, kTrimShare, work, false);
-  memset(buf, 5, static_cast<size_t>(segm.NoSNPAll) + 1);
+  const SSpan span = TrimSegm(hap_a, segm, overlap, kTrimShare, work, HapLibKind::kSpan);
+  const int first = span.First;
+  const int last = span.Last;
+  memset(buf, geno::kMissing, static_cast<size_t>(segm.NoSNPAll) + 1);
   const int start = segm.StartSNP;
   int n = 0;
   int conflicts = 0;
@@ -60,12 +63,13 @@ void CImpute::PopFillIn(int animal, const char* hap_a, const char* hap_b, const 
     char b = hap_b[j];
     char& pat = swap ? b : a;  // the library allele on the animal's paternal side
     char& mat = swap ? a : b;
-    if (d == 6) pat = 1;
-    if (d == 7) pat = 2;
-    if (d == 8) mat = 1;
-    if (d == 9) mat = 2;
+    if (d == geno::kPat1) pat = 1;
+    if (d == geno::kPat2) pat = 2;
+    if (d == geno::kMat1) mat = 1;
+    if (d == geno::kMat2) mat = 2;
     if (a == 0 || b == 0) continue;
-    unsigned char g = a == 1 && b == 1 ? 0 : (a == 2 && b == 2 ? 2 : 1);
+    unsigned char g =
+        a == 1 && b == 1 ? geno::kHom1 : (a == 2 && b == 2 ? geno::kHom2 : geno::kHet);
     ++n;
     if (CheckParent && mode < 3) {
       mode = DegradeMode(mode, sire_gp[start + j], dam_gp[start + j]);
@@ -74,31 +78,32 @@ void CImpute::PopFillIn(int animal, const char* hap_a, const char* hap_b, const 
         continue;
       }
     }
-    const unsigned char h = d == 3 || d == 4 ? 1 : d;
-    if (h < 5 && h != g) ++conflicts;
-    if (g == 1 && Pop.WritePhased) g = static_cast<unsigned char>(a == 1 ? 3 + swap : 4 - swap);
+    const unsigned char h = d == geno::kPhased12 || d == geno::kPhased21 ? geno::kHet : d;
+    if (geno::IsCall(h) && h != g) ++conflicts;
+    if (g == geno::kHet && write_phased)
+      g = static_cast<unsigned char>(a == 1 ? geno::kPhased12 + swap : geno::kPhased21 - swap);
     buf[j] = g;
   }
   // No position with both alleles known: nothing to write, no confidence.
   if (n == 0) return;
   const double e = std::max(0.05, 1.0 - 3.0 * conflicts / n);
-  const double q = std::min(1.0, quality);
+  const double q = std::min(1.0, fill.Quality);
   double k = q;
   if (e < 0.99) {
     const float e_single = static_cast<float>(e);
     const float e2 = e_single * e_single;
     k = q * e2;
   }
-  const int r = std::clamp(MyRound(254.0 * k), 1, kMaxFillGP);
+  const int r = std::clamp(MyRound(conf::kFamilyFilled * k), 1, int{conf::kFamilyFilled});
   unsigned char* row = Gtyp[animal];
   unsigned char* gp = GP[animal];
   for (int j = first; j <= last; ++j) {
-    if (buf[j] >= 5) continue;
+    if (!geno::IsCall(buf[j])) continue;
     if (gp[start + j] < r) {
       gp[start + j] = static_cast<unsigned char>(r);
       work[j] = buf[j];
       row[start + j] = buf[j];
-    } else if (work[j] == 1 && (buf[j] == 3 || buf[j] == 4)) {
+    } else if (work[j] == geno::kHet && (buf[j] == geno::kPhased12 || buf[j] == geno::kPhased21)) {
       work[j] = buf[j];
       row[start + j] = buf[j];
     }

@@ -110,14 +110,16 @@ void CImpute::QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx) {
       [&](int a, int b) { std::swap(idx[a], idx[b]); });
 }
 
-void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, bool chip_lib) const {
+void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kind) const {
+  const bool chip_lib = kind == HapLibKind::kChip;
   lib.Mask2.clear();
   if (lib.NoHap < 1) return;
   AlleleMasks(lib, segm.NoChipSNP, 1, chip_lib ? nullptr : segm.ChipIdx.data(), lib.Mask1,
               lib.Mask2);
 }
 
-void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cutoff) {
+void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff) {
+  const bool chip_lib = kind == HapLibKind::kChip;
   SHapData& lib = chip_lib ? segm.HapLibChip : segm.HapLib;
   FreeHapData(lib);
   lib.NoCand = 0;
@@ -243,7 +245,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, bool chip_lib, double& cu
   lib.NoCand = kept;
   GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo,
                cutoff);
-  GetBinaryMask(lib, segm, chip_lib);
+  GetBinaryMask(lib, segm, kind);
 }
 
 void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
@@ -369,7 +371,8 @@ void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::
   }
 }
 
-void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, double cutoff) {
+void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff) {
+  const bool chip_lib = kind == HapLibKind::kChip;
   SHapData& target = chip_lib ? sub.HapLibChip : sub.HapLib;
   const SHapData& source = chip_lib ? segm.HapLibChip : segm.HapLib;
   FreeHapData(target);
@@ -390,5 +393,5 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, bool chip_lib, doubl
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
                cutoff);
-  GetBinaryMask(target, sub, chip_lib);
+  GetBinaryMask(target, sub, kind);
 }

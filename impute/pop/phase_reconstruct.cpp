@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "impute/func_impute.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
 
-constexpr int kMaxHits = 5;
 constexpr int kMinScore = 150;
 constexpr double kMinSupport = 0.9;
 constexpr double kTrimShare = 0.1;
@@ -24,103 +24,104 @@ int SupportCount(int score) {
   return std::min(4, static_cast<int>((std::pow(3.0, 1.0 / score) - 1.0) * 100.0));
 }
 
-void CImpute::WriteReconstructed(const SSegmData& s, const SSegmInfo& run, const char* hap,
-                                 const char* row, bool second, bool chip_lib, const char* marks,
-                                 int animal, unsigned char* work, int c1, int c2) {
-  int first = 0;
-  int last = -1;
-  TrimSegm(first, last, hap, s, run.Overlap, kTrimShare, work, chip_lib);
-  unsigned char* g = Gtyp[animal] + s.StartSNP;
-  for (int k = first; k <= last; ++k) {
+void CImpute::WriteReconstructed(const SSegmData& s, double overlap, const SAnimalInSegm& a,
+                                 const SPhaseWrite& w) {
+  const bool chip_lib = w.Lib == HapLibKind::kChip;
+  const bool second = w.Side == HapSide::kSecond;
+  unsigned char* work = a.Work;
+  const SSpan span = TrimSegm(w.Hap, s, overlap, kTrimShare, work, w.Lib);
+  unsigned char* g = Gtyp[a.Animal] + s.StartSNP;
+  for (int k = span.First; k <= span.Last; ++k) {
     const int p = chip_lib ? s.ChipIdx[static_cast<size_t>(k)] : k;
-    const char a = row[k];
-    if (marks != nullptr && marks[p] == 0) continue;
-    if (work[p] != 1 || a == 0) continue;
-    const bool allele1 = a == 1;
-    const int code = (allele1 != second) ? c1 : c2;
-    work[p] = static_cast<unsigned char>(code);
-    g[p] = static_cast<unsigned char>(code);
+    const char allele = w.Row[k];
+    if (w.Marks != nullptr && w.Marks[p] == 0) continue;
+    if (work[p] != geno::kHet || allele == 0) continue;
+    const bool allele1 = allele == 1;
+    const unsigned char code = (allele1 != second) ? w.Code1 : w.Code2;
+    work[p] = code;
+    g[p] = code;
   }
 }
 
-void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, bool subsegm,
-                                   char** haps, int phased, bool few, int animal,
-                                   unsigned char* work, char* buf) {
-  SSegmData& s = run->SegmData[static_cast<size_t>(segm)];
-  const bool chip_lib = run->SegmChip != HDChip;
+void CImpute::ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a, char** haps,
+                                   int phased) {
+  SSegmData& s = *step.Segm;
+  const double overlap = step.Run->Overlap;
+  const HapLibKind kind = step.Run->SegmChip != HDChip ? HapLibKind::kChip : HapLibKind::kSpan;
+  const bool chip_lib = kind == HapLibKind::kChip;
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
-  Pop.UnphasedOnly = false;
-  int c1 = 3;
-  int c2 = 4;
-  int r1 = -1;
-  int r2 = -1;
-  int n1 = 0;
-  int n2 = 0;
+  unsigned char* work = a.Work;
+  char* buf = Pop.Scratch.data();
+  SHapSearch set;
+  set.Mode = PopMode;
+  set.Similarity = step.Run->Similarity;
+  set.Lib = kind;
+  set.Few = a.Few;
+  set.UnphasedOnly = false;
+  SPhaseWrite w;
+  w.Lib = kind;
+  SSearchResult r1 = SearchHap(haps[0], s, set, Pop.HitsA);
+  SSearchResult r2;
   bool swapped = false;
-  SearchHap(haps[0], Pop.HitListA.data(), Pop.HitScoreA.data(), r1, &s, n1, kMaxHits, few, chip_lib,
-            true);
-  if (r1 == -1) {
+  if (r1.Out == -1) {
     if (phased <= 0) return;
-    SearchHap(haps[1], Pop.HitListB.data(), Pop.HitScoreB.data(), r2, &s, n2, kMaxHits, few,
-              chip_lib, true);
-    if (r2 < 0) return;
+    r2 = SearchHap(haps[1], s, set, Pop.HitsB);
+    if (r2.Out < 0) return;
     const size_t len = static_cast<size_t>(s.NoSNPAll);
     memcpy(buf, haps[0], len);
     memcpy(haps[0], haps[1], len);
     memcpy(haps[1], buf, len);
-    std::swap(Pop.HitListA, Pop.HitListB);
-    std::swap(Pop.HitScoreA, Pop.HitScoreB);
+    std::swap(Pop.HitsA, Pop.HitsB);
     r1 = r2;
-    r2 = -1;
-    c1 = 4;
-    c2 = 3;
+    r2 = SSearchResult();
+    w.Code1 = geno::kPhased21;
+    w.Code2 = geno::kPhased12;
     swapped = true;
   }
   // The second haplotype takes the allele opposite to the first match at
   // every unphased heterozygote.
-  const char* row1 = lib.Row(r1);
+  const char* row1 = lib.Row(r1.Out);
   if (chip_lib) {
     for (int k = 0; k < s.NoChipSNP; ++k) {
       const int p = s.ChipIdx[static_cast<size_t>(k)];
-      if (work[p] == 1 && row1[k] != 0) haps[1][p] = static_cast<char>(3 - row1[k]);
+      if (work[p] == geno::kHet && row1[k] != 0) haps[1][p] = static_cast<char>(3 - row1[k]);
     }
   } else {
     for (int p = 0; p < s.NoSNPAll; ++p)
-      if (work[p] == 1 && row1[p] != 0) haps[1][p] = static_cast<char>(3 - row1[p]);
+      if (work[p] == geno::kHet && row1[p] != 0) haps[1][p] = static_cast<char>(3 - row1[p]);
   }
-  if (!swapped)
-    SearchHap(haps[1], Pop.HitListB.data(), Pop.HitScoreB.data(), r2, &s, n2, kMaxHits, few,
-              chip_lib, true);
-  if (r1 >= 0 && r2 >= 0) {
-    if (lib.Count[static_cast<size_t>(r1)] >= lib.Count[static_cast<size_t>(r2)])
-      WriteReconstructed(s, *run, haps[0], row1, false, chip_lib, nullptr, animal, work, c1, c2);
-    else
-      WriteReconstructed(s, *run, haps[1], lib.Row(r2), true, chip_lib, nullptr, animal, work, c1,
-                         c2);
+  if (!swapped) r2 = SearchHap(haps[1], s, set, Pop.HitsB);
+  w.Hap = haps[0];
+  w.Row = row1;
+  w.Side = HapSide::kFirst;
+  if (r1.Out >= 0 && r2.Out >= 0) {
+    if (lib.Count[static_cast<size_t>(r1.Out)] < lib.Count[static_cast<size_t>(r2.Out)]) {
+      w.Hap = haps[1];
+      w.Row = lib.Row(r2.Out);
+      w.Side = HapSide::kSecond;
+    }
+    WriteReconstructed(s, overlap, a, w);
     return;
   }
-  const int score = Pop.HitScoreA[static_cast<size_t>(r1)];
+  const int score = Pop.HitsA.Scores[static_cast<size_t>(r1.Out)];
   if (score >= kMinScore && PopMode != 2) {
-    WriteReconstructed(s, *run, haps[0], row1, false, chip_lib, nullptr, animal, work, c1, c2);
+    WriteReconstructed(s, overlap, a, w);
     return;
   }
-  if (!subsegm || score >= kMinScore || PopMode >= 2) return;
+  if (!step.Subsegm || score >= kMinScore || PopMode >= 2) return;
   // Sub-segment support: the second haplotype's matches in the sub-segments
   // mark the stretches they cover.
   char* marks = buf;
   memset(marks, 0, static_cast<size_t>(s.NoSNPAll));
   int marked = 0;
-  for (int l = 0; l < Pop.NoSubLevel; ++l) {
-    for (SSegmData& sub : levels[l].SegmData) {
+  for (int l = 0; l < step.Levels->NoLevel; ++l) {
+    for (SSegmData& sub : step.Levels->Level[l].SegmData) {
       const int d = sub.StartSNP - s.StartSNP;
-      int r3 = -1;
-      int n3 = 0;
-      SearchHap(haps[1] + d, Pop.HitListB.data(), Pop.HitScoreB.data(), r3, &sub, n3, kMaxHits, few,
-                chip_lib, true);
-      if (r3 < 0) continue;
+      const SSearchResult r3 = SearchHap(haps[1] + d, sub, set, Pop.HitsB);
+      if (r3.Out < 0) continue;
       const SHapData& sub_lib = chip_lib ? sub.HapLibChip : sub.HapLib;
-      const int c = sub_lib.Count[static_cast<size_t>(r3)];
-      const int sc = Pop.HitScoreB[static_cast<size_t>(r3)];
+      const int c = sub_lib.Count[static_cast<size_t>(r3.Out)];
+      const int sc = Pop.HitsB.Scores[static_cast<size_t>(r3.Out)];
       if (c < SupportCount(sc) && c < 2.0 / sub.Density) continue;
       for (int p = d; p < d + sub.NoSNPAll; ++p)
         if (marks[p] == 0) {
@@ -130,5 +131,6 @@ void CImpute::ReconstructHaplo_Pop(int segm, SSegmInfo* run, SSegmInfo* levels, 
     }
   }
   if (Divide(marked, s.NoSNPAll) < kMinSupport) return;
-  WriteReconstructed(s, *run, haps[0], row1, false, chip_lib, marks, animal, work, c1, c2);
+  w.Marks = marks;
+  WriteReconstructed(s, overlap, a, w);
 }

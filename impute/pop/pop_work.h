@@ -1,8 +1,9 @@
 // The state of the population stage of a chromosome: the windows of every
 // chip on the chromosome, the library sources of the chip in hand, and the
-// work rows and settings of the window step (query, hits, the animal's
-// haplotypes, fill buffers). The engine owns one; only the population stage
-// reads or writes it. Rows are sized by CImpute::EnsurePopWork.
+// work rows of the window step (query, hits, the animal's haplotypes, fill
+// buffers); beside it the settings its steps take as arguments. The engine
+// owns one SPopWork; only the population stage reads or writes it. Rows are
+// sized by CImpute::EnsurePopWork.
 #ifndef TOLVANE_IMPUTE_POP_POP_WORK_H
 #define TOLVANE_IMPUTE_POP_POP_WORK_H
 
@@ -12,25 +13,156 @@
 #include "support/func_chip.h"
 #include "support/func_segm.h"
 
+// Most hits a search collects before it stops (unless every heterozygote of
+// the animal is unphased: see SHapSearch::UnphasedOnly).
+constexpr int kSearchMaxHits = 5;
+// Sub-segment levels of a segment at most.
+constexpr int kMaxSubLevel = 2;
+
+// Which library of a segment a search reads: the one over every SNP of the
+// span (HapLib) or the one over the chip's SNPs (HapLibChip).
+enum class HapLibKind { kSpan, kChip };
+// Whether a library haplotype seen once that is the animal's own is passed
+// over (kSkip) or may be a hit (kKeep).
+enum class OwnHap { kKeep, kSkip };
+// Which of an animal's two haplotypes: the first (paternal side of a phased
+// code) or the second.
+enum class HapSide { kFirst, kSecond };
+// Whether a fill writes a heterozygote with the phase of its two library
+// haplotypes (kPhased) or unphased.
+enum class FillPhase { kUnphased, kPhased };
+
+// Settings of one haplotype search: the window's mode and similarity, the
+// library read, whether the animal's chip has few SNPs on the chromosome
+// (then every known allele must be covered), and whether all its
+// heterozygotes are unphased (then up to 200 hits are kept for the pair
+// search, and the first hit is the answer).
+struct SHapSearch {
+  int Mode = 1;  // the window's PopMode
+  double Similarity = 0.9995;
+  HapLibKind Lib = HapLibKind::kSpan;
+  OwnHap Own = OwnHap::kSkip;
+  int MaxHits = kSearchMaxHits;
+  bool Few = false;
+  bool UnphasedOnly = false;
+};
+
+// Hits of a search: library rows in the order found, and the score of each
+// hit indexed by library row. Sized for the largest library of a window.
+struct SHitList {
+  std::vector<int> Rows, Scores;
+};
+
+// What a search found: the library row to use (-1 none) and the hits kept.
+struct SSearchResult {
+  int Out = -1;
+  int NoHits = 0;
+};
+
+// The two hit lists of the pair search: List1 (N1 rows of the HapLib of
+// Segm1) and List2 (N2 rows of the HapLib of Segm2, whose span starts Offset
+// SNPs into that of Segm1).
+struct SHapPairLists {
+  const SSegmData* Segm1 = nullptr;
+  const int* List1 = nullptr;
+  int N1 = 0;
+  const SSegmData* Segm2 = nullptr;
+  const int* List2 = nullptr;
+  int N2 = 0;
+  int Offset = 0;
+};
+
+// A stretch [First, Last] of a segment (empty when Last < First).
+struct SSpan {
+  int First = 0;
+  int Last = -1;
+};
+
+// A pair of library rows; Second -1 when there is none.
+struct SHapPair {
+  int First = -1;
+  int Second = -1;
+};
+
+// One fill: the two library haplotypes (HapA paternal and HapB maternal, the
+// other way with Swap 1), the quality of the pair, and the phase of a filled
+// heterozygote.
+struct SPopFill {
+  const char* HapA = nullptr;
+  const char* HapB = nullptr;
+  char Swap = 0;
+  double Quality = 1.0;
+  FillPhase Phase = FillPhase::kPhased;
+};
+
+// The sub-segment levels of a segment: NoLevel windows over its span, each
+// cut into sub-segments with their libraries, and the match quality of each
+// sub-segment (SegmQuality), one per entry of the level's SegmData.
+struct SSubLevels {
+  SSegmInfo Level[kMaxSubLevel];
+  std::vector<double> Quality[kMaxSubLevel];
+  int NoLevel = 0;
+};
+
+// How a window is run: the chip whose animals are its targets, whether its
+// segments are also searched sub-segment by sub-segment, and whether an
+// animal off the HD chip has its haplotypes read at its own chip's
+// positions only.
+struct SWindowRun {
+  int Chip = 0;
+  bool Subsegm = false;
+  bool OwnChipPositions = true;
+};
+
+// One segment of a window in the window step: what every target animal's
+// work there shares.
+struct SSegmStep {
+  SSegmInfo* Run = nullptr;   // the window
+  SSegmData* Segm = nullptr;  // the segment in hand, in Run->SegmData
+  int Mode = 1;               // PopMode, or 0 for a short segment in mode 1
+  double Quality = 0.0;       // match quality of the segment (SegmQuality)
+  bool Subsegm = false;       // Levels hold the segment's sub-segments
+  bool OwnChipPositions = true;
+  SSubLevels* Levels = nullptr;
+};
+
+// One target animal in the segment in hand.
+struct SAnimalInSegm {
+  int Animal = 0;                 // lgi_idx
+  bool Few = false;               // its chip has few SNPs on the chromosome
+  bool ChipPosOnly = false;       // haplotypes read at its chip's positions only
+  double Quality = 0.0;           // match quality of the segment
+  unsigned char* Work = nullptr;  // work copy of its codes over the span
+};
+
+// A phase written from a library match (WriteReconstructed): the animal's
+// haplotype that matched, the library row (over the chip's SNPs for a chip
+// library), which haplotype of the animal it is, the positions it may write
+// (Marks, or every one when null), and the codes of a first allele 1 and 2.
+struct SPhaseWrite {
+  const char* Hap = nullptr;
+  const char* Row = nullptr;
+  HapSide Side = HapSide::kFirst;
+  HapLibKind Lib = HapLibKind::kSpan;
+  const char* Marks = nullptr;
+  unsigned char Code1 = 3;
+  unsigned char Code2 = 4;
+};
+
 struct SPopWork {
   // Window lists of the current chromosome, per chip 1..10: the sw
   // statement's windows, or the plan of SplitChr2Segm; never written back.
   std::vector<SSegmInfo> ChrSw[kNoChipEntry];
   std::vector<int> ChipTgtList;  // library sources of the chip in hand
   int NoChipTgt = 0;
-  double WorkSimilarity = 0.9995;  // similarity of the window in hand
-  std::vector<int> QueryPos;       // positions of the query in hand
-  std::vector<char> QueryAllele;   // alleles expected there
-  std::vector<int> HitListA, HitListB, HitScoreA, HitScoreB;
-  int NoSubLevel = 0;
-  bool UnphasedOnly = false;
-  bool WritePhased = true;
-  bool ChipPosOnly = false;
+  std::vector<int> QueryPos;      // positions of the query in hand
+  std::vector<char> QueryAllele;  // alleles expected there
+  SHitList HitsA, HitsB;          // hits of the animal's two haplotypes
   // Work rows of the window step over a segment's span (+1): the work copy
   // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
-  // confidences, a scratch row and the expected alleles of the pair search.
+  // confidences, and a scratch row.
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
-  std::vector<char> HapFirst, HapSecond, Scratch, Expected;
+  std::vector<char> HapFirst, HapSecond, Scratch;
   CAlleleBits CandWork;  // candidate haplotypes of the library in hand, packed
 };
 

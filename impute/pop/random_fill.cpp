@@ -15,8 +15,8 @@ namespace {
 
 // Allele (1, 2) taken from a homozygous parent's call, else 0.
 int ParentAllele(unsigned char call) {
-  if (call == 0) return 1;
-  if (call == 2) return 2;
+  if (call == geno::kHom1) return 1;
+  if (call == geno::kHom2) return 2;
   return 0;
 }
 
@@ -33,13 +33,13 @@ void CImpute::FillInAlleleFrq(double share) {
     for (size_t k = 0; k < n_snp; ++k) {
       const unsigned char c = row[k];
       if (male_x) {
-        if (c <= 2) ++counted[k];
-        if (c == 2) count2[k] += 1;
+        if (c <= geno::kHom2) ++counted[k];
+        if (c == geno::kHom2) count2[k] += 1;
         continue;
       }
-      if (c > 4) continue;
+      if (!geno::IsCall(c)) continue;
       counted[k] += 2;
-      count2[k] += c == 0 ? 0 : (c == 2 ? 2 : 1);
+      count2[k] += c == geno::kHom1 ? 0 : (c == geno::kHom2 ? 2 : 1);
     }
   }
   std::vector<double> p(n_snp, 0.0);
@@ -62,9 +62,9 @@ void CImpute::FillInAlleleFrq(double share) {
       int d = ParentAllele(dam[k]);
       if (d == 0) d = p[k] < Rnd.URnd() ? 1 : 2;
       if (male_x)
-        row[k] = d == 1 ? 0 : 2;
+        row[k] = d == 1 ? geno::kHom1 : geno::kHom2;
       else
-        row[k] = static_cast<unsigned char>(s == d ? (s == 1 ? 0 : 2) : 1);
+        row[k] = s == d ? (s == 1 ? geno::kHom1 : geno::kHom2) : geno::kHet;
     }
   }
 }

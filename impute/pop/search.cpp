@@ -8,6 +8,7 @@
 #include "impute/func_impute.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/search_screen.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -33,12 +34,14 @@ bool IsOwnHaplotype(const char* hap, const char* row, const SSegmData& s, bool c
 
 }  // namespace
 
-void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const SSegmData* segm,
-                        int& no_hits, int max_hits, bool few, bool chip_lib, bool skip_own) {
-  out = -1;
-  no_hits = 0;
-  const SSegmData& s = *segm;
+SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const SHapSearch& set,
+                                 SHitList& hit_list) {
+  SSearchResult r;
+  const SSegmData& s = segm;
+  const bool chip_lib = set.Lib == HapLibKind::kChip;
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
+  int* hits = hit_list.Rows.data();
+  int* scores = hit_list.Scores.data();
   std::uint64_t w1 = 0;
   std::uint64_t w2 = 0;
   // Allele-2 words of hap at the segment's chip SNPs, against the library's
@@ -56,17 +59,23 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
     for (int p = 0; p < s.NoSNPAll; ++p)
       if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
   }
-  if (n == 0) return;
-  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * n);
-  const double coverage = few ? 1.0 : (PopMode == 2 ? kCoverageMode2 : kCoverage) * n;
+  if (n == 0) return r;
+  const int allowed = MyRound((1.0 - set.Similarity) * n);
+  const double coverage = set.Few ? 1.0 : (set.Mode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;
   const std::uint64_t* mask2 = second_word ? lib.Mask2.data() : nullptr;
+  const std::uint64_t* cols = lib.MaskCols.empty() ? nullptr : lib.MaskCols.data();
+  const int no_col = second_word ? 2 * kSearchBlock : kSearchBlock;
+  const bool skip_own = set.Own == OwnHap::kSkip;
+  int& no_hits = r.NoHits;
   bool full = false;
   for (int from = 0; from < lib.NoHap && !full; from += kSearchBlock) {
     const int in_block = lib.NoHap - from < kSearchBlock ? lib.NoHap - from : kSearchBlock;
-    std::uint64_t pass = PopMode < 2
-                             ? SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2)
-                             : ~std::uint64_t{0} >> (kSearchBlock - in_block);
+    std::uint64_t pass = ~std::uint64_t{0} >> (kSearchBlock - in_block);
+    if (set.Mode < 2)
+      pass = cols != nullptr
+                 ? SearchColumnBlock(cols, no_col, from, lib.NoHap, w1, second_word ? w2 : 0)
+                 : SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2);
     for (; pass != 0 && !full; pass &= pass - 1) {
       const int h = from + __builtin_ctzll(pass);
       const char* row = lib.Row(h);
@@ -91,25 +100,25 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
         continue;
       scores[h] = w;
       hits[no_hits++] = h;
-      if (Pop.UnphasedOnly) {
+      if (set.UnphasedOnly) {
         if (no_hits == kMaxUnphasedHits) {
-          out = hits[0];
-          return;
+          r.Out = hits[0];
+          return r;
         }
-      } else if (no_hits == max_hits) {
+      } else if (no_hits == set.MaxHits) {
         full = true;
       }
     }
   }
-  if (no_hits == 0) return;
-  if (Pop.UnphasedOnly || no_hits == 1) {
-    out = hits[0];
-    return;
+  if (no_hits == 0) return r;
+  if (set.UnphasedOnly || no_hits == 1) {
+    r.Out = hits[0];
+    return r;
   }
   const int lead = lib.Count[static_cast<size_t>(hits[0])];
   if (lead != lib.Count[static_cast<size_t>(hits[1])]) {
-    out = hits[0];
-    return;
+    r.Out = hits[0];
+    return r;
   }
   // Equal counts: the best score of the leading run; a tie is no match.
   int best = hits[0];
@@ -125,43 +134,40 @@ void CImpute::SearchHap(const char* hap, int* hits, int* scores, int& out, const
   }
   if (ties > 0) {
     no_hits = 0;
-    return;
+    return r;
   }
   hits[0] = best;
   no_hits = 1;
-  out = best;
+  r.Out = best;
+  return r;
 }
 
-void CImpute::SearchHapUnPh(const unsigned char* codes, int offset, int n1, int n2,
-                            const SSegmData* segm1, const SSegmData* segm2, const int* list1,
-                            const int* list2, int& out1, int& out2, bool few) {
-  const int kept = out1;
-  out2 = -1;
-  const SHapData& lib1 = segm1->HapLib;
-  const SHapData& lib2 = segm2->HapLib;
+SHapPair CImpute::SearchHapUnPh(const unsigned char* codes, const SHapPairLists& lists, int kept,
+                                const SHapSearch& set) {
+  SHapPair pair{kept, -1};
+  const SHapData& lib1 = lists.Segm1->HapLib;
+  const SHapData& lib2 = lists.Segm2->HapLib;
   int* pos = Pop.QueryPos.data();
   int i = 0;
-  for (int p = 0; p < segm2->NoSNPAll; ++p)
-    if (codes[p] < 3) pos[i++] = p;
-  if (i == 0 || (!few && i < 2)) {
-    out1 = kept;
-    return;
-  }
-  const int allowed = MyRound((1.0 - Pop.WorkSimilarity) * i);
-  const double coverage = few ? 1.0 : kCoverage * i;
+  // Positions of full unphased calls (hom 1, het, hom 2).
+  for (int p = 0; p < lists.Segm2->NoSNPAll; ++p)
+    if (codes[p] <= geno::kHom2) pos[i++] = p;
+  if (i == 0 || (!set.Few && i < 2)) return pair;
+  const int allowed = MyRound((1.0 - set.Similarity) * i);
+  const double coverage = set.Few ? 1.0 : kCoverage * i;
   char* expected = Pop.QueryAllele.data();
-  const bool same = list1 == list2;
+  const bool same = lists.List1 == lists.List2;
   int best = 0;
-  for (int j = 0; j < n1; ++j) {
-    const int h = list1[j];
+  for (int j = 0; j < lists.N1; ++j) {
+    const int h = lists.List1[j];
     const char* row1 = lib1.Row(h);
     for (int q = 0; q < i; ++q) {
-      const char a = row1[pos[q] + offset];
-      expected[q] = (a != 0 && codes[pos[q]] == 1) ? static_cast<char>(3 - a) : a;
+      const char a = row1[pos[q] + lists.Offset];
+      expected[q] = (a != 0 && codes[pos[q]] == geno::kHet) ? static_cast<char>(3 - a) : a;
     }
     bool has_partner = false;
-    for (int k = same ? j + 1 : 0; k < n2; ++k) {
-      const int m = list2[k];
+    for (int k = same ? j + 1 : 0; k < lists.N2; ++k) {
+      const int m = lists.List2[k];
       const char* row2 = lib2.Row(m);
       int clashes = 0;
       int unknown = 0;
@@ -180,22 +186,21 @@ void CImpute::SearchHapUnPh(const unsigned char* codes, int offset, int n1, int 
       const int c = lib1.Count[static_cast<size_t>(h)] * lib2.Count[static_cast<size_t>(m)];
       if (!has_partner) {
         if (c > best) {
-          out1 = h;
-          out2 = m;
+          pair = {h, m};
           best = c;
           has_partner = true;
         }
         continue;
       }
       if (c == best) {
-        out2 = -1;
+        pair.Second = -1;
         break;
       }
       if (c < best) break;
-      out1 = h;
-      out2 = m;
+      pair = {h, m};
       best = c;
     }
   }
-  if (out2 == -1) out1 = kept;
+  if (pair.Second == -1) pair.First = kept;
+  return pair;
 }

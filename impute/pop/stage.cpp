@@ -122,10 +122,13 @@ bool CImpute::ThinPseudoChip(int c, const SSegmInfo& w, int& t) {
 
 void CImpute::RunChipWindows(int c) {
   for (SSegmInfo& w : Pop.ChrSw[c]) {
-    const bool subsegm = w.NoSNP >= Subsegm[c];
+    SWindowRun how;
+    how.Chip = w.SegmChip;
+    how.Subsegm = w.NoSNP >= Subsegm[c];
+    how.OwnChipPositions = true;
     if (w.NoSNP <= kMaxModeOneWindow) {
       PopMode = 1;
-      PopImpute(&w, &w, subsegm, kOwnChipPositions);
+      PopImpute(w, how);
       continue;
     }
     int t = 0;
@@ -139,7 +142,7 @@ void CImpute::RunChipWindows(int c) {
     pseudo.Overlap = w.Overlap;
     pseudo.Similarity = w.Similarity;
     PopMode = 2;
-    PopImpute(&pseudo, &w, subsegm, kOwnChipPositions);
+    PopImpute(pseudo, how);
   }
   PopMode = 1;
 }

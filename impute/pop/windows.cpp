@@ -156,9 +156,8 @@ void CImpute::GetSegmData(SSegmInfo* window) {
   w.NoSegm = static_cast<int>(w.SegmData.size());
 }
 
-void CImpute::TrimSegm(int& first, int& last, const char* hap, const SSegmData& segm,
-                       double overlap, double share, const unsigned char* calls,
-                       bool chip_form) const {
+SSpan CImpute::TrimSegm(const char* hap, const SSegmData& segm, double overlap, double share,
+                        const unsigned char* calls, HapLibKind form) const {
   const int q = segm.NoChipSNP;
   const std::vector<int>& idx = segm.ChipIdx;
   auto known = [&](int p) {
@@ -183,13 +182,9 @@ void CImpute::TrimSegm(int& first, int& last, const char* hap, const SSegmData& 
   const int t = std::clamp(MyRound(std::min(overlap, sh) * (e - s + 1)), 0, kMaxTrim);
   const bool at_start = segm.StartSNP == 0;
   const bool at_end = segm.StartSNP + segm.NoSNPAll >= NoSNPChr;
-  if (chip_form) {
-    first = at_start ? 0 : s + t;
-    last = at_end ? q - 1 : e - t;
-    return;
-  }
-  first = at_start ? 0 : idx[static_cast<size_t>(std::min(q - 1, s + t))];
-  last = at_end ? segm.NoSNPAll - 1 : idx[static_cast<size_t>(std::max(0, e - t))];
+  if (form == HapLibKind::kChip) return {at_start ? 0 : s + t, at_end ? q - 1 : e - t};
+  return {at_start ? 0 : idx[static_cast<size_t>(std::min(q - 1, s + t))],
+          at_end ? segm.NoSNPAll - 1 : idx[static_cast<size_t>(std::max(0, e - t))]};
 }
 
 void CImpute::WarnIdleSwChips() const {

@@ -195,3 +195,9 @@ std::string CImpute::WorkFileName(int chr) const {
 std::string CImpute::ResultFileName(int chr) const {
   return ChrFileName(Opt->OutputFolder, "tig", Opt->Genotype->ChrNo[chr]);
 }
+
+std::string CImpute::SegmInfoFileName(int chip) const {
+  char name[64];
+  snprintf(name, sizeof name, "segm_info_chip%02d_chr%02d.txt", chip, Opt->Genotype->ChrNo[CurChr]);
+  return Opt->OutputFolder + name;
+}

@@ -1,7 +1,9 @@
 // Codes split into two haplotypes sixteen at a time against the plain
 // table lookup: every code 0-9, codes above 9, rows shorter than one block,
 // several blocks and a tail, and the counts of known alleles and of phased
-// and unphased heterozygotes.
+// and unphased heterozygotes; the copy that drops calls of low confidence
+// against the plain loop, thresholds below, inside and above the byte range,
+// in place and not.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -55,6 +57,43 @@ TEST(CodeSplit, LongRowOfOneCode) {
   EXPECT_EQ(got.Unphased, 0);
   EXPECT_EQ(first[static_cast<size_t>(n) - 1], 1);
   EXPECT_EQ(second[0], 2);
+}
+
+TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
+  std::mt19937 rnd(37);
+  const int thresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
+  for (int round = 0; round < 900; ++round) {
+    const int n = static_cast<int>(rnd() % 300);
+    const int threshold = thresholds[round % 9];
+    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    std::vector<unsigned char> gp(static_cast<size_t>(n));
+    for (unsigned char& c : codes)
+      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+    for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+    std::vector<unsigned char> want(static_cast<size_t>(n));
+    SCodeTrust w;
+    for (size_t p = 0; p < want.size(); ++p) {
+      const unsigned char c = codes[p] < 5 && gp[p] < threshold ? 5 : codes[p];
+      want[p] = c;
+      w.UnknownFirst += c == 5 || c == 8 || c == 9;
+      w.UnknownSecond += c == 5 || c == 6 || c == 7;
+      w.Phased += c == 3 || c == 4;
+      w.Unphased += c == 1;
+    }
+    std::vector<unsigned char> work(static_cast<size_t>(n) + 1, 77);
+    const bool in_place = round % 2 == 1;
+    if (in_place) work.assign(codes.begin(), codes.end());
+    const SCodeTrust got =
+        TrustCodes(in_place ? work.data() : codes.data(), gp.data(), n, threshold, work.data());
+    EXPECT_EQ(std::vector<unsigned char>(work.begin(), work.begin() + n), want) << round;
+    if (!in_place) {
+      EXPECT_EQ(work.back(), 77) << "wrote past the row";
+    }
+    EXPECT_EQ(got.UnknownFirst, w.UnknownFirst) << round;
+    EXPECT_EQ(got.UnknownSecond, w.UnknownSecond) << round;
+    EXPECT_EQ(got.Phased, w.Phased) << round;
+    EXPECT_EQ(got.Unphased, w.Unphased) << round;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(PopHapLib, IdenticalHaplotypesAreCountedMostFrequentFirst) {
   e.References({a, b, c});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 2);
   EXPECT_EQ(s.HapLib.NoCand, 6);
   EXPECT_EQ(RowText(s.HapLib, 0), "1122");
@@ -60,7 +60,7 @@ TEST(PopHapLib, SourceCallsBelowTheThresholdReadAsMissing) {
   e.References({a});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 1);
   EXPECT_EQ(RowText(s.HapLib, 0), "01111");
   EXPECT_EQ(s.HapLib.Count[0], 2);
@@ -73,7 +73,7 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   e.References({a});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 2);
   EXPECT_EQ(RowText(s.HapLib, 0) + " " + RowText(s.HapLib, 1), "1111 2111");
 
@@ -82,7 +82,7 @@ TEST(PopHapLib, UnphasedRowTakesItsFirstHeterozygoteAsPaternalAllele1) {
   e4.Wire();
   e4.References({b});
   SSegmData s4 = OneSegment(e4);
-  e4.imp.GetHapLib(s4, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e4.imp.GetHapLib(s4, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   EXPECT_EQ(s4.HapLib.NoCand, 0) << "3 unknowns of 4 is above 70%";
   EXPECT_EQ(s4.HapLib.NoHap, 0);
 }
@@ -111,7 +111,7 @@ TEST(PopHapLib, FirstHeterozygoteRuleHoldsAcrossLongRows) {
     e.References({a});
     SSegmData s = OneSegment(e);
     double cutoff = -1;
-    e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+    e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
     std::string first(static_cast<size_t>(n), '1');
     std::string second = first;
     for (int k = 0; k < n; ++k) {
@@ -142,7 +142,7 @@ TEST(PopHapLib, MaleGivesOneHaplotypeOnTheSexChromosome) {
   e.imp.IsChrX = true;
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   ASSERT_EQ(s.HapLib.NoHap, 1);
   EXPECT_EQ(s.HapLib.Count[0], 1);
   EXPECT_EQ(s.HapLib.NoCand, 1);
@@ -162,7 +162,7 @@ TEST(PopHapLib, SubSegmentLibraryAddsTheCountsOfIdenticalStretches) {
   e.imp.GetSegmData(&sub_w);
   ASSERT_GE(sub_w.NoSegm, 1);
   SSegmData& sub = sub_w.SegmData[0];
-  e.imp.GetSubHapLib(s, sub, CImpute::kSpanLib, 0.5);
+  e.imp.GetSubHapLib(s, sub, HapLibKind::kSpan, 0.5);
   ASSERT_EQ(sub.HapLib.NoHap, 1);
   EXPECT_EQ(sub.HapLib.Count[0], 5);
   EXPECT_EQ(RowText(sub.HapLib, 0), "11");
@@ -181,14 +181,14 @@ TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
   e.References(refs);
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   // Code 8: first allele unknown, second 1: first haplotypes have share 0.2,
   // second haplotypes 0. Sorted ascending: 30 x 0, then 30 x 0.2; j = 51 is
   // the first place above 50 whose share exceeds the limit 0.1.
   EXPECT_DOUBLE_EQ(cutoff, 0.2);
   EXPECT_EQ(s.HapLib.NoCand, 60);
   e.imp.PopMode = 2;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   EXPECT_DOUBLE_EQ(cutoff, 0.6) << "population mode 2 takes 0.6 whatever the shares";
 }
 
@@ -220,7 +220,7 @@ TEST(PopHapLib, MergeOfRarerCompatibleHaplotypesOnLongHDLibraries) {
     e.References({a, b, p});
     SSegmData s = OneSegment(e);
     double cutoff = -1;
-    e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+    e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
     EXPECT_EQ(s.HapLib.NoHap, c.no_hap) << c.name;
     EXPECT_EQ(s.HapLib.Count[0], c.no_hap == 1 ? 6 : 5) << c.name;
   }
@@ -236,7 +236,7 @@ TEST(PopHapLib, DifferentCompleteHaplotypesAreNeverMerged) {
   e.References({a, b});
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   EXPECT_EQ(s.HapLib.NoHap, 2);
 }
 
@@ -248,7 +248,7 @@ TEST(PopHapLib, MasksOfAHundredChipSNPsStopAtTheHundredth) {
   e.imp.Pop.NoChipTgt = 1;
   SSegmData s = OneSegment(e);
   double cutoff = -1;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kChipLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kChip, cutoff);
   ASSERT_EQ(s.HapLibChip.NoHap, 1);
   EXPECT_EQ(s.HapLibChip.Mask1[0], ~0ULL);
   ASSERT_EQ(s.HapLibChip.Mask2.size(), 1u);
@@ -260,7 +260,7 @@ TEST(PopHapLib, NoSourceGivesAnEmptyLibrary) {
   e.Wire();
   SSegmData s = OneSegment(e);
   double cutoff = 0.25;
-  e.imp.GetHapLib(s, CImpute::kRefSources, CImpute::kSpanLib, cutoff);
+  e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
   EXPECT_EQ(s.HapLib.NoHap, 0);
   EXPECT_TRUE(s.HapLib.Mask1.empty());
   EXPECT_DOUBLE_EQ(cutoff, 0.25);

@@ -40,22 +40,33 @@ struct SearchBench {
       lib.Hap.insert(lib.Hap.end(), a.begin(), a.end());
     }
     lib.Count = counts;
-    e.imp.GetBinaryMask(lib, s, false);
-    e.imp.Pop.WorkSimilarity = similarity;
+    e.imp.GetBinaryMask(lib, s, HapLibKind::kSpan);
+    set.Similarity = similarity;
     e.imp.EnsurePopWork();
-    hits.assign(rows.size() + 1, -1);
-    scores.assign(rows.size() + 1, -1);
+    hits.Rows.assign(rows.size() + 1, -1);
+    hits.Scores.assign(rows.size() + 1, -1);
   }
   // The row to use for query hap, or -1.
   int Search(const std::string& hap, bool few = false) {
     const std::vector<char> h = Alleles(hap);
-    int out = -2;
-    e.imp.SearchHap(h.data(), hits.data(), scores.data(), out, &s, no_hits, 5, few, false, true);
-    return out;
+    set.Few = few;
+    // The library's masks by row, then by column: the same answer and
+    // scores either way.
+    CImpute::ReleaseLibSearch(s.HapLib);
+    const SSearchResult r = e.imp.SearchHap(h.data(), s, set, hits);
+    const std::vector<int> scores = hits.Scores;
+    e.imp.PrepareLibSearch(s.HapLib, s);
+    const SSearchResult packed = e.imp.SearchHap(h.data(), s, set, hits);
+    EXPECT_EQ(packed.Out, r.Out) << hap;
+    EXPECT_EQ(packed.NoHits, r.NoHits) << hap;
+    EXPECT_EQ(hits.Scores, scores) << hap;
+    no_hits = r.NoHits;
+    return r.Out;
   }
   PopEngine e;
   SSegmData s;
-  std::vector<int> hits, scores;
+  SHapSearch set;
+  SHitList hits;
   int no_hits = 0;
 };
 
@@ -93,7 +104,7 @@ TEST(PopSearch, MaskRejectsLibraryAllele1WhereTheAnimalHas2EvenWithinTheAllowanc
   {
     SearchBench b(50, {lib_one}, {3}, 0.9);
     EXPECT_EQ(b.Search(query), -1);
-    b.e.imp.PopMode = 2;
+    b.set.Mode = 2;
     EXPECT_EQ(b.Search(query), 0) << "population mode 2 skips the masks";
   }
   SearchBench b(50, {lib_two}, {3}, 0.9);
@@ -116,7 +127,7 @@ TEST(PopSearch, CoverageRule) {
     std::string row(10, '1');
     for (int k = 0; k < c.unknown; ++k) row[static_cast<size_t>(k)] = '0';
     SearchBench b(10, {row}, {2});
-    b.e.imp.PopMode = c.mode;
+    b.set.Mode = c.mode;
     EXPECT_EQ(b.Search(std::string(10, '1'), c.few), c.match ? 0 : -1)
         << c.unknown << " unknown, mode " << c.mode << ", few " << c.few;
   }
@@ -154,7 +165,7 @@ TEST(PopSearch, CountThenScoreDecision) {
     SearchBench b(10, {"1111110000", "1111111111", "1111111110"}, {2, 2, 1});
     EXPECT_EQ(b.Search(query), 1);
     EXPECT_EQ(b.no_hits, 1);
-    EXPECT_EQ(b.hits[0], 1);
+    EXPECT_EQ(b.hits.Rows[0], 1);
   }
   {
     // Equal counts and a tie for the best score: no match at all.
@@ -173,19 +184,16 @@ TEST(PopSearch, PairSearchPicksTheMostFrequentPairThatExplainsTheGenotypes) {
   SearchBench b(4, {"1212", "2112", "1112"}, {4, 3, 1});
   const std::vector<unsigned char> codes = {1, 1, 0, 2, 5};
   std::vector<int> list = {0, 1, 2};
-  int out1 = 7;
-  int out2 = -5;
-  b.e.imp.SearchHapUnPh(codes.data(), 0, 3, 3, &b.s, &b.s, list.data(), list.data(), out1, out2,
-                        true);
-  EXPECT_EQ(out1, 0);
-  EXPECT_EQ(out2, 1);
-  // Genotypes no pair explains: out2 -1 and out1 as it came.
+  b.set.Few = true;
+  const SHapPairLists lists{&b.s, list.data(), 3, &b.s, list.data(), 3, 0};
+  SHapPair pair = b.e.imp.SearchHapUnPh(codes.data(), lists, 7, b.set);
+  EXPECT_EQ(pair.First, 0);
+  EXPECT_EQ(pair.Second, 1);
+  // Genotypes no pair explains: Second -1 and First the row it was given.
   const std::vector<unsigned char> none = {2, 2, 2, 0, 5};
-  out1 = 7;
-  b.e.imp.SearchHapUnPh(none.data(), 0, 3, 3, &b.s, &b.s, list.data(), list.data(), out1, out2,
-                        true);
-  EXPECT_EQ(out2, -1);
-  EXPECT_EQ(out1, 7);
+  pair = b.e.imp.SearchHapUnPh(none.data(), lists, 7, b.set);
+  EXPECT_EQ(pair.Second, -1);
+  EXPECT_EQ(pair.First, 7);
 }
 
 // A fill of an animal over 10 SNPs from two library haplotypes.
@@ -207,8 +215,14 @@ struct FillBench {
     for (auto& c : work) c = static_cast<unsigned char>(c - '0');
   }
   void Fill(const std::string& a, const std::string& b, double quality, char swap = 0) {
-    e.imp.PopFillIn(animal, Alleles(a).data(), Alleles(b).data(), s, 0.5, buf.data(), work.data(),
-                    swap, quality);
+    const std::vector<char> hap_a = Alleles(a);
+    const std::vector<char> hap_b = Alleles(b);
+    SPopFill fill;
+    fill.HapA = hap_a.data();
+    fill.HapB = hap_b.data();
+    fill.Swap = swap;
+    fill.Quality = quality;
+    e.imp.PopFillIn(animal, s, 0.5, fill, buf.data(), work.data());
   }
   PopEngine e;
   SSegmData s;

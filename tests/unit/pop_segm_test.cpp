@@ -164,17 +164,16 @@ TEST(PopSegments, TrimTable) {
     const SSegmData& s = w.SegmData[1];
     std::vector<char> hap(static_cast<size_t>(s.NoSNPAll), 1);
     std::vector<unsigned char> calls(static_cast<size_t>(s.NoSNPAll), 0);
-    int first = -1, last = -1;
-    e.imp.TrimSegm(first, last, hap.data(), s, c.overlap, 0.05, calls.data(), false);
-    EXPECT_EQ(first, c.trim) << c.name;
-    EXPECT_EQ(last, c.known - 1 - c.trim) << c.name;
-    e.imp.TrimSegm(first, last, hap.data(), s, c.overlap, 0.05, calls.data(), true);
-    EXPECT_EQ(first, c.trim) << c.name;
+    SSpan span = e.imp.TrimSegm(hap.data(), s, c.overlap, 0.05, calls.data(), HapLibKind::kSpan);
+    EXPECT_EQ(span.First, c.trim) << c.name;
+    EXPECT_EQ(span.Last, c.known - 1 - c.trim) << c.name;
+    span = e.imp.TrimSegm(hap.data(), s, c.overlap, 0.05, calls.data(), HapLibKind::kChip);
+    EXPECT_EQ(span.First, c.trim) << c.name;
     // The first and last segments reach the chromosome's ends untrimmed there.
     const SSegmData& s0 = w.SegmData[0];
-    e.imp.TrimSegm(first, last, hap.data(), s0, c.overlap, 0.05, calls.data(), false);
-    EXPECT_EQ(first, 0) << c.name;
-    EXPECT_EQ(last, c.known - 1 - c.trim) << c.name;
+    span = e.imp.TrimSegm(hap.data(), s0, c.overlap, 0.05, calls.data(), HapLibKind::kSpan);
+    EXPECT_EQ(span.First, 0) << c.name;
+    EXPECT_EQ(span.Last, c.known - 1 - c.trim) << c.name;
   }
 }
 
@@ -186,11 +185,10 @@ TEST(PopSegments, TrimCountsOnlyCalledKnownChipSNPs) {
   s.StartSNP = 1;  // as if inside the chromosome
   std::vector<char> hap = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   std::vector<unsigned char> calls = {0, 5, 0, 0, 0, 0, 0, 0, 0, 5};
-  int first = -1, last = -1;
-  e.imp.TrimSegm(first, last, hap.data(), s, 0.5, 0.3, calls.data(), true);
+  const SSpan span = e.imp.TrimSegm(hap.data(), s, 0.5, 0.3, calls.data(), HapLibKind::kChip);
   // Known and called: places 2..8, 7 of them; t = MyRound(0.3 x 7) = 2.
-  EXPECT_EQ(first, 4);
-  EXPECT_EQ(last, 9) << "the segment reaches the chromosome's end";
+  EXPECT_EQ(span.First, 4);
+  EXPECT_EQ(span.Last, 9) << "the segment reaches the chromosome's end";
 }
 
 }  // namespace

@@ -168,12 +168,12 @@ TEST(PopSubLevels, SegmentSizeGivesUpToTwoSmallerLevels) {
     s.EndSNP = c.chip_snps - 1;
     s.NoChipSNP = c.chip_snps;
     const SSegmInfo run = pop_test::Window(e, kHD, c.chip_snps, 0.65, 0.98);
-    SSegmInfo levels[2];
+    SSubLevels levels;
     // Mode 2 on the HD chip builds no sub-libraries: only the levels.
     e.imp.MakeSubLevels(s, run, 2, 0.0, 0.0, levels);
-    ASSERT_EQ(e.imp.Pop.NoSubLevel, static_cast<int>(c.sizes.size())) << c.chip_snps;
-    for (int i = 0; i < e.imp.Pop.NoSubLevel; ++i) {
-      const SSegmInfo& l = levels[i];
+    ASSERT_EQ(levels.NoLevel, static_cast<int>(c.sizes.size())) << c.chip_snps;
+    for (int i = 0; i < levels.NoLevel; ++i) {
+      const SSegmInfo& l = levels.Level[i];
       EXPECT_EQ(l.NoSNP, c.sizes[static_cast<size_t>(i)]) << c.chip_snps;
       EXPECT_NEAR(l.Overlap, c.overlaps[static_cast<size_t>(i)], 1e-12) << c.chip_snps;
       EXPECT_EQ(l.StartSNP, 0);
