@@ -45,8 +45,19 @@ struct SHapData {
   // window step for the search once the library is built; empty otherwise.
   std::vector<std::uint64_t> MaskCols;
 
-  const char* Row(int h) const { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
-  char* Row(int h) { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
+  // A sub-segment's library whose rows are unchanged slices of its
+  // segment's library holds no copies: row h is then row ViewRow[h] of
+  // *ViewOf from column ViewOffset on. The segment's library outlives it.
+  const SHapData* ViewOf = nullptr;
+  std::vector<int> ViewRow;
+  int ViewOffset = 0;
+
+  const char* Row(int h) const {
+    if (ViewOf != nullptr) return ViewOf->Row(ViewRow[static_cast<size_t>(h)]) + ViewOffset;
+    return Hap.data() + static_cast<size_t>(h) * (Len + 1);
+  }
+  // Row h of a library that holds its rows, to be written.
+  char* OwnRow(int h) { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
 };
 
 // One segment of a window. SNP indices are offsets from the chromosome's

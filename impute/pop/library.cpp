@@ -96,6 +96,8 @@ double CImpute::MatchQuality(int n, double len, double count) const {
 }
 
 void CImpute::FreeHapData(SHapData& lib) {
+  lib.ViewOf = nullptr;
+  std::vector<int>().swap(lib.ViewRow);
   if (lib.NoHap < 1) return;
   std::vector<char>().swap(lib.Hap);
   std::vector<int>().swap(lib.Count);
@@ -290,7 +292,8 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
                                      : len - cand.Known(r);
   }
   const double max_u = cutoff * len;
-  if (merge == EMerge::kNo || len < kMinMergeLen) {
+  const bool joins = merge == EMerge::kYes && len >= kMinMergeLen;
+  if (!joins) {
     for (int g = 0; g < no_group; ++g)
       if (gu[static_cast<size_t>(g)] > max_u) present[static_cast<size_t>(g)] = 0;
   } else if (no_group >= 2) {
@@ -308,12 +311,23 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
   std::vector<int> final_order(static_cast<size_t>(no_left));
   for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
   QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
+  // Rows that no join changed need no copy where the library views its
+  // source's rows.
+  const bool view = lib.ViewOf != nullptr && !joins;
+  if (!view) lib.ViewOf = nullptr;
   const size_t stride = static_cast<size_t>(len) + 1;
-  lib.Hap.assign(static_cast<size_t>(no_left) * stride, 0);
+  if (view)
+    lib.ViewRow.assign(static_cast<size_t>(no_left), 0);
+  else
+    lib.Hap.assign(static_cast<size_t>(no_left) * stride, 0);
   lib.Count.assign(static_cast<size_t>(no_left), 0);
   for (int k = 0; k < no_left; ++k) {
     const int f = final_order[static_cast<size_t>(k)];
-    cand.Unpack(grow[static_cast<size_t>(left[static_cast<size_t>(f)])], lib.Row(k));
+    const int r = grow[static_cast<size_t>(left[static_cast<size_t>(f)])];
+    if (view)
+      lib.ViewRow[static_cast<size_t>(k)] = r;
+    else
+      cand.Unpack(r, lib.OwnRow(k));
     lib.Count[static_cast<size_t>(k)] = left_count[static_cast<size_t>(f)];
   }
   lib.NoHap = no_left;
@@ -391,6 +405,9 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   cand.Reset(source.NoHap, width);
   for (int h = 0; h < source.NoHap; ++h) cand.Pack(h, source.Row(h) + offset);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
+  // Candidate r is the source's row r from column offset on.
+  target.ViewOf = &source;
+  target.ViewOffset = offset;
   GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
                cutoff);
   GetBinaryMask(target, sub, kind);

@@ -168,6 +168,38 @@ TEST(PopHapLib, SubSegmentLibraryAddsTheCountsOfIdenticalStretches) {
   EXPECT_EQ(RowText(sub.HapLib, 0), "11");
 }
 
+// Off the HD chip no join changes a row, so a sub-segment's library shows its
+// segment's rows instead of holding copies: the rows, counts and order must
+// be those of the stretch, and must stay so when the sub-segment does not
+// start at the segment's first SNP.
+TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
+  PopEngine e({"111111"}, 2);
+  e.Wire();
+  SSegmData s = OneSegment(e);
+  s.HapLib.Len = 6;
+  s.HapLib.NoHap = 3;
+  // 112211 (count 4), 222211 (count 2), 121122 (count 1): SNPs 2..5 give
+  // 2211 twice (count 6) and 1122 once.
+  s.HapLib.Hap = {1, 1, 2, 2, 1, 1, 0, 2, 2, 2, 2, 1, 1, 0, 1, 2, 1, 1, 2, 2, 0};
+  s.HapLib.Count = {4, 2, 1};
+  SSegmInfo sub_w = Window(e, 1, 4, 0.0);
+  sub_w.StartSNP = 2;
+  e.imp.GetSegmData(&sub_w);
+  ASSERT_EQ(sub_w.NoSegm, 1);
+  SSegmData& sub = sub_w.SegmData[0];
+  ASSERT_EQ(sub.StartSNP, 2);
+  e.imp.GetSubHapLib(s, sub, CImpute::kSpanLib, 0.5);
+  ASSERT_EQ(sub.HapLib.NoHap, 2);
+  EXPECT_EQ(RowText(sub.HapLib, 0), "2211");
+  EXPECT_EQ(sub.HapLib.Count[0], 6);
+  EXPECT_EQ(RowText(sub.HapLib, 1), "1122");
+  EXPECT_EQ(sub.HapLib.Count[1], 1);
+  EXPECT_TRUE(sub.HapLib.Hap.empty()) << "rows are shown, not copied";
+  // Allele-1 masks of the four chip SNPs: bits 63..60.
+  EXPECT_EQ(sub.HapLib.Mask1[0], 0x3000000000000000ULL);
+  EXPECT_EQ(sub.HapLib.Mask1[1], 0xC000000000000000ULL);
+}
+
 TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
   // 30 sources, 60 haplotypes, each with 1 unknown of 5 (share 0.2 > 0.1).
   PopEngine e({"11111"}, 2);
