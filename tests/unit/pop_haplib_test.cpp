@@ -188,7 +188,7 @@ TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
   ASSERT_EQ(sub_w.NoSegm, 1);
   SSegmData& sub = sub_w.SegmData[0];
   ASSERT_EQ(sub.StartSNP, 2);
-  e.imp.GetSubHapLib(s, sub, CImpute::kSpanLib, 0.5);
+  e.imp.GetSubHapLib(s, sub, HapLibKind::kSpan, 0.5);
   ASSERT_EQ(sub.HapLib.NoHap, 2);
   EXPECT_EQ(RowText(sub.HapLib, 0), "2211");
   EXPECT_EQ(sub.HapLib.Count[0], 6);
