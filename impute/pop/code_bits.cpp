@@ -45,8 +45,6 @@ V16 LowConfidence(V16 gp, int gp_min) {
   return (V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
 }
 
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 // Bit i set where lane i of the mask m (lanes 0 or 0xFF) is set.
 inline std::uint64_t LaneBits(V16 m) {
 #if defined(__SSE2__)
@@ -54,6 +52,7 @@ inline std::uint64_t LaneBits(V16 m) {
   memcpy(&x, &m, sizeof m);
   return static_cast<unsigned>(_mm_movemask_epi8(x));
 #else
+  constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   std::uint64_t half[2];
   memcpy(half, &m, sizeof m);
   std::uint64_t bits = 0;
