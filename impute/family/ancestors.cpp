@@ -221,29 +221,17 @@ void family::AcceptSegments(CImpute& imp, int min_inf, double min_len) {
   if (start < n) JudgeSegment(imp, start, n - 1, count, min_inf, min_len);
 }
 
-// A stretch of one origin is written once, when it ends. The crossovers
-// are at most inf_ct - 1, fewer than the SNPs.
+// The crossovers are at most inf_ct - 1, fewer than the SNPs.
 void family::WalkSource(const int* inf, int inf_ct, const double* pos, int n, char* source,
                         std::vector<SFamilyWork::SCrossOver>& crossover) {
   crossover.clear();
   if (inf_ct == 0) return;
-  int prev = inf[0];
-  char cur = source[prev];
-  int run = 0;  // the stretch run .. prev takes cur
-  for (int i = 1; i < inf_ct; ++i) {
-    const int k = inf[i];
-    const char o = source[k];
-    if (o != cur) {
-      const double mid = (pos[prev] + pos[k]) / 2;
-      crossover.push_back({prev, k, pos[k] - pos[prev], mid});
-      std::fill(source + run, source + prev + 1, cur);
-      for (int j = prev + 1; j <= k; ++j) source[j] = pos[j] >= mid - kMidTolerance ? o : cur;
-      cur = o;
-      run = k + 1;
-    }
-    prev = k;
-  }
-  std::fill(source + run, source + n, cur);
+  WalkStretches(inf, inf_ct, n, source, [&](int prev, int k, char cur, char o) {
+    const double mid = (pos[prev] + pos[k]) / 2;
+    crossover.push_back({prev, k, pos[k] - pos[prev], mid});
+    for (int j = prev + 1; j <= k; ++j) source[j] = pos[j] >= mid - kMidTolerance ? o : cur;
+    return k + 1;
+  });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #ifndef TOLVANE_IMPUTE_FAMILY_FAMILY_H
 #define TOLVANE_IMPUTE_FAMILY_FAMILY_H
 
+#include <algorithm>
 #include <vector>
 
 #include "data/func_genotype_prg.h"
@@ -89,6 +90,29 @@ int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
 // into mark, source and inf (room for n each).
 int MarkRows(const unsigned char* arow, const unsigned char* srow, int n, int side, bool hemi,
              unsigned char* mark, char* source, int* inf);
+
+// Writes the source row from the inf_ct >= 1 informative SNPs inf (in
+// order): the origin of each holds up to the next, and a stretch of one
+// origin is written once, when it ends. At a change of origin from cur to o
+// between informative SNPs prev and k, gap(prev, k, cur, o) writes the SNPs
+// between them and returns the first SNP of the stretch of o.
+template <typename Gap>
+void WalkStretches(const int* inf, int inf_ct, int n, char* source, Gap gap) {
+  int prev = inf[0];
+  char cur = source[prev];
+  int run = 0;  // the stretch run .. prev takes cur
+  for (int i = 1; i < inf_ct; ++i) {
+    const int k = inf[i];
+    const char o = source[k];
+    if (o != cur) {
+      std::fill(source + run, source + prev + 1, cur);
+      run = gap(prev, k, cur, o);
+      cur = o;
+    }
+    prev = k;
+  }
+  std::fill(source + run, source + n, cur);
+}
 
 // The source row of an ancestor match from the inf_ct informative SNPs
 // inf (in order) of MarkAlleles' rows: the origin of each holds up to the

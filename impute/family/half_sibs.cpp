@@ -45,24 +45,12 @@ void SibThresholds(CImpute& imp, int animal) {
 
 }  // namespace
 
-// A stretch of one origin is written once, when it ends.
 void family::MatchWalk(const int* inf, int inf_ct, int n, char* source, unsigned char* mark) {
-  int prev = inf[0];
-  char cur = source[prev];
-  int run = 0;  // the stretch run .. prev takes cur
-  for (int i = 1; i < inf_ct; ++i) {
-    const int k = inf[i];
-    const char o = source[k];
-    if (o != cur) {
-      mark[k] = kInconsistent;
-      std::fill(source + run, source + prev + 1, cur);
-      std::fill(source + prev + 1, source + k, 0);
-      cur = o;
-      run = k;
-    }
-    prev = k;
-  }
-  std::fill(source + run, source + n, cur);
+  WalkStretches(inf, inf_ct, n, source, [&](int prev, int k, char, char) {
+    mark[k] = kInconsistent;
+    std::fill(source + prev + 1, source + k, 0);
+    return k;
+  });
 }
 
 void CImpute::GetHapList(int half_sib, int animal, int side) {
