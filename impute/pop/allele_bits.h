@@ -19,7 +19,7 @@
 // call a library routine per word; this stays in registers.
 inline int BitCount(std::uint64_t x) {
 #if defined(__POPCNT__)
-  return BitCount(x);
+  return __builtin_popcountll(x);
 #else
   x -= (x >> 1) & 0x5555555555555555ULL;
   x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
