@@ -116,9 +116,9 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
 // "geno_filled.NN": lines of an animal code, an integer not used and at
 // least NoSNPChr genotype characters. A line of another form, a code that is
 // no animal or a short string stops the run, and so do a genotyped animal
-// that was not sent (its row would be overwritten) and a character that is no
-// call of the exchange; pedigree animals without a genotype row are skipped.
-// Every animal of rows must come back.
+// that was not sent (its row would be overwritten), an animal returned twice
+// and a character that is no call of the exchange; pedigree animals without a genotype row are
+// skipped. Every animal of rows must come back.
 void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
   outside::CResultFile in(OutsidePath(kResultFile));
   std::vector<char> sent(static_cast<size_t>(NoLGI) + 1, 0);
@@ -137,6 +137,10 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
     if (sent[static_cast<size_t>(a)] == 0)
       Abort("Line %d of \"%s\": animal \"%s\" was not sent.\n", in.LineNo(), in.Path().c_str(),
             Rec[code].ID);
+    // A second line of one animal would silently replace its first.
+    if (back[static_cast<size_t>(a)] != 0)
+      Abort("Line %d of \"%s\": animal \"%s\" was returned twice.\n", in.LineNo(),
+            in.Path().c_str(), Rec[code].ID);
     unsigned char* row = Gtyp[a];
     for (int k = 0; k < NoSNPChr; ++k) {
       const char c = t[2][static_cast<size_t>(k)];

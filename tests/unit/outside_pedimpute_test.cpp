@@ -81,6 +81,8 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
       // H has a genotype row but was neither a reference nor a study animal.
       {"fault=extra=2", "Line 1 of \"%1\": animal \"H\" was not sent.\n"},
+      // A second line of one animal would replace its calls.
+      {"fault=dup", "Line 5 of \"%1\": animal \"D1\" was returned twice.\n"},
       // A heterozygote returned as 3; the blank first line counts.
       {"fault=call3",
        "Line 3 of \"%1\": animal \"S1\" has the call \"3\" at SNP \"d\"; 0, 1, 2, 5, 7, 8 or 9 "
