@@ -117,8 +117,8 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
 // least NoSNPChr genotype characters. A line of another form, a code that is
 // no animal or a short string stops the run, and so do a genotyped animal
 // that was not sent (its row would be overwritten), an animal returned twice
-// and a character that is no call of the exchange; pedigree animals without a genotype row are
-// skipped. Every animal of rows must come back.
+// and a character that is no call of the exchange; pedigree animals without
+// a genotype row are skipped. Every animal of rows must come back.
 void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
   outside::CResultFile in(OutsidePath(kResultFile));
   std::vector<char> sent(static_cast<size_t>(NoLGI) + 1, 0);
