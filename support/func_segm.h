@@ -7,6 +7,9 @@
 #define TOLVANE_SUPPORT_FUNC_SEGM_H
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // Positions of one mask word of a haplotype library; a library masks the
@@ -29,10 +32,35 @@ inline void AlleleMaskWords(const char* hap, const int* at, int n, char allele,
   second = word(kHapMaskBits, n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits);
 }
 
+// Allocator of vectors whose resize leaves new elements uninitialised: the
+// pages of a large buffer become resident only as they are written, so a
+// buffer can be taken before the data that fills it is released.
+template <typename T>
+struct TDefaultInitAlloc : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TDefaultInitAlloc<U>;
+  };
+  TDefaultInitAlloc() = default;
+  template <typename U>
+  TDefaultInitAlloc(const TDefaultInitAlloc<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Library rows: written in full by whoever sizes them.
+using HapBytes = std::vector<char, TDefaultInitAlloc<char>>;
+
 // One haplotype library: distinct haplotypes over the library's positions,
 // most frequent first. Row h is Len alleles (0 unknown, 1, 2) and a NUL.
 struct SHapData {
-  std::vector<char> Hap;  // NoHap rows of Len + 1 bytes
+  HapBytes Hap;  // NoHap rows of Len + 1 bytes
   int Len = 0;
   int NoCand = 0;  // candidates that passed the filters before joining
   int NoHap = 0;

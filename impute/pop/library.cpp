@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -33,6 +34,7 @@ constexpr double kMergeClash = 0.00001;
 constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 constexpr int kPrefetchSources = 16;
+constexpr size_t kKeepCandBytes = size_t{16} << 20;  // candidate buffer kept between libraries
 
 // Asks for the n bytes at p ahead of their use (n >= 1), the last line too.
 void PrefetchSpan(const unsigned char* p, int n) {
@@ -99,7 +101,7 @@ void CImpute::FreeHapData(SHapData& lib) {
   lib.ViewOf = nullptr;
   std::vector<int>().swap(lib.ViewRow);
   if (lib.NoHap < 1) return;
-  std::vector<char>().swap(lib.Hap);
+  HapBytes().swap(lib.Hap);
   std::vector<int>().swap(lib.Count);
   std::vector<std::uint64_t>().swap(lib.Mask1);
   std::vector<std::uint64_t>().swap(lib.Mask2);
@@ -315,20 +317,21 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
   // source's rows.
   const bool view = lib.ViewOf != nullptr && !joins;
   if (!view) lib.ViewOf = nullptr;
-  const size_t stride = static_cast<size_t>(len) + 1;
-  if (view)
-    lib.ViewRow.assign(static_cast<size_t>(no_left), 0);
-  else
-    lib.Hap.assign(static_cast<size_t>(no_left) * stride, 0);
+  std::vector<int> picked(static_cast<size_t>(no_left));
   lib.Count.assign(static_cast<size_t>(no_left), 0);
   for (int k = 0; k < no_left; ++k) {
     const int f = final_order[static_cast<size_t>(k)];
-    const int r = grow[static_cast<size_t>(left[static_cast<size_t>(f)])];
-    if (view)
-      lib.ViewRow[static_cast<size_t>(k)] = r;
-    else
-      cand.Unpack(r, lib.OwnRow(k));
+    picked[static_cast<size_t>(k)] = grow[static_cast<size_t>(left[static_cast<size_t>(f)])];
     lib.Count[static_cast<size_t>(k)] = left_count[static_cast<size_t>(f)];
+  }
+  if (view) {
+    lib.ViewRow = std::move(picked);
+  } else {
+    // The candidates of a wide segment are tens of MB: they are given back
+    // while the rows unpack, and taken again by the next library.
+    const bool release = static_cast<size_t>(cand.Rows()) * cand.RowBytes() > kKeepCandBytes;
+    HapBytes(static_cast<size_t>(no_left) * (static_cast<size_t>(len) + 1)).swap(lib.Hap);
+    UnpackRowsInto(cand, picked.data(), no_left, lib.Hap.data(), release);
   }
   lib.NoHap = no_left;
   if (no_left == 0) std::vector<int>().swap(lib.Count);

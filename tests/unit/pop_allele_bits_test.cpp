@@ -159,3 +159,43 @@ TEST(AlleleBits, BitCountEqualsThePlainCount) {
 }
 
 }  // namespace
+
+// Picked rows unpacked into one buffer: each row and its closing 0 as a
+// plain unpack gives them, whether the packed rows are moved to the end of
+// the buffer first (long rows) or not (short ones), with or without giving
+// the packed buffer back. The buffer starts full of a byte that no row holds.
+TEST(AlleleBits, RowsUnpackIntoOneBufferAsOneByOne) {
+  struct Case {
+    int len;
+    int rows;
+    bool release;
+  };
+  // Short rows unpack directly; from 15 positions on an unpacked row is at
+  // least a packed one; word ends; a single row; every row picked twice.
+  const Case cases[] = {{1, 5, true},     {14, 9, true},   {15, 9, true},  {16, 1, false},
+                        {63, 40, true},   {64, 7, false},  {65, 33, true}, {130, 50, true},
+                        {1000, 60, true}, {2001, 3, false}};
+  std::mt19937 rnd(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "len " << c.len << ", rows " << c.rows);
+    std::vector<std::string> rows;
+    CAlleleBits bits(c.rows, c.len);
+    for (int k = 0; k < c.rows; ++k) {
+      rows.push_back(RandomRow(rnd, c.len, 20));
+      ASSERT_TRUE(bits.Pack(k, rows.back().data()));
+    }
+    // Rows in a shuffled order, some twice, some left out.
+    std::vector<int> pick;
+    for (int k = 0; k < c.rows; ++k) pick.push_back(static_cast<int>(rnd() % c.rows));
+    pick.push_back(pick.front());
+    const size_t stride = static_cast<size_t>(c.len) + 1;
+    std::string out(pick.size() * stride, '\x7f');
+    UnpackRowsInto(bits, pick.data(), static_cast<int>(pick.size()), &out[0], c.release);
+    for (size_t k = 0; k < pick.size(); ++k) {
+      EXPECT_EQ(out.substr(k * stride, static_cast<size_t>(c.len)),
+                rows[static_cast<size_t>(pick[k])])
+          << "row " << k;
+      EXPECT_EQ(out[k * stride + stride - 1], 0) << "row " << k;
+    }
+  }
+}
