@@ -5,11 +5,21 @@
 #include "support/func_bytes16.h"
 #include "support/func_geno_codes.h"
 
-SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second) {
+namespace {
+
+// The split of SplitCodeRow (kOnChip false: every place read, on_chip not
+// read) and SplitCodeRowOnChip (only the side `whole` read off the chip, the
+// heterozygotes counted on it only).
+template <bool kOnChip>
+SCodeSplit SplitCodes(const unsigned char* codes, const unsigned char* on_chip, HapSide whole,
+                      int n, char* first, char* second) {
   using bytes16::Equal;
   using bytes16::V16;
   const V16 one = bytes16::Splat(1);
   const V16 two = bytes16::Splat(2);
+  const V16 all = bytes16::Splat(0xFF);
+  const bool whole_first = !kOnChip || whole == HapSide::kFirst;
+  const bool whole_second = !kOnChip || whole == HapSide::kSecond;
   SCodeSplit r;
   int unknown1 = 0;
   int unknown2 = 0;
@@ -21,20 +31,23 @@ SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* se
       n,
       [&](int at) {
         const V16 c = bytes16::Load(codes + at);
+        const V16 chip = kOnChip ? ~Equal(bytes16::Load(on_chip + at), 0) : all;
         const V16 is3 = Equal(c, geno::kPhased12);
         const V16 is4 = Equal(c, geno::kPhased21);
         const V16 hom1 = Equal(c, geno::kHom1);
         const V16 hom2 = Equal(c, geno::kHom2);
-        const V16 a = ((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
-                      ((hom2 | is4 | Equal(c, geno::kPat2)) & two);
-        const V16 b = ((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
-                      ((hom2 | is3 | Equal(c, geno::kMat2)) & two);
+        const V16 a = (((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
+                       ((hom2 | is4 | Equal(c, geno::kPat2)) & two)) &
+                      (whole_first ? all : chip);
+        const V16 b = (((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
+                       ((hom2 | is3 | Equal(c, geno::kMat2)) & two)) &
+                      (whole_second ? all : chip);
         bytes16::Store(a, reinterpret_cast<unsigned char*>(first + at));
         bytes16::Store(b, reinterpret_cast<unsigned char*>(second + at));
         lanes1 -= Equal(a, 0);
         lanes2 -= Equal(b, 0);
-        phased -= is3 | is4;
-        unphased -= Equal(c, geno::kHet);
+        phased -= (is3 | is4) & chip;
+        unphased -= Equal(c, geno::kHet) & chip;
       },
       [&] {
         unknown1 += bytes16::SumLanes(lanes1);
@@ -46,16 +59,28 @@ SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* se
   for (; k < n; ++k) {
     const unsigned char c = codes[k];
     const bool known = c < geno::kCodeCt;
-    first[k] = known ? kFirstAllele[c] : 0;
-    second[k] = known ? kSecondAllele[c] : 0;
+    const bool chip = !kOnChip || on_chip[k] != 0;
+    first[k] = known && (whole_first || chip) ? kFirstAllele[c] : 0;
+    second[k] = known && (whole_second || chip) ? kSecondAllele[c] : 0;
     unknown1 += first[k] == 0;
     unknown2 += second[k] == 0;
-    r.Phased += c == geno::kPhased12 || c == geno::kPhased21;
-    r.Unphased += c == geno::kHet;
+    r.Phased += chip && (c == geno::kPhased12 || c == geno::kPhased21);
+    r.Unphased += chip && c == geno::kHet;
   }
   r.KnownFirst = n - unknown1;
   r.KnownSecond = n - unknown2;
   return r;
+}
+
+}  // namespace
+
+SCodeSplit SplitCodeRow(const unsigned char* codes, int n, char* first, char* second) {
+  return SplitCodes<false>(codes, nullptr, HapSide::kFirst, n, first, second);
+}
+
+SCodeSplit SplitCodeRowOnChip(const unsigned char* codes, const unsigned char* on_chip,
+                              HapSide whole, int n, char* first, char* second) {
+  return SplitCodes<true>(codes, on_chip, whole, n, first, second);
 }
 
 SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n, int threshold,

@@ -1,7 +1,8 @@
 // Codes split into two haplotypes sixteen at a time against the plain
 // table lookup: every code 0-9, codes above 9, rows shorter than one block,
 // several blocks and a tail, and the counts of known alleles and of phased
-// and unphased heterozygotes; the copy that drops calls of low confidence
+// and unphased heterozygotes, also when one haplotype is read only on the
+// chip; the copy that drops calls of low confidence
 // against the plain loop, thresholds below, inside and above the byte range,
 // in place and not.
 #include <gtest/gtest.h>
@@ -38,6 +39,50 @@ TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
       want.Unphased += c == 1;
     }
     EXPECT_EQ(first.back(), 9) << "wrote past the row";
+    EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
+    EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
+    EXPECT_EQ(got.Phased, want.Phased) << round;
+    EXPECT_EQ(got.Unphased, want.Unphased) << round;
+  }
+}
+
+// The split that reads one haplotype everywhere and the other only on the
+// chip, against the plain loop, for either haplotype read everywhere.
+TEST(CodeSplit, OnChipEqualsThePlainLoopOnRandomRows) {
+  std::mt19937 rnd(41);
+  const HapSide sides[] = {HapSide::kFirst, HapSide::kSecond};
+  for (int round = 0; round < 600; ++round) {
+    const HapSide whole = sides[round % 2];
+    const int n = static_cast<int>(rnd() % 300);
+    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    std::vector<unsigned char> on_chip(static_cast<size_t>(n));
+    for (unsigned char& c : codes)
+      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+    // Chip flags are 0 or any other byte; some rows are all one or the other.
+    const unsigned kind = rnd() % 4;
+    for (unsigned char& f : on_chip)
+      f = static_cast<unsigned char>(kind == 0 ? 0 : kind == 1 ? 1 : rnd() % 3 == 0 ? 0 : rnd());
+    std::string first(static_cast<size_t>(n) + 1, 9);
+    std::string second(static_cast<size_t>(n) + 1, 9);
+    const SCodeSplit got =
+        SplitCodeRowOnChip(codes.data(), on_chip.data(), whole, n, &first[0], &second[0]);
+    SCodeSplit want;
+    for (int p = 0; p < n; ++p) {
+      const unsigned char c = codes[static_cast<size_t>(p)];
+      const bool chip = on_chip[static_cast<size_t>(p)] != 0;
+      const bool read1 = chip || whole == HapSide::kFirst;
+      const bool read2 = chip || whole == HapSide::kSecond;
+      const char a = c < 10 && read1 ? kFirstAllele[c] : 0;
+      const char b = c < 10 && read2 ? kSecondAllele[c] : 0;
+      EXPECT_EQ(first[static_cast<size_t>(p)], a) << "round " << round << ", place " << p;
+      EXPECT_EQ(second[static_cast<size_t>(p)], b) << "round " << round << ", place " << p;
+      want.KnownFirst += a != 0;
+      want.KnownSecond += b != 0;
+      want.Phased += chip && (c == 3 || c == 4);
+      want.Unphased += chip && c == 1;
+    }
+    EXPECT_EQ(first.back(), 9) << "wrote past the row";
+    EXPECT_EQ(second.back(), 9) << "wrote past the row";
     EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
     EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
     EXPECT_EQ(got.Phased, want.Phased) << round;
