@@ -43,4 +43,13 @@ struct SCodeTrust {
 SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n, int threshold,
                       unsigned char* work);
 
+// TrustCodes(codes, gp, n, threshold, work) and SplitCodeRow(work, n,
+// first, second) in one pass, with what each returns. work may be codes.
+struct STrustSplit {
+  SCodeTrust Trust;
+  SCodeSplit Split;
+};
+STrustSplit TrustSplitCodes(const unsigned char* codes, const unsigned char* gp, int n,
+                            int threshold, unsigned char* work, char* first, char* second);
+
 #endif  // TOLVANE_IMPUTE_POP_CODE_SPLIT_H

@@ -277,10 +277,21 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   unsigned char* work = a.Work;
   const unsigned char* row = Gtyp[i] + s.StartSNP;
   const unsigned char* gp = GP[i] + s.StartSNP;
-  const SCodeTrust trust = TrustCodes(row, gp, size, threshold, work);
+  // Off the chip positions the haplotypes are the plain split of the work
+  // codes, made in the same pass as they are.
+  SCodeTrust trust;
+  SCodeSplit split;
+  if (!a.ChipPosOnly) {
+    const STrustSplit both =
+        TrustSplitCodes(row, gp, size, threshold, work, Pop.HapFirst.data(), Pop.HapSecond.data());
+    trust = both.Trust;
+    split = both.Split;
+  } else {
+    trust = TrustCodes(row, gp, size, threshold, work);
+  }
   const double k1 = 1.0 - Divide(trust.UnknownFirst, size);
   const double k2 = 1.0 - Divide(trust.UnknownSecond, size);
-  SCodeSplit split = MakeAnimalHaps(a, s, k1, k2);
+  if (a.ChipPosOnly) split = MakeAnimalHaps(a, s, k1, k2);
   const bool both_known = k1 > kKnown && k2 > kKnown;
   if (Divide(split.Unphased, split.Phased + 1) > kUnphasedRatio &&
       s.NoChipSNP > kMinChipSNPToPhase && (step.Mode > 0 || run.SegmChip == HDChip)) {

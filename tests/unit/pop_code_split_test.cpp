@@ -2,11 +2,12 @@
 // table lookup: every code 0-9, codes above 9, rows shorter than one block,
 // several blocks and a tail, and the counts of known alleles and of phased
 // and unphased heterozygotes, also when one haplotype is read only on the
-// chip; the copy that drops calls of low confidence
-// against the plain loop, thresholds below, inside and above the byte range,
-// in place and not.
+// chip; the copy that drops calls of low confidence against the plain loop,
+// thresholds below, inside and above the byte range, in place and not; both
+// in one pass against the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,43 @@ TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
     EXPECT_EQ(got.UnknownSecond, w.UnknownSecond) << round;
     EXPECT_EQ(got.Phased, w.Phased) << round;
     EXPECT_EQ(got.Unphased, w.Unphased) << round;
+  }
+}
+
+// The one-pass trust and split against the two passes it stands for, on
+// rows with every code, codes above 9 and every kind of threshold.
+TEST(CodeTrust, OnePassEqualsTrustThenSplit) {
+  std::mt19937 rnd(47);
+  const int thresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
+  for (int round = 0; round < 900; ++round) {
+    const int n = static_cast<int>(rnd() % 300);
+    const int threshold = thresholds[round % 9];
+    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    std::vector<unsigned char> gp(static_cast<size_t>(n));
+    for (unsigned char& c : codes)
+      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+    for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+    std::vector<unsigned char> want_work(static_cast<size_t>(n) + 1, 77);
+    std::string want1(static_cast<size_t>(n) + 1, 9), want2(want1);
+    const SCodeTrust trust = TrustCodes(codes.data(), gp.data(), n, threshold, want_work.data());
+    const SCodeSplit split = SplitCodeRow(want_work.data(), n, &want1[0], &want2[0]);
+    std::vector<unsigned char> work(static_cast<size_t>(n) + 1, 77);
+    const bool in_place = round % 2 == 1;
+    if (in_place) std::copy(codes.begin(), codes.end(), work.begin());
+    std::string got1(static_cast<size_t>(n) + 1, 9), got2(got1);
+    const STrustSplit got = TrustSplitCodes(in_place ? work.data() : codes.data(), gp.data(), n,
+                                            threshold, work.data(), &got1[0], &got2[0]);
+    EXPECT_EQ(work, want_work) << round;
+    EXPECT_EQ(got1, want1) << round;
+    EXPECT_EQ(got2, want2) << round;
+    EXPECT_EQ(got.Trust.UnknownFirst, trust.UnknownFirst) << round;
+    EXPECT_EQ(got.Trust.UnknownSecond, trust.UnknownSecond) << round;
+    EXPECT_EQ(got.Trust.Phased, trust.Phased) << round;
+    EXPECT_EQ(got.Trust.Unphased, trust.Unphased) << round;
+    EXPECT_EQ(got.Split.KnownFirst, split.KnownFirst) << round;
+    EXPECT_EQ(got.Split.KnownSecond, split.KnownSecond) << round;
+    EXPECT_EQ(got.Split.Phased, split.Phased) << round;
+    EXPECT_EQ(got.Split.Unphased, split.Unphased) << round;
   }
 }
 
