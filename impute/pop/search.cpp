@@ -67,13 +67,18 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     }
     query = gathered;
   } else {
-    for (int p = 0; p < s.NoSNPAll; ++p)
-      if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
+    n = CountKnownAlleles(hap, s.NoSNPAll);
   }
   if (n == 0) return r;
   // Walk every place a word at a time unless the query's known alleles are
-  // too few for it to pay: both walks count the same.
+  // too few for it to pay: both walks count the same. Only the walk by
+  // places needs those of a span library listed.
   const bool walk_words = kWalkWordsShare * n >= width;
+  if (!chip_lib && !walk_words) {
+    int k = 0;
+    for (int p = 0; p < s.NoSNPAll; ++p)
+      if (hap[p] != 0) pos[k] = p, allele[k++] = hap[p];
+  }
   const int allowed = MyRound((1.0 - set.Similarity) * n);
   const double coverage = set.Few ? 1.0 : (set.Mode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;

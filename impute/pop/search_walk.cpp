@@ -15,14 +15,16 @@ std::uint64_t Load(const char* p) {
   return x;
 }
 
+// Bit 0 of each byte of x that holds a known allele: one of its two low
+// bits is set.
+std::uint64_t KnownBits(std::uint64_t x) { return (x | (x >> 1)) & kLowBit; }
+
 // Alleles 1 and 2 differ in both bits, so a byte of q | r is 3 exactly at a
-// clash; a byte is known where either of its two low bits is set.
+// clash.
 void CountWord(std::uint64_t q, std::uint64_t r, SWalkCount& c) {
   const std::uint64_t both = q | r;
   c.Clashes += __builtin_popcountll(both & (both >> 1) & kLowBit);
-  const std::uint64_t q_known = (q | (q >> 1)) & kLowBit;
-  const std::uint64_t r_known = (r | (r >> 1)) & kLowBit;
-  c.Unknown += __builtin_popcountll(q_known & ~r_known);
+  c.Unknown += __builtin_popcountll(KnownBits(q) & ~KnownBits(r));
 }
 
 }  // namespace
@@ -46,4 +48,13 @@ SWalkCount WalkRow(const char* query, const char* row, int n, int allowed) {
     }
   }
   return c;
+}
+
+int CountKnownAlleles(const char* query, int n) {
+  int known = 0;
+  int p = 0;
+  for (; p + kWordBytes <= n; p += kWordBytes)
+    known += __builtin_popcountll(KnownBits(Load(query + p)));
+  for (; p < n; ++p) known += query[p] != 0;
+  return known;
 }

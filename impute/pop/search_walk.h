@@ -17,4 +17,7 @@ struct SWalkCount {
 // above allowed and Unknown covers only the places walked. n == 0 is fine.
 SWalkCount WalkRow(const char* query, const char* row, int n, int allowed);
 
+// Places p < n where query[p] (0, 1 or 2) is known. n == 0 is fine.
+int CountKnownAlleles(const char* query, int n);
+
 #endif  // TOLVANE_IMPUTE_POP_SEARCH_WALK_H

@@ -17,13 +17,29 @@
 
 namespace {
 
+// Thresholds below, inside and above the byte range of the confidences.
+constexpr int kThresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
+
+// n codes 0-9, one in twenty above 9.
+std::vector<unsigned char> RandomCodes(std::mt19937& rnd, int n) {
+  std::vector<unsigned char> codes(static_cast<size_t>(n));
+  for (unsigned char& c : codes)
+    c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+  return codes;
+}
+
+// n confidences, one in four 255.
+std::vector<unsigned char> RandomConfidences(std::mt19937& rnd, int n) {
+  std::vector<unsigned char> gp(static_cast<size_t>(n));
+  for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+  return gp;
+}
+
 TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
   std::mt19937 rnd(31);
   for (int round = 0; round < 500; ++round) {
     const int n = static_cast<int>(rnd() % 300);
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
     std::string first(static_cast<size_t>(n) + 1, 9);
     std::string second(static_cast<size_t>(n) + 1, 9);
     const SCodeSplit got = SplitCodeRow(codes.data(), n, &first[0], &second[0]);
@@ -55,10 +71,8 @@ TEST(CodeSplit, OnChipEqualsThePlainLoopOnRandomRows) {
   for (int round = 0; round < 600; ++round) {
     const HapSide whole = sides[round % 2];
     const int n = static_cast<int>(rnd() % 300);
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
     std::vector<unsigned char> on_chip(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
     // Chip flags are 0 or any other byte; some rows are all one or the other.
     const unsigned kind = rnd() % 4;
     for (unsigned char& f : on_chip)
@@ -107,15 +121,11 @@ TEST(CodeSplit, LongRowOfOneCode) {
 
 TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
   std::mt19937 rnd(37);
-  const int thresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
   for (int round = 0; round < 900; ++round) {
     const int n = static_cast<int>(rnd() % 300);
-    const int threshold = thresholds[round % 9];
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
-    std::vector<unsigned char> gp(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
-    for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+    const int threshold = kThresholds[round % 9];
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    const std::vector<unsigned char> gp = RandomConfidences(rnd, n);
     std::vector<unsigned char> want(static_cast<size_t>(n));
     SCodeTrust w;
     for (size_t p = 0; p < want.size(); ++p) {
@@ -146,15 +156,11 @@ TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
 // rows with every code, codes above 9 and every kind of threshold.
 TEST(CodeTrust, OnePassEqualsTrustThenSplit) {
   std::mt19937 rnd(47);
-  const int thresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
   for (int round = 0; round < 900; ++round) {
     const int n = static_cast<int>(rnd() % 300);
-    const int threshold = thresholds[round % 9];
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
-    std::vector<unsigned char> gp(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
-    for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+    const int threshold = kThresholds[round % 9];
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    const std::vector<unsigned char> gp = RandomConfidences(rnd, n);
     std::vector<unsigned char> want_work(static_cast<size_t>(n) + 1, 77);
     std::string want1(static_cast<size_t>(n) + 1, 9), want2(want1);
     const SCodeTrust trust = TrustCodes(codes.data(), gp.data(), n, threshold, want_work.data());

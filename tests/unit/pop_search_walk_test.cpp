@@ -1,9 +1,11 @@
 // The search's word walk against the plain walk over the query's known
 // alleles: random rows with few and many unknowns and clashes, lengths
 // around the word and block sizes, allowances from none to more than the
-// row; a rejected row only needs to be seen as rejected.
+// row; a rejected row only needs to be seen as rejected. The count of the
+// query's known alleles on the same rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -49,8 +51,10 @@ TEST(SearchWalk, EqualsThePlainWalkOnRandomRows) {
       row[static_cast<size_t>(p)] = b;
     }
     const SWalkCount got = WalkRow(query.data(), row.data(), n, allowed);
+    const int known = CountKnownAlleles(query.data(), n);
     query.pop_back();
     row.pop_back();
+    EXPECT_EQ(known, n - std::count(query.begin(), query.end(), 0)) << "round " << round;
     const SWalkCount want = PlainWalk(query, row, allowed);
     if (want.Clashes > allowed) {
       EXPECT_GT(got.Clashes, allowed) << "round " << round;
