@@ -240,18 +240,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Subsegm = how.Subsegm;
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
-    // The next animal's record and rows are asked for while this one is
-    // worked on: the segment's rows of all animals pass through the cache
-    // between two visits of one animal.
-    for (size_t t = 0; t < targets.size(); ++t) {
-      if (t + 1 < targets.size()) {
-        const int next = targets[t + 1];
-        __builtin_prefetch(LGI[next].Rec);
-        __builtin_prefetch(Gtyp[next] + s.StartSNP);
-        __builtin_prefetch(GP[next] + s.StartSNP);
-      }
-      ImputeAnimalInSegm(targets[t], step);
-    }
+    for (int i : targets) ImputeAnimalInSegm(i, step);
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
       FreeHapData(*lib);
       ReleaseLibSearch(*lib);
