@@ -157,6 +157,7 @@ struct SPopWork {
   int NoChipTgt = 0;
   std::vector<int> QueryPos;      // positions of the query in hand
   std::vector<char> QueryAllele;  // alleles expected there
+  std::vector<char> QueryChip;    // the query's alleles at a segment's chip SNPs
   SHitList HitsA, HitsB;          // hits of the animal's two haplotypes
   // Work rows of the window step over a segment's span (+1): the work copy
   // of an animal's codes, its two haplotypes, a fill buffer, saved codes and

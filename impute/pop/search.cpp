@@ -8,6 +8,7 @@
 #include "impute/func_impute.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/search_screen.h"
+#include "impute/pop/search_walk.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
@@ -16,6 +17,9 @@ namespace {
 constexpr int kMaxUnphasedHits = 200;
 constexpr double kCoverage = 0.6;
 constexpr double kCoverageMode2 = 0.3;
+// The word walk reads every place of the library row; it pays once one
+// place in this many holds a known allele of the query.
+constexpr int kWalkWordsShare = 8;
 
 // A library haplotype seen once that differs from the animal's haplotype at
 // most at one position where the animal's allele is unknown is taken for
@@ -50,16 +54,31 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
+  // The query in the library's places: the chip SNPs' alleles gathered for
+  // a chip library, hap itself for a span library.
+  const char* query = hap;
+  const int width = chip_lib ? s.NoChipSNP : s.NoSNPAll;
   if (chip_lib) {
+    char* gathered = Pop.QueryChip.data();
     for (int k = 0; k < s.NoChipSNP; ++k) {
       const char a = hap[s.ChipIdx[static_cast<size_t>(k)]];
+      gathered[k] = a;
       if (a != 0) pos[n] = k, allele[n++] = a;
     }
+    query = gathered;
   } else {
-    for (int p = 0; p < s.NoSNPAll; ++p)
-      if (hap[p] != 0) pos[n] = p, allele[n++] = hap[p];
+    n = CountKnownAlleles(hap, s.NoSNPAll);
   }
   if (n == 0) return r;
+  // Walk every place a word at a time unless the query's known alleles are
+  // too few for it to pay: both walks count the same. Only the walk by
+  // places needs those of a span library listed.
+  const bool walk_words = kWalkWordsShare * n >= width;
+  if (!chip_lib && !walk_words) {
+    int k = 0;
+    for (int p = 0; p < s.NoSNPAll; ++p)
+      if (hap[p] != 0) pos[k] = p, allele[k++] = hap[p];
+  }
   const int allowed = MyRound((1.0 - set.Similarity) * n);
   const double coverage = set.Few ? 1.0 : (set.Mode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;
@@ -80,18 +99,24 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
       const int h = from + __builtin_ctzll(pass);
       const char* row = lib.Row(h);
       int w = n;
-      int clashes = 0;
       bool rejected = false;
-      for (int q = 0; q < n; ++q) {
-        const char b = row[pos[q]];
-        if (b == allele[q]) continue;
-        if (b == 0) {
-          --w;
-          continue;
-        }
-        if (++clashes > allowed) {
-          rejected = true;
-          break;
+      if (walk_words) {
+        const SWalkCount walked = WalkRow(query, row, width, allowed);
+        rejected = walked.Clashes > allowed;
+        w = n - walked.Unknown;
+      } else {
+        int clashes = 0;
+        for (int q = 0; q < n; ++q) {
+          const char b = row[pos[q]];
+          if (b == allele[q]) continue;
+          if (b == 0) {
+            --w;
+            continue;
+          }
+          if (++clashes > allowed) {
+            rejected = true;
+            break;
+          }
         }
       }
       if (rejected || w < coverage) continue;

@@ -33,15 +33,12 @@ constexpr int kFewChipSNP = 10;
 constexpr double kTrimShare = 0.05;
 
 // Alleles of one code into the two haplotypes, with the heterozygote counts.
-void ReadCode(unsigned char c, char& first, char& second, int& phased, int& unphased,
-              bool read_first, bool read_second) {
+void ReadCode(unsigned char c, char& first, char& second, int& phased, int& unphased) {
   const bool known = c < geno::kCodeCt;
-  if (read_first) first = known ? kFirstAllele[c] : 0;
-  if (read_second) second = known ? kSecondAllele[c] : 0;
-  if (read_first && read_second) {
-    if (c == geno::kPhased12 || c == geno::kPhased21) ++phased;
-    if (c == geno::kHet) ++unphased;
-  }
+  first = known ? kFirstAllele[c] : 0;
+  second = known ? kSecondAllele[c] : 0;
+  if (c == geno::kPhased12 || c == geno::kPhased21) ++phased;
+  if (c == geno::kHet) ++unphased;
 }
 
 void CountKnown(const char* first, const char* second, int size, int& k1, int& k2) {
@@ -86,7 +83,7 @@ SCodeSplit CImpute::Get2Hap(int n, const int* chip_idx, const unsigned char* cod
   memset(second, 0, static_cast<size_t>(size));
   for (int k = 0; k < n; ++k) {
     const int p = chip_idx[k];
-    ReadCode(codes[p], first[p], second[p], r.Phased, r.Unphased, true, true);
+    ReadCode(codes[p], first[p], second[p], r.Phased, r.Unphased);
   }
   CountKnown(first, second, size, r.KnownFirst, r.KnownSecond);
   return r;
@@ -94,16 +91,7 @@ SCodeSplit CImpute::Get2Hap(int n, const int* chip_idx, const unsigned char* cod
 
 SCodeSplit CImpute::Get2Hap_HD_LD(HapSide full, const unsigned char* on_chip,
                                   const unsigned char* codes, char* first, char* second, int size) {
-  SCodeSplit r;
-  memset(first, 0, static_cast<size_t>(size));
-  memset(second, 0, static_cast<size_t>(size));
-  for (int p = 0; p < size; ++p) {
-    const bool chip = on_chip[p] != 0;
-    ReadCode(codes[p], first[p], second[p], r.Phased, r.Unphased, full == HapSide::kFirst || chip,
-             full == HapSide::kSecond || chip);
-  }
-  CountKnown(first, second, size, r.KnownFirst, r.KnownSecond);
-  return r;
+  return SplitCodeRowOnChip(codes, on_chip, full, size, first, second);
 }
 
 void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
@@ -122,7 +110,7 @@ void CImpute::EnsurePopWork() {
   const size_t n = static_cast<size_t>(NoSNPChr) + 1;
   for (auto* v : {&Pop.WorkCodes, &Pop.FillBuf, &Pop.SaveCodes, &Pop.SaveGP})
     if (v->size() < n) v->resize(n);
-  for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele})
+  for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele, &Pop.QueryChip})
     if (v->size() < n) v->resize(n);
   if (Pop.QueryPos.size() < n) Pop.QueryPos.resize(n);
 }
@@ -289,10 +277,21 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   unsigned char* work = a.Work;
   const unsigned char* row = Gtyp[i] + s.StartSNP;
   const unsigned char* gp = GP[i] + s.StartSNP;
-  const SCodeTrust trust = TrustCodes(row, gp, size, threshold, work);
+  // Off the chip positions the haplotypes are the plain split of the work
+  // codes, made in the same pass as they are.
+  SCodeTrust trust;
+  SCodeSplit split;
+  if (!a.ChipPosOnly) {
+    const STrustSplit both =
+        TrustSplitCodes(row, gp, size, threshold, work, Pop.HapFirst.data(), Pop.HapSecond.data());
+    trust = both.Trust;
+    split = both.Split;
+  } else {
+    trust = TrustCodes(row, gp, size, threshold, work);
+  }
   const double k1 = 1.0 - Divide(trust.UnknownFirst, size);
   const double k2 = 1.0 - Divide(trust.UnknownSecond, size);
-  SCodeSplit split = MakeAnimalHaps(a, s, k1, k2);
+  if (a.ChipPosOnly) split = MakeAnimalHaps(a, s, k1, k2);
   const bool both_known = k1 > kKnown && k2 > kKnown;
   if (Divide(split.Unphased, split.Phased + 1) > kUnphasedRatio &&
       s.NoChipSNP > kMinChipSNPToPhase && (step.Mode > 0 || run.SegmChip == HDChip)) {

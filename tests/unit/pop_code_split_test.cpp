@@ -1,11 +1,13 @@
 // Codes split into two haplotypes sixteen at a time against the plain
 // table lookup: every code 0-9, codes above 9, rows shorter than one block,
 // several blocks and a tail, and the counts of known alleles and of phased
-// and unphased heterozygotes; the copy that drops calls of low confidence
-// against the plain loop, thresholds below, inside and above the byte range,
-// in place and not.
+// and unphased heterozygotes, also when one haplotype is read only on the
+// chip; the copy that drops calls of low confidence against the plain loop,
+// thresholds below, inside and above the byte range, in place and not; both
+// in one pass against the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,13 +17,29 @@
 
 namespace {
 
+// Thresholds below, inside and above the byte range of the confidences.
+constexpr int kThresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
+
+// n codes 0-9, one in twenty above 9.
+std::vector<unsigned char> RandomCodes(std::mt19937& rnd, int n) {
+  std::vector<unsigned char> codes(static_cast<size_t>(n));
+  for (unsigned char& c : codes)
+    c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+  return codes;
+}
+
+// n confidences, one in four 255.
+std::vector<unsigned char> RandomConfidences(std::mt19937& rnd, int n) {
+  std::vector<unsigned char> gp(static_cast<size_t>(n));
+  for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+  return gp;
+}
+
 TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
   std::mt19937 rnd(31);
   for (int round = 0; round < 500; ++round) {
     const int n = static_cast<int>(rnd() % 300);
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
     std::string first(static_cast<size_t>(n) + 1, 9);
     std::string second(static_cast<size_t>(n) + 1, 9);
     const SCodeSplit got = SplitCodeRow(codes.data(), n, &first[0], &second[0]);
@@ -45,6 +63,48 @@ TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
   }
 }
 
+// The split that reads one haplotype everywhere and the other only on the
+// chip, against the plain loop, for either haplotype read everywhere.
+TEST(CodeSplit, OnChipEqualsThePlainLoopOnRandomRows) {
+  std::mt19937 rnd(41);
+  const HapSide sides[] = {HapSide::kFirst, HapSide::kSecond};
+  for (int round = 0; round < 600; ++round) {
+    const HapSide whole = sides[round % 2];
+    const int n = static_cast<int>(rnd() % 300);
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    std::vector<unsigned char> on_chip(static_cast<size_t>(n));
+    // Chip flags are 0 or any other byte; some rows are all one or the other.
+    const unsigned kind = rnd() % 4;
+    for (unsigned char& f : on_chip)
+      f = static_cast<unsigned char>(kind == 0 ? 0 : kind == 1 ? 1 : rnd() % 3 == 0 ? 0 : rnd());
+    std::string first(static_cast<size_t>(n) + 1, 9);
+    std::string second(static_cast<size_t>(n) + 1, 9);
+    const SCodeSplit got =
+        SplitCodeRowOnChip(codes.data(), on_chip.data(), whole, n, &first[0], &second[0]);
+    SCodeSplit want;
+    for (int p = 0; p < n; ++p) {
+      const unsigned char c = codes[static_cast<size_t>(p)];
+      const bool chip = on_chip[static_cast<size_t>(p)] != 0;
+      const bool read1 = chip || whole == HapSide::kFirst;
+      const bool read2 = chip || whole == HapSide::kSecond;
+      const char a = c < 10 && read1 ? kFirstAllele[c] : 0;
+      const char b = c < 10 && read2 ? kSecondAllele[c] : 0;
+      EXPECT_EQ(first[static_cast<size_t>(p)], a) << "round " << round << ", place " << p;
+      EXPECT_EQ(second[static_cast<size_t>(p)], b) << "round " << round << ", place " << p;
+      want.KnownFirst += a != 0;
+      want.KnownSecond += b != 0;
+      want.Phased += chip && (c == 3 || c == 4);
+      want.Unphased += chip && c == 1;
+    }
+    EXPECT_EQ(first.back(), 9) << "wrote past the row";
+    EXPECT_EQ(second.back(), 9) << "wrote past the row";
+    EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
+    EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
+    EXPECT_EQ(got.Phased, want.Phased) << round;
+    EXPECT_EQ(got.Unphased, want.Unphased) << round;
+  }
+}
+
 // More blocks than a byte-lane counter holds before it is summed.
 TEST(CodeSplit, LongRowOfOneCode) {
   const int n = 16 * 300 + 5;
@@ -61,15 +121,11 @@ TEST(CodeSplit, LongRowOfOneCode) {
 
 TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
   std::mt19937 rnd(37);
-  const int thresholds[] = {-3, 0, 1, 100, 200, 254, 255, 256, 400};
   for (int round = 0; round < 900; ++round) {
     const int n = static_cast<int>(rnd() % 300);
-    const int threshold = thresholds[round % 9];
-    std::vector<unsigned char> codes(static_cast<size_t>(n));
-    std::vector<unsigned char> gp(static_cast<size_t>(n));
-    for (unsigned char& c : codes)
-      c = static_cast<unsigned char>(rnd() % 20 == 0 ? 10 + rnd() % 246 : rnd() % 10);
-    for (unsigned char& g : gp) g = static_cast<unsigned char>(rnd() % 4 == 0 ? 255 : rnd() % 256);
+    const int threshold = kThresholds[round % 9];
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    const std::vector<unsigned char> gp = RandomConfidences(rnd, n);
     std::vector<unsigned char> want(static_cast<size_t>(n));
     SCodeTrust w;
     for (size_t p = 0; p < want.size(); ++p) {
@@ -93,6 +149,39 @@ TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
     EXPECT_EQ(got.UnknownSecond, w.UnknownSecond) << round;
     EXPECT_EQ(got.Phased, w.Phased) << round;
     EXPECT_EQ(got.Unphased, w.Unphased) << round;
+  }
+}
+
+// The one-pass trust and split against the two passes it stands for, on
+// rows with every code, codes above 9 and every kind of threshold.
+TEST(CodeTrust, OnePassEqualsTrustThenSplit) {
+  std::mt19937 rnd(47);
+  for (int round = 0; round < 900; ++round) {
+    const int n = static_cast<int>(rnd() % 300);
+    const int threshold = kThresholds[round % 9];
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    const std::vector<unsigned char> gp = RandomConfidences(rnd, n);
+    std::vector<unsigned char> want_work(static_cast<size_t>(n) + 1, 77);
+    std::string want1(static_cast<size_t>(n) + 1, 9), want2(want1);
+    const SCodeTrust trust = TrustCodes(codes.data(), gp.data(), n, threshold, want_work.data());
+    const SCodeSplit split = SplitCodeRow(want_work.data(), n, &want1[0], &want2[0]);
+    std::vector<unsigned char> work(static_cast<size_t>(n) + 1, 77);
+    const bool in_place = round % 2 == 1;
+    if (in_place) std::copy(codes.begin(), codes.end(), work.begin());
+    std::string got1(static_cast<size_t>(n) + 1, 9), got2(got1);
+    const STrustSplit got = TrustSplitCodes(in_place ? work.data() : codes.data(), gp.data(), n,
+                                            threshold, work.data(), &got1[0], &got2[0]);
+    EXPECT_EQ(work, want_work) << round;
+    EXPECT_EQ(got1, want1) << round;
+    EXPECT_EQ(got2, want2) << round;
+    EXPECT_EQ(got.Trust.UnknownFirst, trust.UnknownFirst) << round;
+    EXPECT_EQ(got.Trust.UnknownSecond, trust.UnknownSecond) << round;
+    EXPECT_EQ(got.Trust.Phased, trust.Phased) << round;
+    EXPECT_EQ(got.Trust.Unphased, trust.Unphased) << round;
+    EXPECT_EQ(got.Split.KnownFirst, split.KnownFirst) << round;
+    EXPECT_EQ(got.Split.KnownSecond, split.KnownSecond) << round;
+    EXPECT_EQ(got.Split.Phased, split.Phased) << round;
+    EXPECT_EQ(got.Split.Unphased, split.Unphased) << round;
   }
 }
 
