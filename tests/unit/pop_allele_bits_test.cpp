@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "tests/support/bit_count_support.h"
 
 namespace {
 
@@ -146,17 +147,7 @@ TEST(AlleleBits, FillGivesUnknownAllelesOnly) {
   EXPECT_EQ(bits.FillFrom(0, 1), 0);
 }
 
-TEST(AlleleBits, BitCountEqualsThePlainCount) {
-  std::mt19937_64 rnd(3);
-  for (int k = 0; k < 1000; ++k) {
-    const std::uint64_t x = rnd() & rnd();
-    int plain = 0;
-    for (int b = 0; b < 64; ++b) plain += static_cast<int>((x >> b) & 1u);
-    EXPECT_EQ(BitCount(x), plain) << x;
-  }
-  EXPECT_EQ(BitCount(0), 0);
-  EXPECT_EQ(BitCount(~std::uint64_t{0}), 64);
-}
+TEST(AlleleBits, BitCountEqualsThePlainCount) { ExpectBitCountEqualsThePlainCount(3); }
 
 }  // namespace
 
