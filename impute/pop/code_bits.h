@@ -5,6 +5,8 @@
 #ifndef TOLVANE_IMPUTE_POP_CODE_BITS_H
 #define TOLVANE_IMPUTE_POP_CODE_BITS_H
 
+#include <cstdint>
+
 #include "impute/pop/allele_bits.h"
 
 // Unknown alleles of the two haplotypes of a split.
@@ -22,5 +24,22 @@ struct SUnknownPair {
 // word of both rows and nothing else; n == 0 is fine.
 SUnknownPair SplitCodeBits(const unsigned char* codes, const unsigned char* gp, int gp_min,
                            CAlleleBits& rows, int r);
+
+// Up to 64 codes as bit planes, bit k for code k: first and second allele 1
+// and 2 (as SplitCodeBits writes them) and the unphased heterozygotes. A
+// phased heterozygote is where the first and second alleles differ.
+struct SCodeWord {
+  std::uint64_t First1 = 0, First2 = 0, Second1 = 0, Second2 = 0, Unphased = 0;
+};
+
+// The planes of codes[0..count-1] (0 <= count <= 64), a code whose
+// confidence gp[k] (when gp is not null) is below gp_min read as missing.
+// Bits from count on are 0.
+SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count);
+
+// The end of a split into rows r and r + 1 whose words hold the alleles:
+// without a phased heterozygote (phased false), the first unphased one
+// (first_het, -1 none) becomes allele 1 | allele 2; returns the unknowns.
+SUnknownPair FinishSplit(CAlleleBits& rows, int r, bool phased, int first_het);
 
 #endif  // TOLVANE_IMPUTE_POP_CODE_BITS_H

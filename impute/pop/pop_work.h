@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/source_blocks.h"
 #include "support/func_chip.h"
 #include "support/func_segm.h"
 
@@ -164,6 +165,12 @@ struct SPopWork {
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
   std::vector<char> HapFirst, HapSecond, Scratch;
   CAlleleBits CandWork;  // candidate haplotypes of the library in hand, packed
+  // The reference animals' codes over the HD window in hand, packed for the
+  // library building (RefList order), with the slot of each lgi_idx (-1 none)
+  // and whether each slot is a male on the X chromosome.
+  CSourceBlocks RefBlocks;
+  std::vector<int> RefSlot;
+  std::vector<char> RefMaleX;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H
