@@ -117,26 +117,8 @@ SUnknownPair FinishSplit(CAlleleBits& rows, int r, bool phased, int first_het) {
 
 SUnknownPair SplitCodeBits(const unsigned char* codes, const unsigned char* gp, int gp_min,
                            CAlleleBits& rows, int r) {
-  const int n = rows.Length();
-  const int words = rows.Words();
-  std::uint64_t* f1 = rows.One(r);
-  std::uint64_t* f2 = rows.Two(r);
-  std::uint64_t* s1 = rows.One(r + 1);
-  std::uint64_t* s2 = rows.Two(r + 1);
-  std::uint64_t phased = 0;
-  int first_het = -1;
-  constexpr int kWordBits = CAlleleBits::kWordBits;
-  for (int w = 0; w < words; ++w) {
-    const int from = w * kWordBits;
-    const int count = n - from < kWordBits ? n - from : kWordBits;
-    const SCodeWord c =
-        PackCodeWord(codes + from, gp != nullptr ? gp + from : nullptr, gp_min, count);
-    f1[w] = c.First1;
-    f2[w] = c.First2;
-    s1[w] = c.Second1;
-    s2[w] = c.Second2;
-    phased |= (c.First1 & c.Second2) | (c.First2 & c.Second1);
-    if (first_het < 0 && c.Unphased != 0) first_het = from + __builtin_ctzll(c.Unphased);
-  }
-  return FinishSplit(rows, r, phased != 0, first_het);
+  return SplitWords(rows, r, [&](int w, int count) {
+    const int from = w * CAlleleBits::kWordBits;
+    return PackCodeWord(codes + from, gp != nullptr ? gp + from : nullptr, gp_min, count);
+  });
 }

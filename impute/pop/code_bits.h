@@ -42,4 +42,30 @@ SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int 
 // (first_het, -1 none) becomes allele 1 | allele 2; returns the unknowns.
 SUnknownPair FinishSplit(CAlleleBits& rows, int r, bool phased, int first_het);
 
+// A split into rows r and r + 1 (as SplitCodeBits) from the planes of each
+// word: word_at(w, count) gives those of positions 64 w on, count of them,
+// with no bit set from count on.
+template <typename WordAt>
+SUnknownPair SplitWords(CAlleleBits& rows, int r, WordAt word_at) {
+  constexpr int kWordBits = CAlleleBits::kWordBits;
+  const int n = rows.Length();
+  std::uint64_t* f1 = rows.One(r);
+  std::uint64_t* f2 = rows.Two(r);
+  std::uint64_t* s1 = rows.One(r + 1);
+  std::uint64_t* s2 = rows.Two(r + 1);
+  std::uint64_t phased = 0;
+  int first_het = -1;
+  for (int w = 0; w < rows.Words(); ++w) {
+    const int from = w * kWordBits;
+    const SCodeWord c = word_at(w, n - from < kWordBits ? n - from : kWordBits);
+    f1[w] = c.First1;
+    f2[w] = c.First2;
+    s1[w] = c.Second1;
+    s2[w] = c.Second2;
+    phased |= (c.First1 & c.Second2) | (c.First2 & c.Second1);
+    if (first_het < 0 && c.Unphased != 0) first_het = from + __builtin_ctzll(c.Unphased);
+  }
+  return FinishSplit(rows, r, phased != 0, first_het);
+}
+
 #endif  // TOLVANE_IMPUTE_POP_CODE_BITS_H

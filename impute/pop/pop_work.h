@@ -108,11 +108,13 @@ struct SSubLevels {
 // How a window is run: the chip whose animals are its targets, whether its
 // segments are also searched sub-segment by sub-segment, and whether an
 // animal off the HD chip has its haplotypes read at its own chip's
-// positions only.
+// positions only; PackRefs false reads the reference animals' rows byte by
+// byte in the HD window too, as the other windows do (the same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
   bool OwnChipPositions = true;
+  bool PackRefs = true;
 };
 
 // One segment of a window in the window step: what every target animal's

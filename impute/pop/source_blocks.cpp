@@ -86,22 +86,12 @@ void CSourceBlocks::Refresh(int src, int first, int n) {
 }
 
 SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) const {
-  constexpr int kWordBits = CAlleleBits::kWordBits;
-  static_assert(kWordBits == kBlockSNPs, "a row word is one block");
-  const int n = rows.Length();
-  const int words = rows.Words();
-  std::uint64_t* f1 = rows.One(r);
-  std::uint64_t* f2 = rows.Two(r);
-  std::uint64_t* s1 = rows.One(r + 1);
-  std::uint64_t* s2 = rows.Two(r + 1);
+  static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
   const int off = first - SpanFirst;
   const int shift = off % kBlockSNPs;
-  std::uint64_t phased = 0;
-  int first_het = -1;
-  for (int w = 0; w < words; ++w) {
-    const int count = std::min(kWordBits, n - w * kWordBits);
+  return SplitWords(rows, r, [&](int w, int count) {
     const std::uint64_t keep =
-        count == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
     const int b = off / kBlockSNPs + w;
     const SCodeWord& lo = Block(b, src);
     SCodeWord c{lo.First1 >> shift, lo.First2 >> shift, lo.Second1 >> shift, lo.Second2 >> shift,
@@ -116,13 +106,11 @@ SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) 
       c.Second2 |= hi.Second2 << up;
       c.Unphased |= hi.Unphased << up;
     }
-    f1[w] = c.First1 & keep;
-    f2[w] = c.First2 & keep;
-    s1[w] = c.Second1 & keep;
-    s2[w] = c.Second2 & keep;
-    phased |= (f1[w] & s2[w]) | (f2[w] & s1[w]);
-    const std::uint64_t het = c.Unphased & keep;
-    if (first_het < 0 && het != 0) first_het = w * kWordBits + __builtin_ctzll(het);
-  }
-  return FinishSplit(rows, r, phased != 0, first_het);
+    c.First1 &= keep;
+    c.First2 &= keep;
+    c.Second1 &= keep;
+    c.Second2 &= keep;
+    c.Unphased &= keep;
+    return c;
+  });
 }

@@ -218,7 +218,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   }
   // The HD window's libraries read the reference animals, which are its
   // targets too: each target's blocks are packed again after its turn.
-  const bool pack_refs = run.SegmChip == HDChip && PopMode < 2;
+  const bool pack_refs = how.PackRefs && run.SegmChip == HDChip && PopMode < 2;
   if (pack_refs) PackRefSources(run);
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);

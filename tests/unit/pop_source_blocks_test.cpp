@@ -211,3 +211,54 @@ TEST(SourceBlocks, PackedReferencesBuildTheSameLibraries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window of the HD chip whose reference animals are its targets: fills
+// and phases written into a reference animal's row in one segment are read
+// by the libraries of the next ones, packed or from the rows alike.
+TEST(SourceBlocks, WindowStepGivesTheSameRowsPackedOrNot) {
+  const int n = 240;
+  auto run = [&](bool packed, std::vector<std::string>& before) {
+    std::mt19937 rnd(3);
+    PopEngine e({std::string(n, '1')});
+    std::vector<int> refs;
+    for (int a = 0; a < 30; ++a) {
+      std::string codes(n, '0');
+      for (int k = 0; k < n; ++k)
+        codes[static_cast<size_t>(k)] = "0021200234"[(k / 5 + a % 4) % 10];
+      // Unphased animals and missing calls, for the window step to fill.
+      for (int m = 0; m < 25; ++m) codes[rnd() % n] = '5';
+      if (a % 3 == 0)
+        for (char& c : codes)
+          if (c == '3' || c == '4') c = '1';
+      refs.push_back(e.Animal(1, codes));
+    }
+    e.Wire();
+    e.References(refs);
+    before.clear();
+    for (int a : refs) before.push_back(e.Codes(a));
+    SSegmInfo w = Window(e, 1, 30, 0.6);
+    SWindowRun how;
+    how.Chip = 1;
+    how.PackRefs = packed;
+    e.imp.PopImpute(w, how);
+    std::vector<std::string> after;
+    for (int a : refs) {
+      std::string gp;
+      for (unsigned char g : e.GP(a)) gp += std::to_string(g) + ",";
+      after.push_back(e.Codes(a) + " " + gp);
+    }
+    return after;
+  };
+  std::vector<std::string> start;
+  const std::vector<std::string> packed = run(true, start);
+  const std::vector<std::string> plain = run(false, start);
+  int changed = 0;
+  for (size_t a = 0; a < start.size(); ++a)
+    changed += plain[a].compare(0, static_cast<size_t>(n), start[a]) != 0;
+  ASSERT_GT(changed, 0) << "the window step writes into the reference animals";
+  for (size_t a = 0; a < plain.size(); ++a) EXPECT_EQ(packed[a], plain[a]) << "animal " << a;
+}
+
+}  // namespace
