@@ -100,21 +100,6 @@ SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int 
   return out;
 }
 
-SUnknownPair FinishSplit(CAlleleBits& rows, int r, bool phased, int first_het) {
-  constexpr int kWordBits = CAlleleBits::kWordBits;
-  // An unphased heterozygote leaves both alleles unknown.
-  if (!phased && first_het >= 0) {
-    const std::uint64_t bit = std::uint64_t{1} << (first_het % kWordBits);
-    rows.One(r)[first_het / kWordBits] |= bit;
-    rows.Two(r + 1)[first_het / kWordBits] |= bit;
-  }
-  const int n = rows.Length();
-  SUnknownPair u;
-  u.First = n - rows.Known(r);
-  u.Second = n - rows.Known(r + 1);
-  return u;
-}
-
 SUnknownPair SplitCodeBits(const unsigned char* codes, const unsigned char* gp, int gp_min,
                            CAlleleBits& rows, int r) {
   return SplitWords(rows, r, [&](int w, int count) {

@@ -37,11 +37,6 @@ struct SCodeWord {
 // Bits from count on are 0.
 SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count);
 
-// The end of a split into rows r and r + 1 whose words hold the alleles:
-// without a phased heterozygote (phased false), the first unphased one
-// (first_het, -1 none) becomes allele 1 | allele 2; returns the unknowns.
-SUnknownPair FinishSplit(CAlleleBits& rows, int r, bool phased, int first_het);
-
 // A split into rows r and r + 1 (as SplitCodeBits) from the planes of each
 // word: word_at(w, count) gives those of positions 64 w on, count of them,
 // with no bit set from count on.
@@ -55,6 +50,8 @@ SUnknownPair SplitWords(CAlleleBits& rows, int r, WordAt word_at) {
   std::uint64_t* s2 = rows.Two(r + 1);
   std::uint64_t phased = 0;
   int first_het = -1;
+  int known_first = 0;
+  int known_second = 0;
   for (int w = 0; w < rows.Words(); ++w) {
     const int from = w * kWordBits;
     const SCodeWord c = word_at(w, n - from < kWordBits ? n - from : kWordBits);
@@ -62,10 +59,20 @@ SUnknownPair SplitWords(CAlleleBits& rows, int r, WordAt word_at) {
     f2[w] = c.First2;
     s1[w] = c.Second1;
     s2[w] = c.Second2;
+    known_first += BitCount(c.First1 | c.First2);
+    known_second += BitCount(c.Second1 | c.Second2);
     phased |= (c.First1 & c.Second2) | (c.First2 & c.Second1);
     if (first_het < 0 && c.Unphased != 0) first_het = from + __builtin_ctzll(c.Unphased);
   }
-  return FinishSplit(rows, r, phased != 0, first_het);
+  // An unphased heterozygote, unknown in both rows, becomes allele 1 | 2.
+  if (phased == 0 && first_het >= 0) {
+    const std::uint64_t bit = std::uint64_t{1} << (first_het % kWordBits);
+    f1[first_het / kWordBits] |= bit;
+    s2[first_het / kWordBits] |= bit;
+    ++known_first;
+    ++known_second;
+  }
+  return SUnknownPair{n - known_first, n - known_second};
 }
 
 #endif  // TOLVANE_IMPUTE_POP_CODE_BITS_H
