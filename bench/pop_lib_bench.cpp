@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (SSegmInfo& w : e.imp.Pop.ChrSw[1]) {
     e.imp.GetSegmData(&w);
+    e.imp.PackRefSources(w);
     for (SSegmData& s : w.SegmData) {
       double cutoff = 0.5;
       e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
       }
       CImpute::FreeHapData(s.HapLib);
     }
+    e.imp.ReleaseRefSources();
     w.SegmData.clear();
   }
   const double seconds =

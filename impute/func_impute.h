@@ -286,6 +286,15 @@ class CImpute {
   static constexpr bool kRefSources = true;
   static constexpr bool kChipTgtSources = false;
   void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff);
+  // Lets Pop.RefBlocks pack the reference animals' codes over the span of
+  // window run's segments, for the libraries of kind kSpan from the
+  // reference animals; only those on the HD chip are held (their confidence
+  // threshold is fixed). Every write into a held row over the span must be
+  // followed by RefreshRefSource; ReleaseRefSources ends it.
+  void PackRefSources(const SSegmInfo& run);
+  // Packs again the blocks of animal lgi_idx over segm's span, if it is held.
+  void RefreshRefSource(int lgi_idx, const SSegmData& segm);
+  void ReleaseRefSources();
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.
   enum class EMerge { kNo, kYes };
   // Makes lib from the first n packed rows of cand; from gives each row's

@@ -68,70 +68,42 @@ inline std::uint64_t LaneBits(V16 m) {
 
 }  // namespace
 
+SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count) {
+  constexpr int kLanes = bytes16::kLanes;
+  SCodeWord out;
+  int p = 0;
+  for (; p + kLanes <= count; p += kLanes) {
+    V16 c = bytes16::Load(codes + p);
+    if (gp != nullptr) {
+      const V16 low = LowConfidence(bytes16::Load(gp + p), gp_min);
+      c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
+    }
+    const SAlleleLanes a = AlleleLanes(c);
+    out.First1 |= LaneBits(a.First1) << p;
+    out.First2 |= LaneBits(a.First2) << p;
+    out.Second1 |= LaneBits(a.Second1) << p;
+    out.Second2 |= LaneBits(a.Second2) << p;
+    out.Unphased |= LaneBits(a.Unphased) << p;
+  }
+  for (; p < count; ++p) {
+    const unsigned char c = (gp != nullptr && gp[p] < gp_min) ? geno::kMissing : codes[p];
+    const bool known = c < geno::kCodeCt;
+    const char first = known ? kFirstAllele[c] : 0;
+    const char second = known ? kSecondAllele[c] : 0;
+    const std::uint64_t bit = std::uint64_t{1} << p;
+    if (first == 1) out.First1 |= bit;
+    if (first == 2) out.First2 |= bit;
+    if (second == 1) out.Second1 |= bit;
+    if (second == 2) out.Second2 |= bit;
+    if (c == geno::kHet) out.Unphased |= bit;
+  }
+  return out;
+}
+
 SUnknownPair SplitCodeBits(const unsigned char* codes, const unsigned char* gp, int gp_min,
                            CAlleleBits& rows, int r) {
-  const int n = rows.Length();
-  const int words = rows.Words();
-  std::uint64_t* f1 = rows.One(r);
-  std::uint64_t* f2 = rows.Two(r);
-  std::uint64_t* s1 = rows.One(r + 1);
-  std::uint64_t* s2 = rows.Two(r + 1);
-  std::uint64_t phased = 0;
-  int first_het = -1;
-  constexpr int kLanes = bytes16::kLanes;
-  constexpr int kWordBits = CAlleleBits::kWordBits;
-  for (int w = 0; w < words; ++w) {
-    const int from = w * kWordBits;
-    const int count = n - from < kWordBits ? n - from : kWordBits;
-    std::uint64_t a1 = 0;
-    std::uint64_t a2 = 0;
-    std::uint64_t b1 = 0;
-    std::uint64_t b2 = 0;
-    int p = 0;
-    for (; p + kLanes <= count; p += kLanes) {
-      V16 c = bytes16::Load(codes + from + p);
-      if (gp != nullptr) {
-        const V16 low = LowConfidence(bytes16::Load(gp + from + p), gp_min);
-        c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
-      }
-      const SAlleleLanes a = AlleleLanes(c);
-      a1 |= LaneBits(a.First1) << p;
-      a2 |= LaneBits(a.First2) << p;
-      b1 |= LaneBits(a.Second1) << p;
-      b2 |= LaneBits(a.Second2) << p;
-      phased |= LaneBits(a.Phased);
-      if (first_het < 0) {
-        const std::uint64_t het = LaneBits(a.Unphased);
-        if (het != 0) first_het = from + p + __builtin_ctzll(het);
-      }
-    }
-    for (; p < count; ++p) {
-      const int k = from + p;
-      const unsigned char c = (gp != nullptr && gp[k] < gp_min) ? geno::kMissing : codes[k];
-      const bool known = c < geno::kCodeCt;
-      const char first = known ? kFirstAllele[c] : 0;
-      const char second = known ? kSecondAllele[c] : 0;
-      const std::uint64_t bit = std::uint64_t{1} << p;
-      if (first == 1) a1 |= bit;
-      if (first == 2) a2 |= bit;
-      if (second == 1) b1 |= bit;
-      if (second == 2) b2 |= bit;
-      if (c == geno::kPhased12 || c == geno::kPhased21) phased = 1;
-      if (c == geno::kHet && first_het < 0) first_het = k;
-    }
-    f1[w] = a1;
-    f2[w] = a2;
-    s1[w] = b1;
-    s2[w] = b2;
-  }
-  // An unphased heterozygote leaves both alleles unknown.
-  if (phased == 0 && first_het >= 0) {
-    const std::uint64_t bit = std::uint64_t{1} << (first_het % kWordBits);
-    f1[first_het / kWordBits] |= bit;
-    s2[first_het / kWordBits] |= bit;
-  }
-  SUnknownPair u;
-  u.First = n - rows.Known(r);
-  u.Second = n - rows.Known(r + 1);
-  return u;
+  return SplitWords(rows, r, [&](int w, int count) {
+    const int from = w * CAlleleBits::kWordBits;
+    return PackCodeWord(codes + from, gp != nullptr ? gp + from : nullptr, gp_min, count);
+  });
 }

@@ -18,6 +18,7 @@
 #include "impute/pop/library_screen.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/row_groups.h"
+#include "impute/pop/source_blocks.h"
 #include "support/func_geno_codes.h"
 #include "support/func_sort.h"
 #include "support/func_utilities.h"
@@ -169,31 +170,41 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     }
   };
   const int no_all = no_src + no_lib;
+  // The reference animals packed over the window read words in a row.
+  CSourceBlocks& blocks = Pop.RefBlocks;
+  const bool packed = !chip_lib && use_ref && blocks.Ensure(segm.StartSNP, size);
   // The rows of a short segment are a line or two of each source, so the
   // reading waits on memory: it asks for the rows of several sources ahead.
   auto prefetch = [&](int s) {
-    if (chip_lib || s >= no_all) return;
+    if (chip_lib || s >= no_all || (packed && blocks.Holds(s))) return;
     const SSource ahead = source(s);
     PrefetchSpan(ahead.Row + segm.StartSNP, size);
     if (ahead.GP != nullptr) PrefetchSpan(ahead.GP + segm.StartSNP, size);
   };
   for (int s = 1; s < kPrefetchSources; ++s) prefetch(s);
   for (int s = 0; s < no_all; ++s) {
-    const SSource src = source(s);
     prefetch(s + kPrefetchSources);
     // Both haplotypes go to rows n and n + 1; the second moves up when the
     // first is not kept.
     cand.EnsureRows(n + 2);
     SUnknownPair u;
-    if (chip_lib) {
-      take_codes(src);
-      u = SplitCodeBits(codes.data(), nullptr, 0, cand, n);
+    bool male_x = false;
+    if (packed && blocks.Holds(s)) {
+      u = blocks.Split(s, segm.StartSNP, cand, n);
+      male_x = Pop.RefMaleX[static_cast<size_t>(s)] != 0;
     } else {
-      u = SplitCodeBits(src.Row + segm.StartSNP,
-                        src.GP != nullptr ? src.GP + segm.StartSNP : nullptr, src.GPMin, cand, n);
+      const SSource src = source(s);
+      male_x = src.MaleX;
+      if (chip_lib) {
+        take_codes(src);
+        u = SplitCodeBits(codes.data(), nullptr, 0, cand, n);
+      } else {
+        u = SplitCodeBits(src.Row + segm.StartSNP,
+                          src.GP != nullptr ? src.GP + segm.StartSNP : nullptr, src.GPMin, cand, n);
+      }
     }
     const bool first_kept = keep(u.First);
-    if (src.MaleX) {
+    if (male_x) {
       --considered;
       continue;
     }
@@ -250,6 +261,43 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo,
                cutoff);
   GetBinaryMask(lib, segm, kind);
+}
+
+void CImpute::PackRefSources(const SSegmInfo& run) {
+  int first = 0;
+  int end = 0;
+  for (size_t k = 0; k < run.SegmData.size(); ++k) {
+    const SSegmData& s = run.SegmData[k];
+    first = k == 0 ? s.StartSNP : std::min(first, s.StartSNP);
+    end = k == 0 ? s.StartSNP + s.NoSNPAll : std::max(end, s.StartSNP + s.NoSNPAll);
+  }
+  const size_t no_ref = static_cast<size_t>(std::max(NoRef, 0));
+  std::vector<const unsigned char*> codes(no_ref, nullptr);
+  std::vector<const unsigned char*> gp(no_ref, nullptr);
+  Pop.RefSlot.assign(static_cast<size_t>(NoLGI) + 1, -1);
+  Pop.RefMaleX.assign(no_ref, 0);
+  for (size_t r = 0; r < no_ref; ++r) {
+    const int a = RefList[r];
+    const SRecord& rec = *LGI[a].Rec;
+    // Off the HD chip the threshold follows each segment's quality.
+    if (rec.Chip != HDChip) continue;
+    codes[r] = Gtyp[a];
+    gp[r] = GP[a];
+    Pop.RefSlot[static_cast<size_t>(a)] = static_cast<int>(r);
+    Pop.RefMaleX[r] = IsXMale(rec.Sex) ? 1 : 0;
+  }
+  Pop.RefBlocks.SetRows(codes, gp, kMinSourceGP, first, end - first);
+}
+
+void CImpute::RefreshRefSource(int lgi_idx, const SSegmData& segm) {
+  if (static_cast<size_t>(lgi_idx) >= Pop.RefSlot.size()) return;
+  Pop.RefBlocks.Refresh(Pop.RefSlot[static_cast<size_t>(lgi_idx)], segm.StartSNP, segm.NoSNPAll);
+}
+
+void CImpute::ReleaseRefSources() {
+  Pop.RefBlocks.Clear();
+  std::vector<int>().swap(Pop.RefSlot);
+  std::vector<char>().swap(Pop.RefMaleX);
 }
 
 void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,

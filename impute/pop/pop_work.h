@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/source_blocks.h"
 #include "support/func_chip.h"
 #include "support/func_segm.h"
 
@@ -107,11 +108,13 @@ struct SSubLevels {
 // How a window is run: the chip whose animals are its targets, whether its
 // segments are also searched sub-segment by sub-segment, and whether an
 // animal off the HD chip has its haplotypes read at its own chip's
-// positions only.
+// positions only; PackRefs false reads the reference animals' rows byte by
+// byte in the HD window too, as the other windows do (the same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
   bool OwnChipPositions = true;
+  bool PackRefs = true;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -165,6 +168,12 @@ struct SPopWork {
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
   std::vector<char> HapFirst, HapSecond, Scratch;
   CAlleleBits CandWork;  // candidate haplotypes of the library in hand, packed
+  // The reference animals' codes over the HD window in hand, packed for the
+  // library building (RefList order), with the slot of each lgi_idx (-1 none)
+  // and whether each slot is a male on the X chromosome.
+  CSourceBlocks RefBlocks;
+  std::vector<int> RefSlot;
+  std::vector<char> RefMaleX;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H

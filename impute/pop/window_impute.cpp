@@ -204,6 +204,10 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     if (SkipChip[static_cast<int>(rec.Chip)]) continue;
     targets.push_back(i);
   }
+  // The HD window's libraries read the reference animals, which are its
+  // targets too: each target's blocks are packed again after its turn.
+  const bool pack_refs = how.PackRefs && run.SegmChip == HDChip && PopMode < 2;
+  if (pack_refs) PackRefSources(run);
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
   SSubLevels levels;
@@ -240,7 +244,10 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Subsegm = how.Subsegm;
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
-    for (int i : targets) ImputeAnimalInSegm(i, step);
+    for (int i : targets) {
+      ImputeAnimalInSegm(i, step);
+      if (pack_refs) RefreshRefSource(i, s);
+    }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
       FreeHapData(*lib);
       ReleaseLibSearch(*lib);
@@ -255,6 +262,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     fprintf(summary, "\n\n\n");
     fclose(summary);
   }
+  if (pack_refs) ReleaseRefSources();
   run.SegmData.clear();
   run.NoSegm = 0;
 }

@@ -1,0 +1,116 @@
+// Library sources packed block by block (see the header).
+#include "impute/pop/source_blocks.h"
+
+#include <algorithm>
+
+namespace {
+
+// Blocks of the ring beyond those of one segment, for segments whose span
+// is a little longer than the last one's.
+constexpr int kSpareBlocks = 2;
+// Sources whose rows are asked for ahead while a block is packed.
+constexpr int kPrefetchSources = 8;
+
+}  // namespace
+
+void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
+                            const std::vector<const unsigned char*>& gp, int gp_min, int first,
+                            int len) {
+  Codes = codes;
+  GP = gp;
+  GP.resize(Codes.size(), nullptr);
+  GPMin = gp_min;
+  SpanFirst = first;
+  SpanEnd = first + std::max(len, 0);
+  NoSrc = static_cast<int>(Codes.size());
+  RingBlocks = 0;
+  RingBlock.clear();
+  Words.clear();
+}
+
+void CSourceBlocks::Clear() {
+  std::vector<const unsigned char*>().swap(Codes);
+  std::vector<const unsigned char*>().swap(GP);
+  std::vector<int>().swap(RingBlock);
+  std::vector<SCodeWord>().swap(Words);
+  SpanFirst = SpanEnd = NoSrc = RingBlocks = 0;
+}
+
+bool CSourceBlocks::Ensure(int first, int n) {
+  if (NoSrc == 0 || n < 0 || first < SpanFirst || first + n > SpanEnd) return false;
+  if (n == 0) return true;
+  const int lo = (first - SpanFirst) / kBlockSNPs;
+  const int hi = (first + n - 1 - SpanFirst) / kBlockSNPs;
+  if (hi - lo + 1 > RingBlocks) {
+    RingBlocks = hi - lo + 1 + kSpareBlocks;
+    RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
+    Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
+  }
+  for (int b = lo; b <= hi; ++b) {
+    int& held = RingBlock[static_cast<size_t>(b % RingBlocks)];
+    if (held == b) continue;
+    const int from = SpanFirst + b * kBlockSNPs;
+    const int count = std::min(kBlockSNPs, SpanEnd - from);
+    for (int s = 0; s < NoSrc; ++s) {
+      const int ahead = s + kPrefetchSources;
+      if (ahead < NoSrc && Holds(ahead)) {
+        __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + from);
+        __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + from + count - 1);
+        if (GP[static_cast<size_t>(ahead)] != nullptr) {
+          __builtin_prefetch(GP[static_cast<size_t>(ahead)] + from);
+          __builtin_prefetch(GP[static_cast<size_t>(ahead)] + from + count - 1);
+        }
+      }
+      if (Holds(s)) PackBlock(b, s);
+    }
+    held = b;
+  }
+  return true;
+}
+
+void CSourceBlocks::PackBlock(int b, int src) {
+  const int from = SpanFirst + b * kBlockSNPs;
+  const int count = std::min(kBlockSNPs, SpanEnd - from);
+  const unsigned char* gp = GP[static_cast<size_t>(src)];
+  Words[Slot(b, src)] = PackCodeWord(Codes[static_cast<size_t>(src)] + from,
+                                     gp != nullptr ? gp + from : nullptr, GPMin, count);
+}
+
+void CSourceBlocks::Refresh(int src, int first, int n) {
+  if (!Holds(src) || n <= 0 || RingBlocks == 0) return;
+  const int lo = std::max(first, SpanFirst) - SpanFirst;
+  const int hi = std::min(first + n, SpanEnd) - SpanFirst;
+  if (lo >= hi) return;
+  for (int b = lo / kBlockSNPs; b <= (hi - 1) / kBlockSNPs; ++b)
+    if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
+}
+
+SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) const {
+  static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
+  const int off = first - SpanFirst;
+  const int shift = off % kBlockSNPs;
+  return SplitWords(rows, r, [&](int w, int count) {
+    const std::uint64_t keep =
+        count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const int b = off / kBlockSNPs + w;
+    const SCodeWord& lo = Block(b, src);
+    SCodeWord c{lo.First1 >> shift, lo.First2 >> shift, lo.Second1 >> shift, lo.Second2 >> shift,
+                lo.Unphased >> shift};
+    // The rest of the word comes from the next block.
+    if (shift > 0 && shift + count > kBlockSNPs) {
+      const SCodeWord& hi = Block(b + 1, src);
+      const int up = kBlockSNPs - shift;
+      c.First1 |= hi.First1 << up;
+      c.First2 |= hi.First2 << up;
+      c.Second1 |= hi.Second1 << up;
+      c.Second2 |= hi.Second2 << up;
+      c.Unphased |= hi.Unphased << up;
+    }
+    c.First1 &= keep;
+    c.First2 &= keep;
+    c.Second1 &= keep;
+    c.Second2 &= keep;
+    c.Unphased &= keep;
+    return c;
+  });
+}

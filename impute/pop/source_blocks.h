@@ -1,0 +1,73 @@
+// The codes of a window's library sources packed block by block, for the
+// library building: per block of 64 SNPs the bit planes (SCodeWord) of every
+// source one after the other, so that splitting one segment of every source
+// reads consecutive words instead of a line or two of each source's rows,
+// scattered over memory. Only the blocks of the segment in hand are held, in
+// a ring: the segments come in order along the window, and each block is
+// packed once when the first segment over it asks for it (Ensure), so the
+// memory follows the segment length, not the window's. The rows stay where
+// they are; whoever writes into a held row packs the blocks it touched again
+// (Refresh).
+#ifndef TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
+#define TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "impute/pop/allele_bits.h"
+#include "impute/pop/code_bits.h"
+
+class CSourceBlocks {
+ public:
+  static constexpr int kBlockSNPs = 64;
+
+  // The sources: codes[s] (with confidences gp[s], or none when null;
+  // below gp_min read missing), to be read over positions [first, first +
+  // len) only; a source with null codes is not held. Packs nothing yet. The
+  // rows must stay valid until Clear. len >= 0.
+  void SetRows(const std::vector<const unsigned char*>& codes,
+               const std::vector<const unsigned char*>& gp, int gp_min, int first, int len);
+  // Holds nothing and gives its memory back.
+  void Clear();
+  // Packs the blocks of positions [first, first + n) that are not held yet
+  // (dropping blocks of earlier positions) and returns true, when they lie
+  // in the span given to SetRows and there is a source; else false.
+  bool Ensure(int first, int n);
+
+  bool Holds(int src) const {
+    return src >= 0 && src < NoSrc && Codes[static_cast<size_t>(src)] != nullptr;
+  }
+  // As SplitCodeBits(codes[src] + first, gp[src] + first, gp_min, rows, r)
+  // over rows.Length() positions. Needs Holds(src) and Ensure(first,
+  // rows.Length()) true with no Ensure since.
+  SUnknownPair Split(int src, int first, CAlleleBits& rows, int r) const;
+  // Packs again the held blocks of positions [first, first + n) of source
+  // src, after its codes or confidences there changed. A source not held
+  // and positions not held are fine (nothing to do).
+  void Refresh(int src, int first, int n);
+  // Bytes of the packed words.
+  size_t Bytes() const { return Words.size() * sizeof(SCodeWord); }
+
+ private:
+  const SCodeWord& Block(int b, int src) const { return Words[Slot(b, src)]; }
+  size_t Slot(int b, int src) const {
+    return static_cast<size_t>(b % RingBlocks) * static_cast<size_t>(NoSrc) +
+           static_cast<size_t>(src);
+  }
+  void PackBlock(int b, int src);
+
+  std::vector<const unsigned char*> Codes, GP;
+  int GPMin = 0;
+  int SpanFirst = 0;  // the positions the rows may be read over
+  int SpanEnd = 0;
+  int NoSrc = 0;
+  // Block b (positions from SpanFirst + 64 b) sits in ring place
+  // b % RingBlocks, source s at place * NoSrc + s; RingBlock names the block
+  // each place holds (-1 none).
+  int RingBlocks = 0;
+  std::vector<int> RingBlock;
+  std::vector<SCodeWord> Words;
+};
+
+#endif  // TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
