@@ -35,6 +35,21 @@ std::vector<unsigned char> RandomConfidences(std::mt19937& rnd, int n) {
   return gp;
 }
 
+// Every count of two splits, and of two trusts, the same.
+void ExpectSameSplit(const SCodeSplit& got, const SCodeSplit& want, int round) {
+  EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
+  EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
+  EXPECT_EQ(got.Phased, want.Phased) << round;
+  EXPECT_EQ(got.Unphased, want.Unphased) << round;
+}
+
+void ExpectSameTrust(const SCodeTrust& got, const SCodeTrust& want, int round) {
+  EXPECT_EQ(got.UnknownFirst, want.UnknownFirst) << round;
+  EXPECT_EQ(got.UnknownSecond, want.UnknownSecond) << round;
+  EXPECT_EQ(got.Phased, want.Phased) << round;
+  EXPECT_EQ(got.Unphased, want.Unphased) << round;
+}
+
 TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
   std::mt19937 rnd(31);
   for (int round = 0; round < 500; ++round) {
@@ -56,10 +71,7 @@ TEST(CodeSplit, EqualsThePlainTableOnRandomRows) {
       want.Unphased += c == 1;
     }
     EXPECT_EQ(first.back(), 9) << "wrote past the row";
-    EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
-    EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
-    EXPECT_EQ(got.Phased, want.Phased) << round;
-    EXPECT_EQ(got.Unphased, want.Unphased) << round;
+    ExpectSameSplit(got, want, round);
   }
 }
 
@@ -98,10 +110,7 @@ TEST(CodeSplit, OnChipEqualsThePlainLoopOnRandomRows) {
     }
     EXPECT_EQ(first.back(), 9) << "wrote past the row";
     EXPECT_EQ(second.back(), 9) << "wrote past the row";
-    EXPECT_EQ(got.KnownFirst, want.KnownFirst) << round;
-    EXPECT_EQ(got.KnownSecond, want.KnownSecond) << round;
-    EXPECT_EQ(got.Phased, want.Phased) << round;
-    EXPECT_EQ(got.Unphased, want.Unphased) << round;
+    ExpectSameSplit(got, want, round);
   }
 }
 
@@ -145,10 +154,7 @@ TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
     if (!in_place) {
       EXPECT_EQ(work.back(), 77) << "wrote past the row";
     }
-    EXPECT_EQ(got.UnknownFirst, w.UnknownFirst) << round;
-    EXPECT_EQ(got.UnknownSecond, w.UnknownSecond) << round;
-    EXPECT_EQ(got.Phased, w.Phased) << round;
-    EXPECT_EQ(got.Unphased, w.Unphased) << round;
+    ExpectSameTrust(got, w, round);
   }
 }
 
@@ -174,14 +180,8 @@ TEST(CodeTrust, OnePassEqualsTrustThenSplit) {
     EXPECT_EQ(work, want_work) << round;
     EXPECT_EQ(got1, want1) << round;
     EXPECT_EQ(got2, want2) << round;
-    EXPECT_EQ(got.Trust.UnknownFirst, trust.UnknownFirst) << round;
-    EXPECT_EQ(got.Trust.UnknownSecond, trust.UnknownSecond) << round;
-    EXPECT_EQ(got.Trust.Phased, trust.Phased) << round;
-    EXPECT_EQ(got.Trust.Unphased, trust.Unphased) << round;
-    EXPECT_EQ(got.Split.KnownFirst, split.KnownFirst) << round;
-    EXPECT_EQ(got.Split.KnownSecond, split.KnownSecond) << round;
-    EXPECT_EQ(got.Split.Phased, split.Phased) << round;
-    EXPECT_EQ(got.Split.Unphased, split.Unphased) << round;
+    ExpectSameTrust(got.Trust, trust, round);
+    ExpectSameSplit(got.Split, split, round);
   }
 }
 
