@@ -36,7 +36,7 @@ struct SimPedigree {
 };
 
 inline std::string AnimalId(size_t animal_idx) {
-  char buf[16];
+  char buf[32];  // room for any size_t
   std::snprintf(buf, sizeof buf, "ID%06zu", animal_idx + 1);
   return buf;
 }
