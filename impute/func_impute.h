@@ -352,9 +352,12 @@ class CImpute {
                                   const unsigned char* codes, char* first, char* second, int size);
   // Pieces of the window step.
   // Cuts the sub-segment levels of segment s (at most two) into levels and
-  // builds their libraries.
+  // keeps what their libraries are built from; EnsureSubLib builds them.
   void MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double cut_all, double cut_chip,
                      SSubLevels& levels);
+  // Sub-segment u of level l of levels, its library of kind built on the
+  // first call for it (left empty where the segment's mode has none).
+  const SSegmData& EnsureSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind);
   // Phases, searches and fills list animal `animal` in the segment of step.
   void ImputeAnimalInSegm(int animal, const SSegmStep& step);
   // The animal's two haplotypes over segment s from its work copy into

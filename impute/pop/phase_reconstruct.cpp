@@ -115,7 +115,8 @@ void CImpute::ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a
   memset(marks, 0, static_cast<size_t>(s.NoSNPAll));
   int marked = 0;
   for (int l = 0; l < step.Levels->NoLevel; ++l) {
-    for (SSegmData& sub : step.Levels->Level[l].SegmData) {
+    for (size_t u = 0; u < step.Levels->Level[l].SegmData.size(); ++u) {
+      const SSegmData& sub = EnsureSubLib(*step.Levels, l, u, kind);
       const int d = sub.StartSNP - s.StartSNP;
       const SSearchResult r3 = SearchHap(haps[1] + d, sub, set, Pop.HitsB);
       if (r3.Out < 0) continue;

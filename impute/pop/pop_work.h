@@ -97,24 +97,39 @@ struct SPopFill {
 };
 
 // The sub-segment levels of a segment: NoLevel windows over its span, each
-// cut into sub-segments with their libraries, and the match quality of each
-// sub-segment (SegmQuality), one per entry of the level's SegmData.
+// cut into sub-segments, and the match quality of each sub-segment
+// (SegmQuality), one per entry of the level's SegmData. Few animals search
+// the sub-segments, so a sub-segment's library of a kind is built when one
+// first does (CImpute::EnsureSubLib), from what is kept here: the segment,
+// its mode and cutoffs, and the window's chip; Built holds a bit per kind
+// (kSubSpanBuilt, kSubChipBuilt) of each sub-segment.
 struct SSubLevels {
   SSegmInfo Level[kMaxSubLevel];
   std::vector<double> Quality[kMaxSubLevel];
+  std::vector<unsigned char> Built[kMaxSubLevel];
   int NoLevel = 0;
+  SSegmData* Segm = nullptr;
+  int Mode = 1;
+  double CutAll = 0.5;
+  double CutChip = 0.5;
+  int Chip = 0;
 };
+constexpr unsigned char kSubSpanBuilt = 1;
+constexpr unsigned char kSubChipBuilt = 2;
 
 // How a window is run: the chip whose animals are its targets, whether its
 // segments are also searched sub-segment by sub-segment, and whether an
 // animal off the HD chip has its haplotypes read at its own chip's
 // positions only; PackRefs false reads the reference animals' rows byte by
-// byte in the HD window too, as the other windows do (the same libraries).
+// byte in the HD window too, as the other windows do (the same libraries);
+// LazySubLibs false builds every sub-segment library before the segment's
+// animals are run rather than on first use (the same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
   bool OwnChipPositions = true;
   bool PackRefs = true;
+  bool LazySubLibs = true;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -167,7 +182,8 @@ struct SPopWork {
   // confidences, and a scratch row.
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
   std::vector<char> HapFirst, HapSecond, Scratch;
-  CAlleleBits CandWork;  // candidate haplotypes of the library in hand, packed
+  CAlleleBits CandWork;    // candidate haplotypes of the library in hand, packed
+  long NoSubLibBuilt = 0;  // sub-segment libraries built so far
   // The reference animals' codes over the HD window in hand, packed for the
   // library building (RefList order), with the slot of each lgi_idx (-1 none)
   // and whether each slot is a male on the X chromosome.

@@ -144,18 +144,33 @@ void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double
   for (int i = 0; i < levels.NoLevel; ++i) {
     GetSegmData(&levels.Level[i]);
     levels.Quality[i].clear();
-    for (SSegmData& sub : levels.Level[i].SegmData) {
+    for (const SSegmData& sub : levels.Level[i].SegmData)
       levels.Quality[i].push_back(SegmQuality(sub));
-      if (mode < 2) {
-        GetSubHapLib(s, sub, HapLibKind::kSpan, cut_all);
-        PrepareLibSearch(sub.HapLib, sub);
-      }
-      if (mode > 0 && run.SegmChip != HDChip) {
-        GetSubHapLib(s, sub, HapLibKind::kChip, cut_chip);
-        PrepareLibSearch(sub.HapLibChip, sub);
-      }
-    }
+    levels.Built[i].assign(levels.Level[i].SegmData.size(), 0);
   }
+  levels.Segm = &s;
+  levels.Mode = mode;
+  levels.CutAll = cut_all;
+  levels.CutChip = cut_chip;
+  levels.Chip = run.SegmChip;
+}
+
+const SSegmData& CImpute::EnsureSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind) {
+  SSegmData& sub = levels.Level[l].SegmData[u];
+  const bool chip_lib = kind == HapLibKind::kChip;
+  unsigned char& built = levels.Built[l][u];
+  const unsigned char bit = chip_lib ? kSubChipBuilt : kSubSpanBuilt;
+  if ((built & bit) != 0) return sub;
+  built |= bit;
+  // The kinds the segment itself has a library of.
+  const bool has = chip_lib ? levels.Mode > 0 && levels.Chip != HDChip : levels.Mode < 2;
+  if (!has) return sub;
+  // The segment's library is read only while its animals are run, so a
+  // sub-library built now is the one built before the first of them.
+  GetSubHapLib(*levels.Segm, sub, kind, chip_lib ? levels.CutChip : levels.CutAll);
+  PrepareLibSearch(chip_lib ? sub.HapLibChip : sub.HapLib, sub);
+  ++Pop.NoSubLibBuilt;
+  return sub;
 }
 
 SCodeSplit CImpute::MakeAnimalHaps(const SAnimalInSegm& a, const SSegmData& s, double k1,
@@ -236,6 +251,11 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     }
     levels.NoLevel = 0;
     if (how.Subsegm) MakeSubLevels(s, run, mode, cut_all, cut_chip, levels);
+    if (!how.LazySubLibs)
+      for (int l = 0; l < levels.NoLevel; ++l)
+        for (size_t u = 0; u < levels.Level[l].SegmData.size(); ++u)
+          for (HapLibKind kind : {HapLibKind::kSpan, HapLibKind::kChip})
+            EnsureSubLib(levels, l, u, kind);
     SSegmStep step;
     step.Run = &run;
     step.Segm = &s;
@@ -254,6 +274,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     }
     for (int l = 0; l < levels.NoLevel; ++l) levels.Level[l].SegmData.clear();
     levels.NoLevel = 0;
+    levels.Segm = nullptr;
   }
   if (summary != nullptr) {
     for (int v : no_cand) fprintf(summary, "  %6d", v);
@@ -422,6 +443,7 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
           if (work[p] == geno::kHet && src[p] != 0 && (on_chip == nullptr || on_chip[p] != 0))
             hap_b[p] = Opposite(src[p]);
       }
+      EnsureSubLib(*step.Levels, l, u, HapLibKind::kSpan);
       const SSearchResult found = SearchHap(hap_b + d, sub, set, Pop.HitsB);
       SHapPair pair{e, found.Out};
       if (set.UnphasedOnly && found.NoHits > 0) {
