@@ -18,9 +18,9 @@
 #include "impute/pop/library_screen.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/row_groups.h"
+#include "impute/pop/row_order.h"
 #include "impute/pop/source_blocks.h"
 #include "support/func_geno_codes.h"
-#include "support/func_sort.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -110,9 +110,7 @@ void CImpute::FreeHapData(SHapData& lib) {
 }
 
 void CImpute::QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx) {
-  sorting::PartitionSort(
-      lo, hi, [&](int k) { return idx[k]; }, [&](int a, int b) { return rows.Before(a, b); },
-      [&](int a, int b) { std::swap(idx[a], idx[b]); });
+  if (lo < hi) SortRowsBytewise(rows, idx + lo, hi - lo + 1);
 }
 
 void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kind) const {
@@ -249,10 +247,13 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     }
   }
   cutoff = PopMode == 2 ? kCutoffMode2 : std::min(kMaxCutoff, x);
-  // Candidates within the cutoff, in the order found.
+  // Candidates within the cutoff, in the order found; the share is tested
+  // once per unknown count.
+  std::vector<char> too_unknown(static_cast<size_t>(size) + 1);
+  for (int u = 0; u <= size; ++u) too_unknown[static_cast<size_t>(u)] = Divide(u, size) > cutoff;
   int kept = 0;
   for (int k = 0; k < n; ++k) {
-    if (Divide(unknown[static_cast<size_t>(k)], size) > cutoff) continue;
+    if (too_unknown[static_cast<size_t>(unknown[static_cast<size_t>(k)])]) continue;
     cand.CopyRow(kept, k);
     unknown[static_cast<size_t>(kept)] = unknown[static_cast<size_t>(k)];
     ++kept;

@@ -1,0 +1,113 @@
+// Sort keys of packed rows against the rows' bytes: key words compare as
+// the bytes do (at key and word boundaries, bytes 0..3, rows past a word's
+// end), and the sort of distinct rows gives the order of a plain sort of
+// their texts, from any starting order and for a part of an index.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "impute/func_impute.h"
+#include "impute/pop/allele_bits.h"
+#include "impute/pop/row_order.h"
+
+namespace {
+
+// The key words of row r compared in turn: -1, 0 or 1.
+int KeyCompare(const CAlleleBits& bits, int r, int s) {
+  for (int k = 0; k * kKeyPositions < bits.Length(); ++k) {
+    const std::uint64_t a = OrderKey(bits, r, k);
+    const std::uint64_t b = OrderKey(bits, s, k);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+int Sign(int x) { return (x > 0) - (x < 0); }
+
+// Distinct rows near a few founders, so that long common prefixes occur.
+std::vector<std::string> DistinctRows(std::mt19937& rnd, int len, int n) {
+  std::vector<std::string> founders(1 + rnd() % 4, std::string(static_cast<size_t>(len), 0));
+  for (auto& f : founders)
+    for (char& a : f) a = static_cast<char>(rnd() % 4);
+  std::set<std::string> seen;
+  std::vector<std::string> rows;
+  for (int tries = 0; tries < 4 * n && static_cast<int>(rows.size()) < n; ++tries) {
+    std::string r = founders[rnd() % founders.size()];
+    if (len > 0)
+      for (int c = static_cast<int>(rnd() % 3); c >= 0; --c)
+        r[rnd() % r.size()] = static_cast<char>(rnd() % 4);
+    if (seen.insert(r).second) rows.push_back(r);
+  }
+  return rows;
+}
+
+CAlleleBits Packed(const std::vector<std::string>& rows, int len) {
+  CAlleleBits bits(static_cast<int>(rows.size()), len);
+  for (size_t k = 0; k < rows.size(); ++k) bits.Pack(static_cast<int>(k), rows[k].data());
+  return bits;
+}
+
+TEST(RowOrder, KeysCompareAsTheBytes) {
+  std::mt19937 rnd(5);
+  for (int len : {1, 2, 31, 32, 33, 63, 64, 65, 96, 130}) {
+    const std::vector<std::string> rows = DistinctRows(rnd, len, 40);
+    // Rows that differ only at the first and last position of each key word.
+    std::vector<std::string> all = rows;
+    for (int p = 0; p < len; p += kKeyPositions)
+      for (int at : {p, std::min(len, p + kKeyPositions) - 1})
+        for (char v = 0; v < 4; ++v) {
+          std::string r(static_cast<size_t>(len), 1);
+          r[static_cast<size_t>(at)] = v;
+          all.push_back(r);
+        }
+    const CAlleleBits bits = Packed(all, len);
+    for (size_t a = 0; a < all.size(); ++a)
+      for (size_t b = 0; b < all.size(); ++b)
+        ASSERT_EQ(KeyCompare(bits, static_cast<int>(a), static_cast<int>(b)),
+                  Sign(all[a].compare(all[b])))
+            << "len " << len << " rows " << a << " " << b;
+  }
+}
+
+TEST(RowOrder, SortEqualsThePlainSortOfTheTexts) {
+  std::mt19937 rnd(17);
+  for (int round = 0; round < 120; ++round) {
+    const int len = static_cast<int>(rnd() % 140);
+    const std::vector<std::string> rows = DistinctRows(rnd, len, static_cast<int>(rnd() % 200));
+    const int n = static_cast<int>(rows.size());
+    const CAlleleBits bits = Packed(rows, len);
+    // Rows in a shuffled order, sorted between two untouched places.
+    std::vector<int> idx(static_cast<size_t>(n) + 2, -1);
+    for (int k = 0; k < n; ++k) idx[static_cast<size_t>(k) + 1] = k;
+    std::shuffle(idx.begin() + 1, idx.end() - 1, rnd);
+    CImpute::QSortHapIdx(1, n, bits, idx.data());
+    ASSERT_EQ(idx.front(), -1);
+    ASSERT_EQ(idx.back(), -1);
+    std::vector<std::string> got;
+    for (int k = 1; k <= n; ++k)
+      got.push_back(rows[static_cast<size_t>(idx[static_cast<size_t>(k)])]);
+    std::vector<std::string> want = rows;
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got, want) << "len " << len << " rows " << n;
+  }
+}
+
+TEST(RowOrder, EqualRowsEndUpTogether) {
+  const int len = 70;
+  std::vector<std::string> rows;
+  for (int k = 0; k < 30; ++k)
+    rows.push_back(std::string(static_cast<size_t>(len), static_cast<char>(k % 3)));
+  const CAlleleBits bits = Packed(rows, len);
+  std::vector<int> idx(rows.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(idx.size() - 1 - k);
+  SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+  for (size_t k = 0; k < idx.size(); ++k)
+    EXPECT_EQ(idx[k] % 3, static_cast<int>(k) / 10) << "place " << k;
+}
+
+}  // namespace
