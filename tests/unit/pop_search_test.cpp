@@ -34,11 +34,7 @@ struct SearchBench {
     s = w.SegmData.at(0);
     SHapData& lib = s.HapLib;
     lib.Len = n;
-    lib.NoHap = static_cast<int>(rows.size());
-    for (const std::string& r : rows) {
-      const std::vector<char> a = Alleles(r);
-      lib.Hap.insert(lib.Hap.end(), a.begin(), a.end());
-    }
+    pop_test::SetLibRows(lib, rows);
     lib.Count = counts;
     e.imp.GetBinaryMask(lib, s, HapLibKind::kSpan);
     set.Similarity = similarity;
