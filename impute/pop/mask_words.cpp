@@ -79,11 +79,16 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
     if (used > kHapMaskBits) second = ReverseBits(part.Word(p, 1));
     return;
   }
+  // No branch on the bits read: they are as good as random.
   const int shift = row.Shift;
-  for (int k = 0; k < used; ++k) {
-    const int b = shift + at[k];
-    if (((plane[b >> 6] >> (b & 63)) & 1u) == 0) continue;
-    std::uint64_t& w = k < kHapMaskBits ? first : second;
-    w |= std::uint64_t{1} << (63 - k % kHapMaskBits);
-  }
+  auto bits = [&](int from, int to) {
+    std::uint64_t w = 0;
+    for (int k = from; k < to; ++k) {
+      const int b = shift + at[k];
+      w |= ((plane[b >> 6] >> (b & 63)) & 1u) << (63 - (k - from));
+    }
+    return w;
+  };
+  first = bits(0, used < kHapMaskBits ? used : kHapMaskBits);
+  if (used > kHapMaskBits) second = bits(kHapMaskBits, used);
 }
