@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "impute/pop/lib_rows.h"
 #include "tests/unit/pop_support.h"
 
 namespace {
@@ -46,7 +47,12 @@ void AddLibrary(const SHapData& lib, double cutoff, CDigest& d) {
   d.Value(lib.NoCand);
   d.Value(lib.NoHap > 0 ? lib.Len : 0);
   d.Value(cutoff);
-  for (int h = 0; h < lib.NoHap; ++h) d.Add(lib.Row(h), static_cast<size_t>(lib.Len) + 1);
+  // Each row as Len bytes and a closing 0.
+  std::vector<char> row(static_cast<size_t>(lib.Len) + 1, 0);
+  for (int h = 0; h < lib.NoHap; ++h) {
+    UnpackHapRow(lib.Row(h), row.data());
+    d.Add(row.data(), row.size());
+  }
   d.Add(lib.Count.data(), lib.Count.size() * sizeof(int));
   d.Add(lib.Mask1.data(), lib.Mask1.size() * sizeof(std::uint64_t));
   d.Add(lib.Mask2.data(), lib.Mask2.size() * sizeof(std::uint64_t));

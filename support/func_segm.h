@@ -55,12 +55,58 @@ struct TDefaultInitAlloc : std::allocator<T> {
 };
 
 // Library rows: written in full by whoever sizes them.
-using HapBytes = std::vector<char, TDefaultInitAlloc<char>>;
+using HapWords = std::vector<std::uint64_t, TDefaultInitAlloc<std::uint64_t>>;
+
+// The two bit planes of one library row, read from any bit on: plane One
+// holds allele 1, plane Two allele 2, neither an unknown allele. Place p of
+// the row is bit Shift + p of the plane's words from One (or Two); Avail
+// words can be read there, which covers Shift + Len bits.
+struct SHapRowBits {
+  const std::uint64_t* One = nullptr;
+  const std::uint64_t* Two = nullptr;
+  int Shift = 0;
+  int Avail = 0;
+  int Len = 0;
+
+  // Places 64w..64w+63 of a plane (One or Two) as bits 0..63, read across
+  // two words when the row does not start on a word; places past Len may
+  // hold alleles of the row that the view is cut from.
+  std::uint64_t RawWord(const std::uint64_t* plane, int w) const {
+    std::uint64_t x = plane[w] >> Shift;
+    if (Shift != 0 && w + 1 < Avail) x |= plane[w + 1] << (64 - Shift);
+    return x;
+  }
+  // The same with the places past Len cleared.
+  std::uint64_t Word(const std::uint64_t* plane, int w) const {
+    const std::uint64_t x = RawWord(plane, w);
+    const int left = Len - 64 * w;
+    return left >= 64 ? x : x & ((std::uint64_t{1} << left) - 1);
+  }
+  // Allele (0 unknown, 1 or 2) at place p < Len.
+  char At(int p) const {
+    const int b = Shift + p;
+    const int w = b >> 6;
+    const int k = b & 63;
+    return static_cast<char>(((One[w] >> k) & 1u) | (((Two[w] >> k) & 1u) << 1));
+  }
+  // This row from place from on, over len places.
+  SHapRowBits From(int from, int len) const {
+    SHapRowBits r = *this;
+    const int b = Shift + from;
+    r.One += b >> 6;
+    r.Two += b >> 6;
+    r.Avail -= b >> 6;
+    r.Shift = b & 63;
+    r.Len = len;
+    return r;
+  }
+};
 
 // One haplotype library: distinct haplotypes over the library's positions,
-// most frequent first. Row h is Len alleles (0 unknown, 1, 2) and a NUL.
+// most frequent first. Row h is Len alleles (0 unknown, 1, 2), held as two
+// bit planes of Words() words each.
 struct SHapData {
-  HapBytes Hap;  // NoHap rows of Len + 1 bytes
+  HapWords Hap;  // NoHap rows of RowWords(): plane One, then plane Two
   int Len = 0;
   int NoCand = 0;  // candidates that passed the filters before joining
   int NoHap = 0;
@@ -80,12 +126,22 @@ struct SHapData {
   std::vector<int> ViewRow;
   int ViewOffset = 0;
 
-  const char* Row(int h) const {
-    if (ViewOf != nullptr) return ViewOf->Row(ViewRow[static_cast<size_t>(h)]) + ViewOffset;
-    return Hap.data() + static_cast<size_t>(h) * (Len + 1);
+  // Words of one plane of a row.
+  int Words() const { return (Len + 63) / 64; }
+  int RowWords() const { return 2 * Words(); }
+
+  SHapRowBits Row(int h) const {
+    if (ViewOf != nullptr)
+      return ViewOf->Row(ViewRow[static_cast<size_t>(h)]).From(ViewOffset, Len);
+    const int words = Words();
+    const std::uint64_t* one = Hap.data() + static_cast<size_t>(h) * 2 * static_cast<size_t>(words);
+    return SHapRowBits{one, one + words, 0, words, Len};
   }
-  // Row h of a library that holds its rows, to be written.
-  char* OwnRow(int h) { return Hap.data() + static_cast<size_t>(h) * (Len + 1); }
+  // Row h of a library that holds its rows, to be written: plane One, then
+  // plane Two.
+  std::uint64_t* OwnRow(int h) {
+    return Hap.data() + static_cast<size_t>(h) * static_cast<size_t>(RowWords());
+  }
 };
 
 // One segment of a window. SNP indices are offsets from the chromosome's

@@ -95,14 +95,19 @@ class CAlleleBits {
     const std::uint64_t* two = Two(r);
     for (int w = 0; w < NoWords; ++w) {
       const int from = w * kWordBits;
-      const int count = std::min(kWordBits, Len - from);
-      for (int p = 0; p < count; p += kBytesPerStep) {
-        const unsigned o = static_cast<unsigned>(one[w] >> p) & 0xFFu;
-        const unsigned t = static_cast<unsigned>(two[w] >> p) & 0xFFu;
-        std::uint64_t x = SpreadBits(o) | (SpreadBits(t) << 1);
-        if (!kLittleEndian) x = __builtin_bswap64(x);
-        memcpy(bytes + from + p, &x, static_cast<size_t>(std::min(kBytesPerStep, count - p)));
-      }
+      UnpackWord(one[w], two[w], std::min(kWordBits, Len - from), bytes + from);
+    }
+  }
+
+  // Writes places 0..count-1 (count <= 64) of the plane words one and two
+  // as bytes 0..3 to bytes.
+  static void UnpackWord(std::uint64_t one, std::uint64_t two, int count, char* bytes) {
+    for (int p = 0; p < count; p += kBytesPerStep) {
+      const unsigned o = static_cast<unsigned>(one >> p) & 0xFFu;
+      const unsigned t = static_cast<unsigned>(two >> p) & 0xFFu;
+      std::uint64_t x = SpreadBits(o) | (SpreadBits(t) << 1);
+      if (!kLittleEndian) x = __builtin_bswap64(x);
+      memcpy(bytes + p, &x, static_cast<size_t>(std::min(kBytesPerStep, count - p)));
     }
   }
 

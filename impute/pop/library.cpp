@@ -15,6 +15,7 @@
 #include "impute/func_impute.h"
 #include "impute/pop/allele_bits.h"
 #include "impute/pop/code_bits.h"
+#include "impute/pop/lib_rows.h"
 #include "impute/pop/library_screen.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/row_groups.h"
@@ -53,7 +54,7 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
   if (two_words) m2.assign(static_cast<size_t>(lib.NoHap), 0);
   for (int h = 0; h < lib.NoHap; ++h) {
     std::uint64_t second = 0;
-    MaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
+    RowMaskWords(lib.Row(h), pos, n, allele, m1[static_cast<size_t>(h)], second);
     if (two_words) m2[static_cast<size_t>(h)] = second;
   }
 }
@@ -102,7 +103,7 @@ void CImpute::FreeHapData(SHapData& lib) {
   lib.ViewOf = nullptr;
   std::vector<int>().swap(lib.ViewRow);
   if (lib.NoHap < 1) return;
-  HapBytes().swap(lib.Hap);
+  HapWords().swap(lib.Hap);
   std::vector<int>().swap(lib.Count);
   std::vector<std::uint64_t>().swap(lib.Mask1);
   std::vector<std::uint64_t>().swap(lib.Mask2);
@@ -376,11 +377,14 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
   if (view) {
     lib.ViewRow = std::move(picked);
   } else {
-    // The candidates of a wide segment are tens of MB: they are given back
-    // while the rows unpack, and taken again by the next library.
+    // The picked rows are copied word for word. The candidates of a wide
+    // segment are tens of MB: they are given back, and taken again by the
+    // next library.
     const bool release = static_cast<size_t>(cand.Rows()) * cand.RowBytes() > kKeepCandBytes;
-    HapBytes(static_cast<size_t>(no_left) * (static_cast<size_t>(len) + 1)).swap(lib.Hap);
-    UnpackRowsInto(cand, picked.data(), no_left, lib.Hap.data(), release);
+    HapWords(static_cast<size_t>(no_left) * static_cast<size_t>(lib.RowWords())).swap(lib.Hap);
+    for (int k = 0; k < no_left; ++k)
+      memcpy(lib.OwnRow(k), cand.One(picked[static_cast<size_t>(k)]), cand.RowBytes());
+    if (release) cand.Release();
   }
   lib.NoHap = no_left;
   if (no_left == 0) std::vector<int>().swap(lib.Count);
@@ -452,10 +456,9 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
                               segm.ChipIdx.begin());
     width = sub.NoChipSNP;
   }
-  // Library rows hold alleles only, so every row packs.
   CAlleleBits& cand = Pop.CandWork;
   cand.Reset(source.NoHap, width);
-  for (int h = 0; h < source.NoHap; ++h) cand.Pack(h, source.Row(h) + offset);
+  for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   // Candidate r is the source's row r from column offset on.
   target.ViewOf = &source;

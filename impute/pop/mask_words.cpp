@@ -34,6 +34,14 @@ std::uint64_t ConsecutiveWord(const char* p, int count, char allele) {
   return w;
 }
 
+// Bit k of x to bit 63 - k.
+std::uint64_t ReverseBits(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  return __builtin_bswap64(x);
+}
+
 }  // namespace
 
 void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
@@ -53,4 +61,34 @@ void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t
   const int in_first = used < kHapMaskBits ? used : kHapMaskBits;
   first = ConsecutiveWord(p, in_first, allele);
   second = used > kHapMaskBits ? ConsecutiveWord(p + kHapMaskBits, used - kHapMaskBits, allele) : 0;
+}
+
+void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std::uint64_t& first,
+                  std::uint64_t& second) {
+  first = 0;
+  second = 0;
+  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
+  if (used <= 0) return;
+  const std::uint64_t* plane = allele == 1 ? row.One : row.Two;
+  const bool consecutive = at == nullptr || at[used - 1] - at[0] == used - 1;
+  if (consecutive) {
+    // The places are a stretch of the row: its words, mirrored.
+    const SHapRowBits part = row.From(at != nullptr ? at[0] : 0, used);
+    const std::uint64_t* p = allele == 1 ? part.One : part.Two;
+    first = ReverseBits(part.Word(p, 0));
+    if (used > kHapMaskBits) second = ReverseBits(part.Word(p, 1));
+    return;
+  }
+  // No branch on the bits read: they are as good as random.
+  const int shift = row.Shift;
+  auto bits = [&](int from, int to) {
+    std::uint64_t w = 0;
+    for (int k = from; k < to; ++k) {
+      const int b = shift + at[k];
+      w |= ((plane[b >> 6] >> (b & 63)) & 1u) << (63 - (k - from));
+    }
+    return w;
+  };
+  first = bits(0, used < kHapMaskBits ? used : kHapMaskBits);
+  if (used > kHapMaskBits) second = bits(kHapMaskBits, used);
 }

@@ -7,11 +7,18 @@
 
 #include <cstdint>
 
+#include "support/func_segm.h"
+
 // Bit 63 - k of first set where place k (k < min(n, 64)) holds allele, bit
 // 63 - k of second the same for place 64 + k (k < min(n, 128) - 64), 0
 // elsewhere. Place k is hap[at[k]], or hap[k] when at is null; at, when
 // given, is strictly increasing over the places used. n <= 0 is fine.
 void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
                std::uint64_t& second);
+
+// The same words of a library row: place k is row.At(at[k]), or row.At(k)
+// when at is null; allele is 1 or 2 (a row holds no other).
+void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std::uint64_t& first,
+                  std::uint64_t& second);
 
 #endif  // TOLVANE_IMPUTE_POP_MASK_WORDS_H

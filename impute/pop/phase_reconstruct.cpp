@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "impute/func_impute.h"
+#include "impute/pop/lib_rows.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
@@ -80,7 +81,8 @@ void CImpute::ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a
   }
   // The second haplotype takes the allele opposite to the first match at
   // every unphased heterozygote.
-  const char* row1 = lib.Row(r1.Out);
+  char* row1 = Pop.LibRowA.data();
+  UnpackHapRow(lib.Row(r1.Out), row1);
   if (chip_lib) {
     for (int k = 0; k < s.NoChipSNP; ++k) {
       const int p = s.ChipIdx[static_cast<size_t>(k)];
@@ -97,7 +99,8 @@ void CImpute::ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a
   if (r1.Out >= 0 && r2.Out >= 0) {
     if (lib.Count[static_cast<size_t>(r1.Out)] < lib.Count[static_cast<size_t>(r2.Out)]) {
       w.Hap = haps[1];
-      w.Row = lib.Row(r2.Out);
+      UnpackHapRow(lib.Row(r2.Out), Pop.LibRowB.data());
+      w.Row = Pop.LibRowB.data();
       w.Side = HapSide::kSecond;
     }
     WriteReconstructed(s, overlap, a, w);

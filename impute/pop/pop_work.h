@@ -176,12 +176,16 @@ struct SPopWork {
   std::vector<int> QueryPos;      // positions of the query in hand
   std::vector<char> QueryAllele;  // alleles expected there
   std::vector<char> QueryChip;    // the query's alleles at a segment's chip SNPs
+  CAlleleBits QueryBits;          // the query in the library's places, packed
   SHitList HitsA, HitsB;          // hits of the animal's two haplotypes
   // Work rows of the window step over a segment's span (+1): the work copy
   // of an animal's codes, its two haplotypes, a fill buffer, saved codes and
   // confidences, and a scratch row.
   std::vector<unsigned char> WorkCodes, FillBuf, SaveCodes, SaveGP;
   std::vector<char> HapFirst, HapSecond, Scratch;
+  // Library rows as bytes for the steps that read them place by place:
+  // the fill's two haplotypes, a phase match, a sub-segment's stretch.
+  std::vector<char> LibRowA, LibRowB, LibRowC;
   CAlleleBits CandWork;    // candidate haplotypes of the library in hand, packed
   long NoSubLibBuilt = 0;  // sub-segment libraries built so far
   // The reference animals' codes over the HD window in hand, packed for the

@@ -21,17 +21,22 @@ constexpr double kCoverageMode2 = 0.3;
 // place in this many holds a known allele of the query.
 constexpr int kWalkWordsShare = 8;
 
-// A library haplotype seen once that differs from the animal's haplotype at
-// most at one position where the animal's allele is unknown is taken for
-// the animal's own.
-bool IsOwnHaplotype(const char* hap, const char* row, const SSegmData& s, bool chip_lib) {
-  const int n = chip_lib ? s.NoChipSNP : s.NoSNPAll;
+// A library haplotype seen once that differs from the animal's haplotype
+// (the packed query) nowhere after the first place where the animal's
+// allele is unknown and the row's is not is taken for the animal's own.
+bool IsOwnHaplotype(const CAlleleBits& query, const SHapRowBits& row) {
+  const std::uint64_t* one = query.One(0);
+  const std::uint64_t* two = query.Two(0);
   bool unknown_seen = false;
-  for (int k = 0; k < n; ++k) {
-    const char x = chip_lib ? hap[s.ChipIdx[static_cast<size_t>(k)]] : hap[k];
-    if (x == row[k]) continue;
+  for (int w = 0; w < query.Words(); ++w) {
+    const std::uint64_t differ = (one[w] ^ row.Word(row.One, w)) | (two[w] ^ row.Word(row.Two, w));
+    if (differ == 0) continue;
     if (unknown_seen) return false;
-    if (x == 0) unknown_seen = true;
+    const std::uint64_t open = differ & ~(one[w] | two[w]);
+    if (open == 0) continue;
+    const int b = __builtin_ctzll(open);
+    if (b < 63 && (differ >> (b + 1)) != 0) return false;
+    unknown_seen = true;
   }
   return true;
 }
@@ -55,9 +60,18 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
   // The query in the library's places: the chip SNPs' alleles gathered for
-  // a chip library, hap itself for a span library.
+  // a chip library, hap itself for a span library; packed when a walk or
+  // the own-haplotype check reads it.
   const char* query = hap;
   const int width = chip_lib ? s.NoChipSNP : s.NoSNPAll;
+  CAlleleBits& packed = Pop.QueryBits;
+  bool is_packed = false;
+  auto pack = [&]() {
+    if (is_packed) return;
+    packed.Reset(1, width);
+    packed.Pack(0, query);
+    is_packed = true;
+  };
   if (chip_lib) {
     char* gathered = Pop.QueryChip.data();
     for (int k = 0; k < s.NoChipSNP; ++k) {
@@ -67,13 +81,15 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     }
     query = gathered;
   } else {
-    n = CountKnownAlleles(hap, s.NoSNPAll);
+    pack();
+    n = packed.Known(0);
   }
   if (n == 0) return r;
   // Walk every place a word at a time unless the query's known alleles are
   // too few for it to pay: both walks count the same. Only the walk by
   // places needs those of a span library listed.
   const bool walk_words = kWalkWordsShare * n >= width;
+  if (walk_words) pack();
   if (!chip_lib && !walk_words) {
     int k = 0;
     for (int p = 0; p < s.NoSNPAll; ++p)
@@ -97,32 +113,16 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
                  : SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2);
     for (; pass != 0 && !full; pass &= pass - 1) {
       const int h = from + __builtin_ctzll(pass);
-      const char* row = lib.Row(h);
-      int w = n;
-      bool rejected = false;
-      if (walk_words) {
-        const SWalkCount walked = WalkRow(query, row, width, allowed);
-        rejected = walked.Clashes > allowed;
-        w = n - walked.Unknown;
-      } else {
-        int clashes = 0;
-        for (int q = 0; q < n; ++q) {
-          const char b = row[pos[q]];
-          if (b == allele[q]) continue;
-          if (b == 0) {
-            --w;
-            continue;
-          }
-          if (++clashes > allowed) {
-            rejected = true;
-            break;
-          }
-        }
+      const SHapRowBits row = lib.Row(h);
+      const SWalkCount walked =
+          walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)
+                     : WalkPlaces(pos, allele, n, row, allowed);
+      const int w = n - walked.Unknown;
+      if (walked.Clashes > allowed || w < coverage) continue;
+      if (skip_own && lib.Count[static_cast<size_t>(h)] == 1) {
+        pack();
+        if (IsOwnHaplotype(packed, row)) continue;
       }
-      if (rejected || w < coverage) continue;
-      if (skip_own && lib.Count[static_cast<size_t>(h)] == 1 &&
-          IsOwnHaplotype(hap, row, s, chip_lib))
-        continue;
       scores[h] = w;
       hits[no_hits++] = h;
       if (set.UnphasedOnly) {
@@ -185,21 +185,21 @@ SHapPair CImpute::SearchHapUnPh(const unsigned char* codes, const SHapPairLists&
   int best = 0;
   for (int j = 0; j < lists.N1; ++j) {
     const int h = lists.List1[j];
-    const char* row1 = lib1.Row(h);
+    const SHapRowBits row1 = lib1.Row(h);
     for (int q = 0; q < i; ++q) {
-      const char a = row1[pos[q] + lists.Offset];
+      const char a = row1.At(pos[q] + lists.Offset);
       expected[q] = (a != 0 && codes[pos[q]] == geno::kHet) ? static_cast<char>(3 - a) : a;
     }
     bool has_partner = false;
     for (int k = same ? j + 1 : 0; k < lists.N2; ++k) {
       const int m = lists.List2[k];
-      const char* row2 = lib2.Row(m);
+      const SHapRowBits row2 = lib2.Row(m);
       int clashes = 0;
       int unknown = 0;
       bool rejected = false;
       for (int q = 0; q < i; ++q) {
         const char a = expected[q];
-        const char b = row2[pos[q]];
+        const char b = row2.At(pos[q]);
         if (a == 0 || b == 0) {
           ++unknown;
         } else if (a != b && ++clashes > allowed) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "impute/pop/allele_bits.h"
+
 namespace {
 
 constexpr std::uint64_t kLowBit = 0x0101010101010101ULL;
@@ -49,6 +51,44 @@ SWalkCount WalkRow(const char* query, const char* row, int n, int allowed) {
     const char a = query[p];
     const char b = row[p];
     if (a == 0 || a == b) continue;
+    if (b == 0) {
+      ++c.Unknown;
+    } else if (++c.Clashes > allowed) {
+      return c;
+    }
+  }
+  return c;
+}
+
+SWalkCount WalkBits(const std::uint64_t* one, const std::uint64_t* two, int words,
+                    const SHapRowBits& row, int allowed) {
+  SWalkCount c;
+  // Past the query's places its planes are 0, so the row's bits there (a
+  // view may have some) count nothing.
+  auto count = [&](int w, std::uint64_t r1, std::uint64_t r2) {
+    c.Clashes += BitCount((one[w] & r2) | (two[w] & r1));
+    c.Unknown += BitCount((one[w] | two[w]) & ~(r1 | r2));
+  };
+  if (row.Shift == 0) {
+    for (int w = 0; w < words; ++w) {
+      count(w, row.One[w], row.Two[w]);
+      if (c.Clashes > allowed) return c;
+    }
+    return c;
+  }
+  for (int w = 0; w < words; ++w) {
+    count(w, row.RawWord(row.One, w), row.RawWord(row.Two, w));
+    if (c.Clashes > allowed) return c;
+  }
+  return c;
+}
+
+SWalkCount WalkPlaces(const int* pos, const char* allele, int n, const SHapRowBits& row,
+                      int allowed) {
+  SWalkCount c;
+  for (int q = 0; q < n; ++q) {
+    const char b = row.At(pos[q]);
+    if (b == allele[q]) continue;
     if (b == 0) {
       ++c.Unknown;
     } else if (++c.Clashes > allowed) {

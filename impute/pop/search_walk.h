@@ -5,6 +5,10 @@
 #ifndef TOLVANE_IMPUTE_POP_SEARCH_WALK_H
 #define TOLVANE_IMPUTE_POP_SEARCH_WALK_H
 
+#include <cstdint>
+
+#include "support/func_segm.h"
+
 // What a walk counted: places where query and row hold different known
 // alleles, and places where the query's allele is known and the row's not.
 struct SWalkCount {
@@ -16,6 +20,19 @@ struct SWalkCount {
 // (unknown), 1 or 2. Stops once Clashes passes allowed: Clashes is then
 // above allowed and Unknown covers only the places walked. n == 0 is fine.
 SWalkCount WalkRow(const char* query, const char* row, int n, int allowed);
+
+// The same counts of a packed query against a library row: the query's
+// planes one and two over row.Len places (0 past them), words of them each.
+// A clash is a place where one plane of the query and the other of the row
+// are set; an unknown a place known in the query and in neither plane of
+// the row. Stops once Clashes passes allowed, as WalkRow does.
+SWalkCount WalkBits(const std::uint64_t* one, const std::uint64_t* two, int words,
+                    const SHapRowBits& row, int allowed);
+
+// The walk by places: the query's n known alleles allele[q] at places
+// pos[q] of the row, with the same counts and stop.
+SWalkCount WalkPlaces(const int* pos, const char* allele, int n, const SHapRowBits& row,
+                      int allowed);
 
 // Places p < n where query[p] (0, 1 or 2) is known. n == 0 is fine.
 int CountKnownAlleles(const char* query, int n);

@@ -18,6 +18,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "impute/pop/code_split.h"
+#include "impute/pop/lib_rows.h"
 #include "impute/pop/search_screen.h"
 #include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
@@ -110,7 +111,8 @@ void CImpute::EnsurePopWork() {
   const size_t n = static_cast<size_t>(NoSNPChr) + 1;
   for (auto* v : {&Pop.WorkCodes, &Pop.FillBuf, &Pop.SaveCodes, &Pop.SaveGP})
     if (v->size() < n) v->resize(n);
-  for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele, &Pop.QueryChip})
+  for (auto* v : {&Pop.HapFirst, &Pop.HapSecond, &Pop.Scratch, &Pop.QueryAllele, &Pop.QueryChip,
+                  &Pop.LibRowA, &Pop.LibRowB, &Pop.LibRowC})
     if (v->size() < n) v->resize(n);
   if (Pop.QueryPos.size() < n) Pop.QueryPos.resize(n);
 }
@@ -344,6 +346,11 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   char* hap_a = Pop.HapFirst.data();
   char* hap_b = Pop.HapSecond.data();
   const SHapData& lib = s.HapLib;
+  // Library row r as bytes in row.
+  auto unpacked = [&](int r, std::vector<char>& bytes) {
+    UnpackHapRow(lib.Row(r), bytes.data());
+    return static_cast<const char*>(bytes.data());
+  };
   if (r1 == -1) {
     const SSearchResult found = SearchHap(hap_a, s, set, Pop.HitsA);
     r1 = found.Out;
@@ -368,7 +375,7 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   }
   if (r2 == -1 && !set.UnphasedOnly) {
     if (unphased > 0) {
-      const char* src = r1 == -2 ? hap_a : lib.Row(r1);
+      const char* src = r1 == -2 ? hap_a : unpacked(r1, Pop.LibRowA);
       const unsigned char* on_chip =
           a.ChipPosOnly ? ChipSNP[static_cast<size_t>(ac)].data() + s.StartSNP : nullptr;
       for (int p = 0; p < size; ++p)
@@ -383,8 +390,8 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   }
   if (r1 == -2 && r2 == -2) return;
   SPopFill fill;
-  fill.HapA = r1 == -2 ? hap_a : lib.Row(r1);
-  fill.HapB = r2 == -2 ? hap_b : lib.Row(r2);
+  fill.HapA = r1 == -2 ? hap_a : unpacked(r1, Pop.LibRowA);
+  fill.HapB = r2 == -2 ? hap_b : unpacked(r2, Pop.LibRowB);
   fill.Swap = swap;
   const double q1 = r1 == -2 ? g
                              : MatchQuality(Pop.HitsA.Scores[static_cast<size_t>(r1)], s.Length,
@@ -422,6 +429,8 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
   set.Similarity = run.Similarity;
   set.Few = a.Few;
   int first_fill = -1;
+  // The first haplotype's match e as bytes, once a step reads it.
+  const char* src = nullptr;
   for (int l = 0; l < step.Levels->NoLevel; ++l) {
     const std::vector<SSegmData>& subs = step.Levels->Level[l].SegmData;
     for (size_t u = 0; u < subs.size(); ++u) {
@@ -438,7 +447,10 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
         continue;
       set.UnphasedOnly = unphased > 0 && phased == 0 && !male_x;
       if (!set.UnphasedOnly && unphased > 0) {
-        const char* src = s.HapLib.Row(e);
+        if (src == nullptr) {
+          UnpackHapRow(s.HapLib.Row(e), Pop.LibRowA.data());
+          src = Pop.LibRowA.data();
+        }
         for (int p = d; p < d + len; ++p)
           if (work[p] == geno::kHet && src[p] != 0 && (on_chip == nullptr || on_chip[p] != 0))
             hap_b[p] = Opposite(src[p]);
@@ -455,8 +467,11 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
       const int m2 = pair.Second;
       const bool fill = m2 >= 0 && phased + unphased > 0;
       if (fill) {
-        const char* ca = s.HapLib.Row(m1) + d;
-        const char* cb = sub.HapLib.Row(m2);
+        // The two matches over the sub-segment's stretch, as bytes.
+        char* ca = Pop.LibRowB.data();
+        char* cb = Pop.LibRowC.data();
+        UnpackHapRow(s.HapLib.Row(m1).From(d, len), ca);
+        UnpackHapRow(sub.HapLib.Row(m2), cb);
         const bool differ = memcmp(ca, cb, static_cast<size_t>(len)) != 0;
         if (differ && (first_fill < 0 || first_fill == m1)) {
           first_fill = m1;

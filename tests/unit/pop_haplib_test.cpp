@@ -18,7 +18,7 @@ using pop_test::Window;
 
 std::string RowText(const SHapData& lib, int h) {
   std::string s;
-  for (int k = 0; k < lib.Len; ++k) s += static_cast<char>('0' + lib.Row(h)[k]);
+  for (int k = 0; k < lib.Len; ++k) s += static_cast<char>('0' + lib.Row(h).At(k));
   return s;
 }
 
@@ -155,7 +155,7 @@ TEST(PopHapLib, SubSegmentLibraryAddsTheCountsOfIdenticalStretches) {
   s.HapLib.Len = 4;
   s.HapLib.NoHap = 2;
   // Haplotypes 1122 (count 3) and 1121 (count 2): identical over two SNPs.
-  s.HapLib.Hap = {1, 1, 2, 2, 0, 1, 1, 2, 1, 0};
+  pop_test::SetLibRows(s.HapLib, {"1122", "1121"});
   s.HapLib.Count = {3, 2};
   SSegmInfo sub_w = Window(e, 1, 2, 0.0);
   sub_w.EndSNP = 1;
@@ -180,7 +180,7 @@ TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
   s.HapLib.NoHap = 3;
   // 112211 (count 4), 222211 (count 2), 121122 (count 1): SNPs 2..5 give
   // 2211 twice (count 6) and 1122 once.
-  s.HapLib.Hap = {1, 1, 2, 2, 1, 1, 0, 2, 2, 2, 2, 1, 1, 0, 1, 2, 1, 1, 2, 2, 0};
+  pop_test::SetLibRows(s.HapLib, {"112211", "222211", "121122"});
   s.HapLib.Count = {4, 2, 1};
   SSegmInfo sub_w = Window(e, 1, 4, 0.0);
   sub_w.StartSNP = 2;
@@ -439,9 +439,7 @@ void ExpectLikePlain(std::mt19937& rnd, int rounds, int unknown_pct, bool odd_by
     const PlainLibrary want = PlainUniqueHap(cand, cutoff, merge, with_shares);
     ASSERT_EQ(lib.NoHap, static_cast<int>(want.rows.size())) << round;
     for (int h = 0; h < lib.NoHap; ++h) {
-      EXPECT_EQ(std::string(lib.Row(h), static_cast<size_t>(len)),
-                want.rows[static_cast<size_t>(h)])
-          << round;
+      EXPECT_EQ(pop_test::RowBytes(lib, h), want.rows[static_cast<size_t>(h)]) << round;
       EXPECT_EQ(lib.Count[static_cast<size_t>(h)], want.counts[static_cast<size_t>(h)]) << round;
     }
   }

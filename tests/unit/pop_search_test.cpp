@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/pop_support.h"
@@ -34,11 +35,7 @@ struct SearchBench {
     s = w.SegmData.at(0);
     SHapData& lib = s.HapLib;
     lib.Len = n;
-    lib.NoHap = static_cast<int>(rows.size());
-    for (const std::string& r : rows) {
-      const std::vector<char> a = Alleles(r);
-      lib.Hap.insert(lib.Hap.end(), a.begin(), a.end());
-    }
+    pop_test::SetLibRows(lib, rows);
     lib.Count = counts;
     e.imp.GetBinaryMask(lib, s, HapLibKind::kSpan);
     set.Similarity = similarity;
@@ -150,6 +147,40 @@ TEST(PopSearch, OwnHaplotypeRule) {
   for (const Case& c : cases) {
     SearchBench b(10, {c.row}, {c.count});
     EXPECT_EQ(b.Search(query, true), c.match ? 0 : -1) << c.row << " x" << c.count;
+  }
+}
+
+// The same rule over 150 SNPs, whose rows take three words: a row is the
+// animal's own unless it differs anywhere after the first SNP where it knows
+// an allele the animal does not, in the same word or a later one.
+TEST(PopSearch, OwnHaplotypeRuleAcrossWords) {
+  const int n = 150;
+  std::string query(static_cast<size_t>(n), '1');
+  for (int u : {10, 63, 64, 70, 75, 100, 140}) query[static_cast<size_t>(u)] = '0';
+  struct Case {
+    std::vector<std::pair<int, char>> changes;  // the row's alleles where it leaves the query
+    bool own;
+  };
+  const std::vector<Case> cases = {
+      {{{10, '1'}}, true},
+      {{{140, '2'}}, true},
+      {{{10, '1'}, {100, '1'}}, false},
+      {{{70, '1'}, {75, '2'}}, false},
+      {{{63, '1'}, {64, '1'}}, false},
+      {{{100, '1'}, {140, '1'}}, false},
+      {{{5, '2'}, {100, '1'}}, true},     // a clash before the first such SNP
+      {{{100, '1'}, {120, '2'}}, false},  // a clash after it
+      {{{65, '2'}, {149, '2'}}, true},    // clashes only
+  };
+  for (const Case& c : cases) {
+    std::string row = query;
+    std::string text;
+    for (const auto& ch : c.changes) {
+      row[static_cast<size_t>(ch.first)] = ch.second;
+      text += std::to_string(ch.first) + ch.second + " ";
+    }
+    SearchBench b(n, {row}, {1}, 0.9);
+    EXPECT_EQ(b.Search(query, true), c.own ? -1 : 0) << text;
   }
 }
 

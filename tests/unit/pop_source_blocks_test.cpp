@@ -173,7 +173,8 @@ TEST(SourceBlocks, PackedReferencesBuildTheSameLibraries) {
       e.imp.GetHapLib(s, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
       std::string text = std::to_string(cutoff) + ":";
       for (int h = 0; h < s.HapLib.NoHap; ++h) {
-        for (int k = 0; k < s.HapLib.Len; ++k) text += static_cast<char>('0' + s.HapLib.Row(h)[k]);
+        for (int k = 0; k < s.HapLib.Len; ++k)
+          text += static_cast<char>('0' + s.HapLib.Row(h).At(k));
         text += "x" + std::to_string(s.HapLib.Count[static_cast<size_t>(h)]) + " ";
       }
       libs.push_back(text);

@@ -15,6 +15,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
+#include "impute/pop/lib_rows.h"
 
 namespace pop_test {
 
@@ -163,6 +164,27 @@ inline SSegmInfo Window(const PopEngine& e, int chip, int size, double overlap,
   w.Overlap = overlap;
   w.Similarity = similarity;
   return w;
+}
+
+// Library rows from text ('0' unknown, '1', '2'), all of one length: sets
+// Len, NoHap and the packed rows.
+inline void SetLibRows(SHapData& lib, const std::vector<std::string>& rows) {
+  lib.Len = rows.empty() ? 0 : static_cast<int>(rows.front().size());
+  lib.NoHap = static_cast<int>(rows.size());
+  CAlleleBits bits(lib.NoHap, lib.Len);
+  for (int h = 0; h < lib.NoHap; ++h) {
+    std::string bytes = rows[static_cast<size_t>(h)];
+    for (char& c : bytes) c = static_cast<char>(c - '0');
+    bits.Pack(h, bytes.data());
+  }
+  lib.Hap.assign(bits.Data(), bits.Data() + static_cast<size_t>(lib.NoHap) * bits.RowWords());
+}
+
+// Row h of a library as Len bytes 0, 1, 2.
+inline std::string RowBytes(const SHapData& lib, int h) {
+  std::string bytes(static_cast<size_t>(lib.Len), '\0');
+  UnpackHapRow(lib.Row(h), &bytes[0]);
+  return bytes;
 }
 
 }  // namespace pop_test
