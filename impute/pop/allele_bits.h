@@ -214,37 +214,4 @@ class CAlleleBits {
   std::vector<std::uint64_t> Bits;
 };
 
-// Unpacks rows pick[0..n-1] of rows into out: row k at k * (Length() + 1),
-// Length() bytes and a 0; out holds n * (Length() + 1) bytes, which need not
-// be initialised. Where an unpacked row is at least as long as a packed one,
-// the packed rows go first to the end of out and, with release, the rows'
-// buffer is given back before out fills from the front: the packed rows and
-// the unpacked ones are then never resident in full at once.
-inline void UnpackRowsInto(CAlleleBits& rows, const int* pick, int n, char* out, bool release) {
-  const size_t stride = static_cast<size_t>(rows.Length()) + 1;
-  const size_t packed = rows.RowBytes();
-  if (stride < packed || n <= 0) {
-    for (int k = 0; k < n; ++k) {
-      char* row = out + static_cast<size_t>(k) * stride;
-      rows.Unpack(pick[k], row);
-      row[stride - 1] = 0;
-    }
-    return;
-  }
-  // Packed row k at tail + k * packed: unpacking rows 0..k writes below
-  // tail + (k + 1) * packed, so a row not yet unpacked is never overwritten.
-  char* tail = out + static_cast<size_t>(n) * (stride - packed);
-  for (int k = 0; k < n; ++k)
-    memcpy(tail + static_cast<size_t>(k) * packed, rows.One(pick[k]), packed);
-  const int len = rows.Length();
-  if (release) rows.Release();
-  CAlleleBits one(1, len);
-  for (int k = 0; k < n; ++k) {
-    memcpy(one.One(0), tail + static_cast<size_t>(k) * packed, packed);
-    char* row = out + static_cast<size_t>(k) * stride;
-    one.Unpack(0, row);
-    row[stride - 1] = 0;
-  }
-}
-
 #endif  // TOLVANE_IMPUTE_POP_ALLELE_BITS_H
