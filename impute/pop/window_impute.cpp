@@ -346,9 +346,13 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   char* hap_a = Pop.HapFirst.data();
   char* hap_b = Pop.HapSecond.data();
   const SHapData& lib = s.HapLib;
-  // Library row r as bytes in row.
+  // Library row r as bytes in row; the first match is unpacked once though
+  // both the completion of the second haplotype and the fill read it.
+  int row_a = -1;
   auto unpacked = [&](int r, std::vector<char>& bytes) {
-    UnpackHapRow(lib.Row(r), bytes.data());
+    const bool in_a = &bytes == &Pop.LibRowA;
+    if (!in_a || row_a != r) UnpackHapRow(lib.Row(r), bytes.data());
+    if (in_a) row_a = r;
     return static_cast<const char*>(bytes.data());
   };
   if (r1 == -1) {
