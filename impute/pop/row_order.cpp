@@ -2,6 +2,7 @@
 #include "impute/pop/row_order.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -24,8 +25,15 @@ std::uint64_t ReverseFields(std::uint64_t x) {
 }
 
 struct SKeyed {
-  std::uint64_t Lead;  // key word 0
-  int At;              // place in idx, and row of the key table
+  std::uint64_t Key;  // the key word the run in hand is sorted by
+  int Row;
+};
+
+// Places [Begin, End) of the keyed rows, equal in their key words before
+// Level, still to be put in order from key word Level on.
+struct SRun {
+  size_t Begin, End;
+  int Level;
 };
 
 }  // namespace
@@ -43,25 +51,27 @@ void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
   if (n < 2) return;
   const int no_keys = (rows.Length() + kKeyPositions - 1) / kKeyPositions;
   if (no_keys == 0) return;
+  // Sorted by the first key word, then each run of equal words by the
+  // next: rows that differ early never have their later words made.
   std::vector<SKeyed> keyed(static_cast<size_t>(n));
-  // Key words after the first, only where there are any.
-  const size_t rest = static_cast<size_t>(no_keys - 1);
-  std::vector<std::uint64_t> more(rest * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    keyed[static_cast<size_t>(i)] = SKeyed{OrderKey(rows, idx[i], 0), i};
-    for (size_t k = 0; k < rest; ++k)
-      more[static_cast<size_t>(i) * rest + k] = OrderKey(rows, idx[i], static_cast<int>(k) + 1);
-  }
-  std::sort(keyed.begin(), keyed.end(), [&](const SKeyed& a, const SKeyed& b) {
-    if (a.Lead != b.Lead) return a.Lead < b.Lead;
-    const std::uint64_t* ka = more.data() + static_cast<size_t>(a.At) * rest;
-    const std::uint64_t* kb = more.data() + static_cast<size_t>(b.At) * rest;
-    for (size_t k = 0; k < rest; ++k)
-      if (ka[k] != kb[k]) return ka[k] < kb[k];
-    return false;
-  });
-  std::vector<int> sorted(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    sorted[static_cast<size_t>(i)] = idx[keyed[static_cast<size_t>(i)].At];
-  std::copy(sorted.begin(), sorted.end(), idx);
+    keyed[static_cast<size_t>(i)] = SKeyed{OrderKey(rows, idx[i], 0), idx[i]};
+  std::vector<SRun> runs{SRun{0, keyed.size(), 0}};
+  while (!runs.empty()) {
+    const SRun run = runs.back();
+    runs.pop_back();
+    const auto first = keyed.begin() + static_cast<std::ptrdiff_t>(run.Begin);
+    const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(run.End);
+    if (run.Level > 0)
+      for (auto e = first; e != last; ++e) e->Key = OrderKey(rows, e->Row, run.Level);
+    std::sort(first, last, [](const SKeyed& a, const SKeyed& b) { return a.Key < b.Key; });
+    if (run.Level + 1 == no_keys) continue;
+    for (size_t b = run.Begin; b < run.End;) {
+      size_t e = b + 1;
+      while (e < run.End && keyed[e].Key == keyed[b].Key) ++e;
+      if (e - b > 1) runs.push_back(SRun{b, e, run.Level + 1});
+      b = e;
+    }
+  }
+  for (int i = 0; i < n; ++i) idx[i] = keyed[static_cast<size_t>(i)].Row;
 }

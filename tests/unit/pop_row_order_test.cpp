@@ -97,6 +97,31 @@ TEST(RowOrder, SortEqualsThePlainSortOfTheTexts) {
   }
 }
 
+// Long rows equal up to a place far in, where the sort reaches the later
+// key words only for the rows still tied.
+TEST(RowOrder, RowsThatDifferOnlyFarIn) {
+  std::mt19937 rnd(23);
+  const int len = 1000;
+  const std::string base = DistinctRows(rnd, len, 1).front();
+  std::vector<std::string> rows;
+  for (int at : {999, 998, 961, 960, 959, 640, 639, 33, 32, 0})
+    for (char v = 0; v < 4; ++v) {
+      std::string r = base;
+      r[static_cast<size_t>(at)] = v;
+      if (std::find(rows.begin(), rows.end(), r) == rows.end()) rows.push_back(r);
+    }
+  const CAlleleBits bits = Packed(rows, len);
+  std::vector<int> idx(rows.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+  std::shuffle(idx.begin(), idx.end(), rnd);
+  SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+  std::vector<std::string> got;
+  for (int k : idx) got.push_back(rows[static_cast<size_t>(k)]);
+  std::vector<std::string> want = rows;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+}
+
 TEST(RowOrder, EqualRowsEndUpTogether) {
   const int len = 70;
   std::vector<std::string> rows;
