@@ -103,9 +103,11 @@ void CImpute::PopFillIn(int animal, const SSegmData& segm, double overlap, const
       gp[start + j] = static_cast<unsigned char>(r);
       work[j] = buf[j];
       row[start + j] = buf[j];
+      Pop.RowWritten = true;
     } else if (work[j] == geno::kHet && (buf[j] == geno::kPhased12 || buf[j] == geno::kPhased21)) {
       work[j] = buf[j];
       row[start + j] = buf[j];
+      Pop.RowWritten = true;
     }
   }
 }

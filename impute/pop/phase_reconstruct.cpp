@@ -41,6 +41,7 @@ void CImpute::WriteReconstructed(const SSegmData& s, double overlap, const SAnim
     const unsigned char code = (allele1 != second) ? w.Code1 : w.Code2;
     work[p] = code;
     g[p] = code;
+    Pop.RowWritten = true;
   }
 }
 

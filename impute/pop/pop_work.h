@@ -188,6 +188,9 @@ struct SPopWork {
   std::vector<char> LibRowA, LibRowB, LibRowC;
   CAlleleBits CandWork;    // candidate haplotypes of the library in hand, packed
   long NoSubLibBuilt = 0;  // sub-segment libraries built so far
+  // Set when the window step writes the codes or confidences of the animal
+  // in hand: only then are its packed blocks out of date.
+  bool RowWritten = false;
   // The reference animals' codes over the HD window in hand, packed for the
   // library building (RefList order), with the slot of each lgi_idx (-1 none)
   // and whether each slot is a male on the X chromosome.

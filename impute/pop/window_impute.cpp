@@ -267,8 +267,9 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
     for (int i : targets) {
+      Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
-      if (pack_refs) RefreshRefSource(i, s);
+      if (pack_refs && Pop.RowWritten) RefreshRefSource(i, s);
     }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
       FreeHapData(*lib);

@@ -305,6 +305,43 @@ TEST(PopFill, NothingIsWrittenWithoutAPositionKnownOnBothHaplotypes) {
   EXPECT_EQ(f.e.GP(f.animal)[5], 0);
 }
 
+// The window step packs a reference animal's blocks again only when a fill
+// or a phase write marked its row written: every write must mark it, and a
+// step that writes nothing must not.
+TEST(PopFill, WritesMarkTheRowWritten) {
+  struct Case {
+    const char* codes;
+    const char* hap;  // fill: both haplotypes; phase write: the match
+    bool phase;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"5555555555", "1111111111", false, true},
+      {"5555555555", "0000000000", false, false},  // nothing known on both haplotypes
+      {"1100000000", "1200000000", true, true},
+      {"0000000000", "1111111111", true, false},  // no unphased heterozygote
+  };
+  for (const Case& c : cases) {
+    FillBench f(c.codes);
+    f.e.imp.Pop.RowWritten = false;
+    if (c.phase) {
+      const std::vector<char> row = Alleles(c.hap);
+      SAnimalInSegm a;
+      a.Animal = f.animal;
+      a.Work = f.work.data();
+      SPhaseWrite w;
+      w.Hap = row.data();
+      w.Row = row.data();
+      f.e.imp.WriteReconstructed(f.s, 0.5, a, w);
+    } else {
+      f.Fill(c.hap, c.hap, 1.0);
+    }
+    const bool changed = f.e.Codes(f.animal) != c.codes;
+    EXPECT_EQ(changed, c.written) << c.codes << " " << c.hap;
+    EXPECT_EQ(f.e.imp.Pop.RowWritten, c.written) << c.codes << " " << c.hap;
+  }
+}
+
 TEST(PopFill, ParentCheckDegradesWithTheParentsConfidence) {
   // Both parents on the HD chip (chip 1), homozygous 0: a fill of 2 conflicts
   // with both. With both parents' confidences below 150 from SNP 4 on, the
