@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bytes16 {
 
 typedef unsigned char V16 __attribute__((vector_size(16)));
@@ -57,6 +61,26 @@ inline bool Any(V16 v) {
   std::uint64_t half[2];
   memcpy(half, &v, sizeof v);
   return (half[0] | half[1]) != 0;
+}
+
+// Bit i set where lane i of the compare mask m (lanes 0 or 0xFF) is set.
+inline std::uint64_t LaneBits(V16 m) {
+#if defined(__SSE2__)
+  __m128i x;
+  memcpy(&x, &m, sizeof m);
+  return static_cast<unsigned>(_mm_movemask_epi8(x));
+#else
+  std::uint64_t half[2];
+  memcpy(half, &m, sizeof m);
+  std::uint64_t bits = 0;
+  for (int h = 0; h < 2; ++h) {
+    std::uint64_t x = half[h];
+    if (!kLittleEndian) x = __builtin_bswap64(x);
+    x &= 0x0101010101010101ULL;
+    bits |= ((x * 0x0102040810204080ULL) >> 56) << (8 * h);
+  }
+  return bits;
+#endif
 }
 
 // Sum of the 16 byte lanes of v.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/settled_rows.h"
 #include "impute/pop/source_blocks.h"
 #include "support/func_chip.h"
 #include "support/func_segm.h"
@@ -123,13 +124,16 @@ constexpr unsigned char kSubChipBuilt = 2;
 // positions only; PackRefs false reads the reference animals' rows byte by
 // byte in the HD window too, as the other windows do (the same libraries);
 // LazySubLibs false builds every sub-segment library before the segment's
-// animals are run rather than on first use (the same libraries).
+// animals are run rather than on first use (the same libraries);
+// SkipSettled false runs every animal's turn, settled over the segment or
+// not (the same rows).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
   bool OwnChipPositions = true;
   bool PackRefs = true;
   bool LazySubLibs = true;
+  bool SkipSettled = true;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -191,6 +195,8 @@ struct SPopWork {
   // Set when the window step writes the codes or confidences of the animal
   // in hand: only then are its packed blocks out of date.
   bool RowWritten = false;
+  // The window's target animals' settled positions, in target order.
+  CSettledRows Settled;
   // The reference animals' codes over the HD window in hand, packed for the
   // library building (RefList order), with the slot of each lgi_idx (-1 none)
   // and whether each slot is a male on the X chromosome.

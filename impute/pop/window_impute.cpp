@@ -225,6 +225,12 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   // targets too: each target's blocks are packed again after its turn.
   const bool pack_refs = how.PackRefs && run.SegmChip == HDChip && PopMode < 2;
   if (pack_refs) PackRefSources(run);
+  CSettledRows& settled = Pop.Settled;
+  if (how.SkipSettled) {
+    settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
+    for (size_t t = 0; t < targets.size(); ++t)
+      settled.Mark(static_cast<int>(t), Gtyp[targets[t]], GP[targets[t]], 0, NoSNPChr);
+  }
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
   SSubLevels levels;
@@ -266,10 +272,19 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Subsegm = how.Subsegm;
     step.OwnChipPositions = how.OwnChipPositions;
     step.Levels = &levels;
-    for (int i : targets) {
+    // No confidence threshold of the step is above that of a settled call.
+    const bool skip_settled =
+        how.SkipSettled &&
+        static_cast<int>(conf::kFamilyFilled * step.Quality * step.Quality) <= conf::kFamilyFilled;
+    for (size_t t = 0; t < targets.size(); ++t) {
+      const int i = targets[t];
+      const int slot = static_cast<int>(t);
+      if (skip_settled && settled.All(slot, s.StartSNP, s.NoSNPAll)) continue;
       Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
-      if (pack_refs && Pop.RowWritten) RefreshRefSource(i, s);
+      if (!Pop.RowWritten) continue;
+      if (pack_refs) RefreshRefSource(i, s);
+      if (how.SkipSettled) settled.Mark(slot, Gtyp[i], GP[i], s.StartSNP, s.NoSNPAll);
     }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
       FreeHapData(*lib);
@@ -287,6 +302,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     fclose(summary);
   }
   if (pack_refs) ReleaseRefSources();
+  settled.Clear();
   run.SegmData.clear();
   run.NoSegm = 0;
 }
