@@ -50,19 +50,28 @@ class CMergeScreen {
   std::vector<std::uint64_t> Present;                 // bit g % 64 of word g / 64
   std::vector<std::uint64_t> Incomplete;              // same layout
   size_t NoSetWords;
-  // The groups with allele a (0 for allele 1, 1 for allele 2) at lead
-  // position p: bit g % 64 of word g / 64 * kSetStep + 2 * p + a, so the
-  // sets of one block's groups lie together.
-  static constexpr int kSetStep = 2 * kLeadPositions;
-  std::vector<std::uint64_t> With;
   // Lead positions, those where the groups' alleles are most evenly split
   // first: they rule out the most groups.
   std::vector<int> Order;
-  // The sets that rule out groups for the last query: 2 * p + the other
-  // allele for each lead position p where it has an allele, in Order.
+  // The groups with allele a (0 for allele 1, 1 for allele 2) at lead
+  // position Order[r]: bit g % 64 of word g / 64 * kSetStep + 2 * r + a, so
+  // the sets of one block's groups lie together, those a query reads first
+  // at the front.
+  static constexpr int kSetStep = 2 * kLeadPositions;
+  std::vector<std::uint64_t> With;
+  // The sets that rule out groups for the last query: the other allele's
+  // set for each lead position where it has an allele, in Order; the first
+  // NoQuerySets entries count.
   mutable SLeadWords LastQuery;
   mutable std::vector<int> QuerySets;
+  mutable size_t NoQuerySets = 0;
   mutable bool Prepared = false;
+
+  // The sets of the query q, in Order.
+  void Prepare(const SLeadWords& q) const;
+  // Of the groups in open, those of aligned block w that no set of the
+  // query rules out, tested on their words at the end.
+  std::uint64_t AlignedBlock(size_t w, std::uint64_t open, const SLeadWords& q) const;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
