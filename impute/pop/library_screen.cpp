@@ -16,7 +16,7 @@ CMergeScreen::CMergeScreen(const std::vector<SLeadWords>& lead, const std::vecto
       Incomplete(Present.size(), 0),
       NoSetWords(Present.size()),
       With(kSetStep * NoSetWords, 0),
-      QuerySets(kSetStep, 0) {
+      QuerySets(kSets + kSetsPerCount, 0) {
   for (size_t g = 0; g < NoGroup; ++g) {
     One0[g] = lead[g].One0;
     One1[g] = lead[g].One1;
@@ -37,39 +37,50 @@ CMergeScreen::CMergeScreen(const std::vector<SLeadWords>& lead, const std::vecto
     no_one[i % kLeadPositions] += BitCount(with_one[i]);
     no_two[i % kLeadPositions] += BitCount(with_two[i]);
   }
-  Order.resize(kLeadPositions);
-  for (int p = 0; p < kLeadPositions; ++p) Order[static_cast<size_t>(p)] = p;
-  auto rarer = [&](int p) {
-    return std::min(no_one[static_cast<size_t>(p)], no_two[static_cast<size_t>(p)]);
+  // Sets by size, largest first; set 2 * p + a holds allele a at p.
+  Order.resize(kSets);
+  for (int st = 0; st < kSets; ++st) Order[static_cast<size_t>(st)] = st;
+  auto size_of = [&](int st) {
+    const size_t p = static_cast<size_t>(st / 2);
+    return st % 2 == 0 ? no_one[p] : no_two[p];
   };
-  std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return rarer(a) > rarer(b); });
-  // The sets in Order, so that a query reads the first words of a block.
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](int a, int b) { return size_of(a) > size_of(b); });
+  RankOf.resize(kSets);
+  for (size_t r = 0; r < static_cast<size_t>(kSets); ++r)
+    RankOf[static_cast<size_t>(Order[r])] = static_cast<int>(r);
   for (size_t b = 0; b < NoSetWords; ++b) {
     std::uint64_t* sets = With.data() + b * kSetStep;
-    for (size_t r = 0; r < static_cast<size_t>(kLeadPositions); ++r) {
-      const size_t c = b * kLeadPositions + static_cast<size_t>(Order[r]);
-      sets[2 * r] = with_one[c];
-      sets[2 * r + 1] = with_two[c];
+    for (size_t r = 0; r < static_cast<size_t>(kSets); ++r) {
+      const int st = Order[r];
+      const size_t c = b * kLeadPositions + static_cast<size_t>(st / 2);
+      sets[r] = st % 2 == 0 ? with_one[c] : with_two[c];
     }
   }
 }
 
 void CMergeScreen::Prepare(const SLeadWords& q) const {
-  // Without a branch per position: each set is written, and kept when the
-  // query has the allele that it rules out.
+  // The ranks of the sets that rule out groups, as bits, read in order.
   const std::uint64_t q_one[2] = {q.One0, q.One1};
   const std::uint64_t q_two[2] = {q.Two0, q.Two1};
+  std::uint64_t ranks[kSets / kBlock] = {};
+  auto mark = [&](std::uint64_t alleles, int h, int other) {
+    for (; alleles != 0; alleles &= alleles - 1) {
+      const int p = h * kBlock + __builtin_ctzll(alleles);
+      const int r = RankOf[static_cast<size_t>(2 * p + other)];
+      ranks[r / kBlock] |= std::uint64_t{1} << (r % kBlock);
+    }
+  };
+  for (int h = 0; h < 2; ++h) {
+    mark(q_one[h], h, 1);
+    mark(q_two[h], h, 0);
+  }
   int* sets = QuerySets.data();
   size_t n = 0;
-  for (int r = 0; r < kLeadPositions; ++r) {
-    const int p = Order[static_cast<size_t>(r)];
-    const int h = p / kBlock;
-    const int b = p % kBlock;
-    sets[n] = 2 * r + 1;
-    n += (q_one[h] >> b) & 1u;
-    sets[n] = 2 * r;
-    n += (q_two[h] >> b) & 1u;
-  }
+  for (int v = 0; v < kSets / kBlock; ++v)
+    for (std::uint64_t b = ranks[v]; b != 0; b &= b - 1)
+      sets[n++] = v * kBlock + __builtin_ctzll(b);
+  while (n % kSetsPerCount != 0) sets[n++] = kSets;
   NoQuerySets = n;
   LastQuery = q;
   Prepared = true;
@@ -82,10 +93,10 @@ std::uint64_t CMergeScreen::AlignedBlock(size_t w, std::uint64_t open, const SLe
   };
   const std::uint64_t* sets = With.data() + w * kSetStep;
   const int* query = QuerySets.data();
-  for (size_t k = 0; k < NoQuerySets && !few_left(open);) {
-    // A few sets between the counts of what is left.
-    const size_t end = std::min(NoQuerySets, k + kSetsPerCount);
-    for (; k < end; ++k) open &= ~sets[query[k]];
+  // Four sets between the counts of what is left.
+  static_assert(kSetsPerCount == 4, "the join below takes four sets");
+  for (size_t k = 0; k < NoQuerySets && !few_left(open); k += kSetsPerCount) {
+    open &= ~(sets[query[k]] | sets[query[k + 1]] | sets[query[k + 2]] | sets[query[k + 3]]);
   }
   // The groups left, on their words.
   const size_t from = w * kBlock;
@@ -110,9 +121,12 @@ std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complet
   const int shift = static_cast<int>(from % kBlock);
   // Groups of aligned block v that may pass.
   auto open_in = [&](size_t v) { return complete_too ? Present[v] : Present[v] & Incomplete[v]; };
-  const bool same_query = Prepared && q.One0 == LastQuery.One0 && q.One1 == LastQuery.One1 &&
-                          q.Two0 == LastQuery.Two0 && q.Two1 == LastQuery.Two1;
-  if (!same_query) Prepare(q);
+  // The sets of a query that q only adds alleles to rule out groups that
+  // clash with q as well, and the words decide.
+  const bool extends = Prepared && (LastQuery.One0 & ~q.One0) == 0 &&
+                       (LastQuery.One1 & ~q.One1) == 0 && (LastQuery.Two0 & ~q.Two0) == 0 &&
+                       (LastQuery.Two1 & ~q.Two1) == 0;
+  if (!extends) Prepare(q);
   if (shift == 0) {
     const std::uint64_t in_range =
         n < static_cast<size_t>(kBlock) ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
