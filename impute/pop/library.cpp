@@ -432,7 +432,13 @@ void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::
         const int rk = grow[static_cast<size_t>(k)];
         const double min_equal = kMergeEqual * (len - gu[static_cast<size_t>(j)]);
         if (!cand.Agree(rj, rk, max_clash, min_equal)) continue;
-        if (gu[static_cast<size_t>(j)] > 0) gu[static_cast<size_t>(j)] -= cand.FillFrom(rj, rk);
+        if (gu[static_cast<size_t>(j)] > 0) {
+          gu[static_cast<size_t>(j)] -= cand.FillFrom(rj, rk);
+          // Below one allowed clash any clash rules a pair out, so the
+          // screen may look at j's lead as filled so far: it then spares
+          // the comparison of pairs that the filled alleles part.
+          if (both_ways) q = LeadWords(cand, rj);
+        }
         gcount[static_cast<size_t>(j)] += gcount[static_cast<size_t>(k)];
         present[static_cast<size_t>(k)] = 0;
         screen.Drop(b);

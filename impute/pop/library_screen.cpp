@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "impute/pop/allele_bits.h"
+#include "impute/pop/search_screen.h"
+
 CMergeScreen::CMergeScreen(const std::vector<SLeadWords>& lead, const std::vector<char>& incomplete)
     : NoGroup(lead.size()),
       One0(NoGroup),
@@ -12,9 +15,8 @@ CMergeScreen::CMergeScreen(const std::vector<SLeadWords>& lead, const std::vecto
       Present((NoGroup + kBlock - 1) / kBlock, 0),
       Incomplete(Present.size(), 0),
       NoSetWords(Present.size()),
-      With(kSetStep * NoSetWords, 0) {
-  std::vector<int> with_one(kLeadPositions, 0);
-  std::vector<int> with_two(kLeadPositions, 0);
+      With(kSetStep * NoSetWords, 0),
+      QuerySets(kSets + kSetsPerCount, 0) {
   for (size_t g = 0; g < NoGroup; ++g) {
     One0[g] = lead[g].One0;
     One1[g] = lead[g].One1;
@@ -23,72 +25,81 @@ CMergeScreen::CMergeScreen(const std::vector<SLeadWords>& lead, const std::vecto
     const std::uint64_t bit = std::uint64_t{1} << (g % kBlock);
     Present[g / kBlock] |= bit;
     if (incomplete[g] != 0) Incomplete[g / kBlock] |= bit;
-    const std::uint64_t one[2] = {lead[g].One0, lead[g].One1};
-    const std::uint64_t two[2] = {lead[g].Two0, lead[g].Two1};
-    for (int h = 0; h < 2; ++h) {
-      for (std::uint64_t w = one[h]; w != 0; w &= w - 1) {
-        const size_t p = static_cast<size_t>(h * kBlock + __builtin_ctzll(w));
-        With[g / kBlock * kSetStep + 2 * p] |= bit;
-        ++with_one[p];
-      }
-      for (std::uint64_t w = two[h]; w != 0; w &= w - 1) {
-        const size_t p = static_cast<size_t>(h * kBlock + __builtin_ctzll(w));
-        With[g / kBlock * kSetStep + 2 * p + 1] |= bit;
-        ++with_two[p];
-      }
+  }
+  // The sets are the columns of the lead words, a block of 64 groups at a
+  // time.
+  const int n = static_cast<int>(NoGroup);
+  const std::vector<std::uint64_t> with_one = MaskColumns(One0.data(), One1.data(), n);
+  const std::vector<std::uint64_t> with_two = MaskColumns(Two0.data(), Two1.data(), n);
+  std::vector<int> no_one(kLeadPositions, 0);
+  std::vector<int> no_two(kLeadPositions, 0);
+  for (size_t i = 0; i < with_one.size(); ++i) {
+    no_one[i % kLeadPositions] += BitCount(with_one[i]);
+    no_two[i % kLeadPositions] += BitCount(with_two[i]);
+  }
+  // Sets by size, largest first; set 2 * p + a holds allele a at p.
+  Order.resize(kSets);
+  for (int st = 0; st < kSets; ++st) Order[static_cast<size_t>(st)] = st;
+  auto size_of = [&](int st) {
+    const size_t p = static_cast<size_t>(st / 2);
+    return st % 2 == 0 ? no_one[p] : no_two[p];
+  };
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](int a, int b) { return size_of(a) > size_of(b); });
+  RankOf.resize(kSets);
+  for (size_t r = 0; r < static_cast<size_t>(kSets); ++r)
+    RankOf[static_cast<size_t>(Order[r])] = static_cast<int>(r);
+  for (size_t b = 0; b < NoSetWords; ++b) {
+    std::uint64_t* sets = With.data() + b * kSetStep;
+    for (size_t r = 0; r < static_cast<size_t>(kSets); ++r) {
+      const int st = Order[r];
+      const size_t c = b * kLeadPositions + static_cast<size_t>(st / 2);
+      sets[r] = st % 2 == 0 ? with_one[c] : with_two[c];
     }
   }
-  Order.resize(kLeadPositions);
-  for (int p = 0; p < kLeadPositions; ++p) Order[static_cast<size_t>(p)] = p;
-  auto rarer = [&](int p) {
-    return std::min(with_one[static_cast<size_t>(p)], with_two[static_cast<size_t>(p)]);
-  };
-  std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return rarer(a) > rarer(b); });
 }
 
-std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complete_too) const {
-  if (from >= NoGroup) return 0;
-  const size_t n = std::min(NoGroup - from, static_cast<size_t>(kBlock));
-  const size_t w = from / kBlock;
-  const int shift = static_cast<int>(from % kBlock);
-  // Bits of groups from .. from + n - 1 of a set whose word v is at
-  // bits[v * step].
-  auto window = [&](const std::uint64_t* bits, size_t step) {
-    std::uint64_t v = bits[w * step] >> shift;
-    if (shift > 0 && w + 1 < NoSetWords) v |= bits[(w + 1) * step] << (kBlock - shift);
-    return v;
-  };
-  std::uint64_t open = window(Present.data(), 1);
-  if (!complete_too) open &= window(Incomplete.data(), 1);
-  if (n < static_cast<size_t>(kBlock)) open &= (std::uint64_t{1} << n) - 1;
-  // Groups with the other allele at a lead position of q clash with it.
-  const bool same_query = Prepared && q.One0 == LastQuery.One0 && q.One1 == LastQuery.One1 &&
-                          q.Two0 == LastQuery.Two0 && q.Two1 == LastQuery.Two1;
-  if (!same_query) {
-    QuerySets.clear();
-    const std::uint64_t q_one[2] = {q.One0, q.One1};
-    const std::uint64_t q_two[2] = {q.Two0, q.Two1};
-    for (int p : Order) {
-      const int h = p / kBlock;
-      const int b = p % kBlock;
-      if (((q_one[h] >> b) & 1u) != 0) QuerySets.push_back(2 * p + 1);
-      if (((q_two[h] >> b) & 1u) != 0) QuerySets.push_back(2 * p);
+void CMergeScreen::Prepare(const SLeadWords& q) const {
+  // The ranks of the sets that rule out groups, as bits, read in order.
+  const std::uint64_t q_one[2] = {q.One0, q.One1};
+  const std::uint64_t q_two[2] = {q.Two0, q.Two1};
+  std::uint64_t ranks[kSets / kBlock] = {};
+  auto mark = [&](std::uint64_t alleles, int h, int other) {
+    for (; alleles != 0; alleles &= alleles - 1) {
+      const int p = h * kBlock + __builtin_ctzll(alleles);
+      const int r = RankOf[static_cast<size_t>(2 * p + other)];
+      ranks[r / kBlock] |= std::uint64_t{1} << (r % kBlock);
     }
-    LastQuery = q;
-    Prepared = true;
+  };
+  for (int h = 0; h < 2; ++h) {
+    mark(q_one[h], h, 1);
+    mark(q_two[h], h, 0);
   }
+  int* sets = QuerySets.data();
+  size_t n = 0;
+  for (int v = 0; v < kSets / kBlock; ++v)
+    for (std::uint64_t b = ranks[v]; b != 0; b &= b - 1)
+      sets[n++] = v * kBlock + __builtin_ctzll(b);
+  while (n % kSetsPerCount != 0) sets[n++] = kSets;
+  NoQuerySets = n;
+  LastQuery = q;
+  Prepared = true;
+}
+
+std::uint64_t CMergeScreen::AlignedBlock(size_t w, std::uint64_t open, const SLeadWords& q) const {
   auto few_left = [](std::uint64_t v) {
     for (int k = 0; k < kFewOpen && v != 0; ++k) v &= v - 1;
     return v == 0;
   };
-  const std::uint64_t* sets = With.data();
-  const size_t no_sets = QuerySets.size();
-  for (size_t k = 0; k < no_sets && !few_left(open);) {
-    // A few sets between the counts of what is left.
-    const size_t end = std::min(no_sets, k + kSetsPerCount);
-    for (; k < end; ++k) open &= ~window(sets + QuerySets[k], kSetStep);
+  const std::uint64_t* sets = With.data() + w * kSetStep;
+  const int* query = QuerySets.data();
+  // Four sets between the counts of what is left.
+  static_assert(kSetsPerCount == 4, "the join below takes four sets");
+  for (size_t k = 0; k < NoQuerySets && !few_left(open); k += kSetsPerCount) {
+    open &= ~(sets[query[k]] | sets[query[k + 1]] | sets[query[k + 2]] | sets[query[k + 3]]);
   }
   // The groups left, on their words.
+  const size_t from = w * kBlock;
   const std::uint64_t* one0 = One0.data() + from;
   const std::uint64_t* one1 = One1.data() + from;
   const std::uint64_t* two0 = Two0.data() + from;
@@ -99,6 +110,36 @@ std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complet
     const std::uint64_t clash =
         (q.One0 & two0[i]) | (q.One1 & two1[i]) | (q.Two0 & one0[i]) | (q.Two1 & one1[i]);
     pass |= static_cast<std::uint64_t>(clash == 0) << i;
+  }
+  return pass;
+}
+
+std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complete_too) const {
+  if (from >= NoGroup) return 0;
+  const size_t n = std::min(NoGroup - from, static_cast<size_t>(kBlock));
+  const size_t w = from / kBlock;
+  const int shift = static_cast<int>(from % kBlock);
+  // Groups of aligned block v that may pass.
+  auto open_in = [&](size_t v) { return complete_too ? Present[v] : Present[v] & Incomplete[v]; };
+  // The sets of a query that q only adds alleles to rule out groups that
+  // clash with q as well, and the words decide.
+  const bool extends = Prepared && (LastQuery.One0 & ~q.One0) == 0 &&
+                       (LastQuery.One1 & ~q.One1) == 0 && (LastQuery.Two0 & ~q.Two0) == 0 &&
+                       (LastQuery.Two1 & ~q.Two1) == 0;
+  if (!extends) Prepare(q);
+  if (shift == 0) {
+    const std::uint64_t in_range =
+        n < static_cast<size_t>(kBlock) ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};
+    return AlignedBlock(w, open_in(w) & in_range, q);
+  }
+  // A block across two aligned ones: groups from .. from + n - 1.
+  std::uint64_t pass = AlignedBlock(w, open_in(w) & (~std::uint64_t{0} << shift), q) >> shift;
+  if (w + 1 < NoSetWords) {
+    const size_t rest = from + n - (w + 1) * kBlock;  // groups in block w + 1
+    if (rest > 0) {
+      const std::uint64_t in_range = (std::uint64_t{1} << rest) - 1;
+      pass |= AlignedBlock(w + 1, open_in(w + 1) & in_range, q) << (kBlock - shift);
+    }
   }
   return pass;
 }

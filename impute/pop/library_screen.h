@@ -3,10 +3,10 @@
 // positions, kept as four columns, with a present bit and an incomplete bit
 // per group; and per position the bit set of the groups with allele 1 there
 // and of those with allele 2. A block of 64 later groups is screened against
-// one group by joining the bit sets of the group's alleles, which rules out
-// most of the block in a few words, and the few groups left are tested on
-// their words. The screen only passes a superset of the pairs the pass
-// compares: the caller keeps its own tests.
+// one group by joining the bit sets of the group's alleles, largest first,
+// which rules out most of the block in a few words, and the few groups left
+// are tested on their words. The screen only passes a superset of the pairs
+// the pass compares: the caller keeps its own tests.
 #ifndef TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
 #define TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H
 
@@ -38,7 +38,9 @@ class CMergeScreen {
   // Bit i set for group from + i (i < 64, from + i < Size()) when it is still
   // present, is incomplete or complete_too is set, and shares no bit of
   // q.One0/One1 with its allele-2 words nor of q.Two0/Two1 with its allele-1
-  // words (pass zero words for a test in one direction only).
+  // words (pass zero words for a test in one direction only). The sets of
+  // a query are picked once and serve every later query that only adds
+  // alleles to it (a group's lead as its row is filled).
   std::uint64_t Block(size_t from, const SLeadWords& q, bool complete_too) const;
 
   // Group g leaves the pass.
@@ -50,19 +52,32 @@ class CMergeScreen {
   std::vector<std::uint64_t> Present;                 // bit g % 64 of word g / 64
   std::vector<std::uint64_t> Incomplete;              // same layout
   size_t NoSetWords;
-  // The groups with allele a (0 for allele 1, 1 for allele 2) at lead
-  // position p: bit g % 64 of word g / 64 * kSetStep + 2 * p + a, so the
-  // sets of one block's groups lie together.
-  static constexpr int kSetStep = 2 * kLeadPositions;
-  std::vector<std::uint64_t> With;
-  // Lead positions, those where the groups' alleles are most evenly split
-  // first: they rule out the most groups.
+  // The sets of groups by allele: set 2 * p + a holds the groups with
+  // allele a (0 for allele 1, 1 for allele 2) at lead position p. Order
+  // lists the sets largest first, as they rule out the most groups, and
+  // RankOf gives each set's place in it.
+  static constexpr int kSets = 2 * kLeadPositions;
   std::vector<int> Order;
-  // The sets that rule out groups for the last query: 2 * p + the other
-  // allele for each lead position p where it has an allele, in Order.
+  std::vector<int> RankOf;
+  // Set Order[r] of block v (groups 64 v .. 64 v + 63): bit g % 64 of word
+  // v * kSetStep + r, so the sets of one block lie together, those a query
+  // reads first at the front; word kSets of each block is empty.
+  static constexpr int kSetStep = kSets + 8;
+  std::vector<std::uint64_t> With;
+  // The ranks of the sets that rule out groups for the last query (the
+  // other allele's set at each lead position where it has an allele), in
+  // ascending order, then the empty set up to a multiple of kSetsPerCount;
+  // the first NoQuerySets entries count.
   mutable SLeadWords LastQuery;
   mutable std::vector<int> QuerySets;
+  mutable size_t NoQuerySets = 0;
   mutable bool Prepared = false;
+
+  // The sets of the query q, in Order.
+  void Prepare(const SLeadWords& q) const;
+  // Of the groups in open, those of aligned block w that no set of the
+  // query rules out, tested on their words at the end.
+  std::uint64_t AlignedBlock(size_t w, std::uint64_t open, const SLeadWords& q) const;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H

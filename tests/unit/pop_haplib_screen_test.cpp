@@ -1,7 +1,7 @@
 // The block screen of the library merge pass against the plain test of one
 // group at a time: lead-word clashes in both directions, dropped groups,
 // complete groups left out on request, blocks that start anywhere and end
-// past the last group.
+// past the last group, queries that follow one another.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,6 +51,48 @@ TEST(MergeScreen, BlockEqualsThePlainTestOnRandomGroups) {
       EXPECT_EQ(screen.Block(from, q, complete_too), want)
           << "round " << round << ", groups " << n << ", from " << from;
     }
+  }
+}
+
+// The screen keeps the sets of a query for the queries after it that only
+// add alleles (a group's lead as its row is filled); a query with fewer
+// alleles, or other ones, must not inherit them.
+TEST(MergeScreen, QueriesThatAddAllelesEqualThePlainTest) {
+  std::mt19937_64 rnd(11);
+  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
+  for (int round = 0; round < 150; ++round) {
+    const size_t n = 1 + rnd() % 400;
+    std::vector<SLeadWords> lead(n);
+    std::vector<char> incomplete(n);
+    for (size_t g = 0; g < n; ++g) {
+      lead[g] = SLeadWords{sparse(), sparse(), sparse(), sparse()};
+      incomplete[g] = static_cast<char>(rnd() % 4 != 0);
+    }
+    CMergeScreen screen(lead, incomplete);
+    const SLeadWords first{sparse(), sparse(), sparse(), sparse()};
+    SLeadWords more = first;
+    more.One0 |= sparse();
+    more.Two1 |= sparse();
+    SLeadWords most = more;
+    most.One1 |= rnd() & rnd();
+    most.Two0 |= rnd() & rnd();
+    const SLeadWords queries[] = {first,
+                                  more,
+                                  most,
+                                  first,
+                                  more,
+                                  SLeadWords{},
+                                  SLeadWords{sparse(), sparse(), sparse(), sparse()}};
+    for (const SLeadWords& q : queries)
+      for (size_t from = rnd() % 64; from < n; from = (from / 64 + 1) * 64) {
+        const bool complete_too = rnd() % 2 == 0;
+        std::uint64_t want = 0;
+        for (size_t i = 0; i < 64 && from + i < n; ++i)
+          if (PlainPass(q, lead[from + i], true, incomplete[from + i] != 0, complete_too))
+            want |= std::uint64_t{1} << i;
+        ASSERT_EQ(screen.Block(from, q, complete_too), want)
+            << "round " << round << ", groups " << n << ", from " << from;
+      }
   }
 }
 
