@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/func_sort.h"
+
 namespace {
 
 // Bit i of the low 32 bits of x to bit 2 i.
@@ -64,4 +66,22 @@ void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
   for (int i = 0; i < n; ++i)
     sorted[static_cast<size_t>(i)] = idx[keyed[static_cast<size_t>(i)].At];
   std::copy(sorted.begin(), sorted.end(), idx);
+}
+
+void SortByCountDown(const int* count, int* idx, int n) {
+  // The same partition steps on the same keys: only where a key is read
+  // from differs.
+  struct SCounted {
+    int Count;
+    int Idx;
+  };
+  std::vector<SCounted> items(static_cast<size_t>(std::max(n, 0)));
+  for (int k = 0; k < n; ++k) items[static_cast<size_t>(k)] = SCounted{count[idx[k]], idx[k]};
+  sorting::PartitionSort(
+      0, n - 1, [&items](int k) { return items[static_cast<size_t>(k)].Count; },
+      [](int a, int b) { return a > b; },
+      [&items](int a, int b) {
+        std::swap(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
+      });
+  for (int k = 0; k < n; ++k) idx[k] = items[static_cast<size_t>(k)].Idx;
 }

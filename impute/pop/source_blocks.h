@@ -42,6 +42,12 @@ class CSourceBlocks {
   // over rows.Length() positions. Needs Holds(src) and Ensure(first,
   // rows.Length()) true with no Ensure since.
   SUnknownPair Split(int src, int first, CAlleleBits& rows, int r) const;
+  // The planes of the n codes of source src from position first on (0 <= n
+  // <= 64), as PackCodeWord gives them; the same needs as Split over n.
+  SCodeWord Planes(int src, int first, int n) const {
+    const int off = first - SpanFirst;
+    return PlanesAt(src, off / kBlockSNPs, off % kBlockSNPs, n);
+  }
   // Packs again the held blocks of positions [first, first + n) of source
   // src, after its codes or confidences there changed. A source not held
   // and positions not held are fine (nothing to do).
@@ -56,6 +62,31 @@ class CSourceBlocks {
            static_cast<size_t>(src);
   }
   void PackBlock(int b, int src);
+  // The planes of count codes (count <= 64) of source src from place shift
+  // of block b on.
+  SCodeWord PlanesAt(int src, int b, int shift, int count) const {
+    const std::uint64_t keep =
+        count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const SCodeWord& lo = Block(b, src);
+    SCodeWord c{lo.First1 >> shift, lo.First2 >> shift, lo.Second1 >> shift, lo.Second2 >> shift,
+                lo.Unphased >> shift};
+    // The rest of the word comes from the next block.
+    if (shift > 0 && shift + count > kBlockSNPs) {
+      const SCodeWord& hi = Block(b + 1, src);
+      const int up = kBlockSNPs - shift;
+      c.First1 |= hi.First1 << up;
+      c.First2 |= hi.First2 << up;
+      c.Second1 |= hi.Second1 << up;
+      c.Second2 |= hi.Second2 << up;
+      c.Unphased |= hi.Unphased << up;
+    }
+    c.First1 &= keep;
+    c.First2 &= keep;
+    c.Second1 &= keep;
+    c.Second2 &= keep;
+    c.Unphased &= keep;
+    return c;
+  }
 
   std::vector<const unsigned char*> Codes, GP;
   int GPMin = 0;
