@@ -144,7 +144,9 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   std::vector<unsigned char> codes(chip_lib ? static_cast<size_t>(size) : 0);
   int n = 0;
   int considered = max_hap;
-  const double max_unknown = kMaxUnknownShare * size;
+  // At most this many unknowns: an integer is above a share exactly when it
+  // is above the share's integer part.
+  const int max_unknown = static_cast<int>(kMaxUnknownShare * size);
   // Source s: its row, its confidences (null for none) and their least value.
   struct SSource {
     const unsigned char* Row;
@@ -171,6 +173,8 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   const bool packed = !chip_lib && use_ref && blocks.Ensure(segm.StartSNP, size);
   // A segment of one word splits in registers.
   const bool one_word = packed && size > 0 && size <= CAlleleBits::kWordBits;
+  const CSourceBlocks::CWordReader reader =
+      one_word ? blocks.WordReader(segm.StartSNP, size) : CSourceBlocks::CWordReader();
   // The rows of a short segment are a line or two of each source, so the
   // reading waits on memory: it asks for the rows of several sources ahead.
   auto prefetch = [&](int s) {
@@ -185,7 +189,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     const bool held = packed && blocks.Holds(s);
     // A male's X has one haplotype: only the first is a candidate.
     if (held && one_word) {
-      const SWordSplit w = SplitCodeWord(blocks.Planes(s, segm.StartSNP, size), size);
+      const SWordSplit w = SplitCodeWord(reader.Planes(s), size);
       if (w.Unknown.First <= max_unknown) {
         tally.AddWord(w.First1, w.First2, w.Unknown.First);
         ++n;

@@ -6,12 +6,8 @@
 
 namespace {
 
-constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
-
-inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
-  h = (h ^ w) * kMix;
-  return h ^ (h >> 29);
-}
+using row_hash::kMix;
+using row_hash::Mix;
 
 std::uint64_t HashBytes(const char* r, int len) {
   std::uint64_t h = static_cast<std::uint64_t>(len) * kMix;
@@ -94,26 +90,23 @@ namespace {
 
 constexpr size_t kFirstSlots = 1024;
 
-// The hash of a row of one word per plane.
-inline std::uint64_t HashWordRow(std::uint64_t one, std::uint64_t two) {
-  const std::uint64_t h = Mix(Mix(2 * kMix, one), two);
-  return h ^ (h >> 32);
-}
-
 }  // namespace
 
 void CRowTally::Reset(int len) {
+  // A table sized for the last count, which the next one is mostly close to:
+  // clearing a table grown for many more rows would cost more than growing.
+  size_t size = kFirstSlots;
+  while (size < 2 * CountOf.size()) size *= 2;
+  if (len > 0 && len <= CAlleleBits::kWordBits) {
+    WordSlot.assign(size, SWordSlot{0, 0, -1});
+    WordMask = size - 1;
+  } else {
+    Slot.assign(size, -1);
+  }
   Distinct.Reset(0, len);
   CountOf.clear();
   TagOf.clear();
   HashOf.clear();
-  if (Distinct.Words() == 1) {
-    if (WordSlot.size() < kFirstSlots) WordSlot.resize(kFirstSlots);
-    std::fill(WordSlot.begin(), WordSlot.end(), SWordSlot{0, 0, -1});
-  } else {
-    if (Slot.size() < kFirstSlots) Slot.resize(kFirstSlots);
-    std::fill(Slot.begin(), Slot.end(), -1);
-  }
 }
 
 void CRowTally::Grow() {
@@ -129,7 +122,8 @@ void CRowTally::Grow() {
 void CRowTally::GrowWords() {
   std::vector<SWordSlot> old(2 * WordSlot.size(), SWordSlot{0, 0, -1});
   old.swap(WordSlot);
-  const size_t mask = WordSlot.size() - 1;
+  WordMask = WordSlot.size() - 1;
+  const size_t mask = WordMask;
   for (const SWordSlot& e : old) {
     if (e.Group < 0) continue;
     size_t s = static_cast<size_t>(HashWordRow(e.One, e.Two)) & mask;
@@ -177,17 +171,8 @@ int CRowTally::Add(const std::uint64_t* row, int tag) {
       });
 }
 
-int CRowTally::AddWord(std::uint64_t one, std::uint64_t two, int tag) {
-  size_t mask = WordSlot.size() - 1;
-  size_t s = static_cast<size_t>(HashWordRow(one, two)) & mask;
-  for (;; s = (s + 1) & mask) {
-    const SWordSlot& e = WordSlot[s];
-    if (e.Group < 0) break;
-    if (e.One == one && e.Two == two) {
-      ++CountOf[static_cast<size_t>(e.Group)];
-      return e.Group;
-    }
-  }
+int CRowTally::AddNewWord(std::uint64_t one, std::uint64_t two, int tag, std::uint64_t h,
+                          size_t s) {
   const int g = Groups();
   Distinct.EnsureRows(g + 1);
   Distinct.One(g)[0] = one;
@@ -196,9 +181,8 @@ int CRowTally::AddWord(std::uint64_t one, std::uint64_t two, int tag) {
   TagOf.push_back(tag);
   if (2 * CountOf.size() > WordSlot.size()) {
     GrowWords();
-    mask = WordSlot.size() - 1;
-    s = static_cast<size_t>(HashWordRow(one, two)) & mask;
-    while (WordSlot[s].Group >= 0) s = (s + 1) & mask;
+    s = static_cast<size_t>(h) & WordMask;
+    while (WordSlot[s].Group >= 0) s = (s + 1) & WordMask;
   }
   WordSlot[s] = SWordSlot{one, two, g};
   return g;

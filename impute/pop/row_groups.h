@@ -24,6 +24,18 @@ void GroupIdenticalRows(const char* rows, int stride, int len, int n, std::vecto
 void GroupIdenticalRows(const std::uint64_t* rows, size_t stride, int words, int n,
                         std::vector<int>& rep, std::vector<int>& group_of);
 
+namespace row_hash {
+
+constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+
+// One word more into the hash h.
+inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+  h = (h ^ w) * kMix;
+  return h ^ (h >> 29);
+}
+
+}  // namespace row_hash
+
 // The same grouping done as the rows come, for rows that are made one at a
 // time and need not be kept: each distinct row is stored once (row g of
 // Rows() for group g, groups in order of first appearance) with its count
@@ -38,7 +50,20 @@ class CRowTally {
   int Add(const std::uint64_t* row, int tag);
   // The same for rows of one word per plane (0 < len <= 64); rows of that
   // length may come either way.
-  int AddWord(std::uint64_t one, std::uint64_t two, int tag);
+  int AddWord(std::uint64_t one, std::uint64_t two, int tag) {
+    // Found in the table: the common case, kept inline.
+    const std::uint64_t h = HashWordRow(one, two);
+    size_t s = static_cast<size_t>(h) & WordMask;
+    for (;; s = (s + 1) & WordMask) {
+      const SWordSlot& e = WordSlot[s];
+      if (e.Group < 0) break;
+      if (e.One == one && e.Two == two) {
+        ++CountOf[static_cast<size_t>(e.Group)];
+        return e.Group;
+      }
+    }
+    return AddNewWord(one, two, tag, h, s);
+  }
 
   int Groups() const { return static_cast<int>(CountOf.size()); }
   const std::vector<int>& Counts() const { return CountOf; }
@@ -60,6 +85,14 @@ class CRowTally {
     int Group;
   };
   void GrowWords();
+  // A new group for the row of hash h, table place s empty.
+  int AddNewWord(std::uint64_t one, std::uint64_t two, int tag, std::uint64_t h, size_t s);
+  static std::uint64_t HashWordRow(std::uint64_t one, std::uint64_t two) {
+    using row_hash::kMix;
+    using row_hash::Mix;
+    const std::uint64_t x = Mix(Mix(2 * kMix, one), two);
+    return x ^ (x >> 32);
+  }
 
   CAlleleBits Distinct;
   std::vector<int> CountOf, TagOf;
@@ -67,6 +100,7 @@ class CRowTally {
   // The table of groups by hash, a power of two places at most half full:
   // of rows of one word, or of any other rows (their group, -1 empty).
   std::vector<SWordSlot> WordSlot;
+  size_t WordMask = 0;
   std::vector<int> Slot;
 };
 

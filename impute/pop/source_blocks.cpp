@@ -92,3 +92,14 @@ SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) 
     return PlanesAt(src, off / kBlockSNPs + w, off % kBlockSNPs, count);
   });
 }
+
+CSourceBlocks::CWordReader CSourceBlocks::WordReader(int first, int n) const {
+  const int off = first - SpanFirst;
+  const int b = off / kBlockSNPs;
+  CWordReader r;
+  r.Shift = off % kBlockSNPs;
+  r.Keep = n == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  r.Lo = &Block(b, 0);
+  if (n > 0 && r.Shift + n > kBlockSNPs) r.Hi = &Block(b + 1, 0);
+  return r;
+}

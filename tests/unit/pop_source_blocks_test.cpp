@@ -60,7 +60,7 @@ void ExpectSameSplit(const CSourceBlocks& blocks, const Rows& rows, int s, int g
       ASSERT_EQ(packed.One(r)[w], plain.One(r)[w]) << "row " << r << ", word " << w;
   // A segment of one word also splits from its planes in registers.
   if (n == 0 || n > CAlleleBits::kWordBits) return;
-  const SWordSplit one = SplitCodeWord(blocks.Planes(s, first, n), n);
+  const SWordSplit one = SplitCodeWord(blocks.WordReader(first, n).Planes(s), n);
   EXPECT_EQ(one.Unknown.First, b.First);
   EXPECT_EQ(one.Unknown.Second, b.Second);
   EXPECT_EQ(one.First1, plain.One(1)[0]);
