@@ -25,11 +25,6 @@ std::uint64_t ReverseFields(std::uint64_t x) {
   return ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
 }
 
-struct SKeyed {
-  std::uint64_t Lead;  // key word 0
-  int At;              // place in idx, and row of the key table
-};
-
 }  // namespace
 
 std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k) {
@@ -45,27 +40,23 @@ void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
   if (n < 2) return;
   const int no_keys = (rows.Length() + kKeyPositions - 1) / kKeyPositions;
   if (no_keys == 0) return;
-  std::vector<SKeyed> keyed(static_cast<size_t>(n));
-  // Key words after the first, only where there are any.
-  const size_t rest = static_cast<size_t>(no_keys - 1);
-  std::vector<std::uint64_t> more(rest * static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    keyed[static_cast<size_t>(i)] = SKeyed{OrderKey(rows, idx[i], 0), i};
-    for (size_t k = 0; k < rest; ++k)
-      more[static_cast<size_t>(i) * rest + k] = OrderKey(rows, idx[i], static_cast<int>(k) + 1);
-  }
-  std::sort(keyed.begin(), keyed.end(), [&](const SKeyed& a, const SKeyed& b) {
-    if (a.Lead != b.Lead) return a.Lead < b.Lead;
-    const std::uint64_t* ka = more.data() + static_cast<size_t>(a.At) * rest;
-    const std::uint64_t* kb = more.data() + static_cast<size_t>(b.At) * rest;
-    for (size_t k = 0; k < rest; ++k)
-      if (ka[k] != kb[k]) return ka[k] < kb[k];
-    return false;
-  });
-  std::vector<int> sorted(static_cast<size_t>(n));
+  // The first two key words (a row of one word whole) sit beside the row;
+  // rows that agree there, which few do, are compared in their planes.
+  struct SKeyPair {
+    std::uint64_t Lead, Next;
+    int Row;
+  };
+  std::vector<SKeyPair> pairs(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    sorted[static_cast<size_t>(i)] = idx[keyed[static_cast<size_t>(i)].At];
-  std::copy(sorted.begin(), sorted.end(), idx);
+    pairs[static_cast<size_t>(i)] =
+        SKeyPair{OrderKey(rows, idx[i], 0), no_keys > 1 ? OrderKey(rows, idx[i], 1) : 0, idx[i]};
+  const bool longer = no_keys > 2;
+  std::sort(pairs.begin(), pairs.end(), [&rows, longer](const SKeyPair& a, const SKeyPair& b) {
+    if (a.Lead != b.Lead) return a.Lead < b.Lead;
+    if (a.Next != b.Next) return a.Next < b.Next;
+    return longer && rows.Before(a.Row, b.Row);
+  });
+  for (int i = 0; i < n; ++i) idx[i] = pairs[static_cast<size_t>(i)].Row;
 }
 
 void SortByCountDown(const int* count, int* idx, int n) {
