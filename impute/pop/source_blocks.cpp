@@ -89,17 +89,20 @@ SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) 
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
   const int off = first - SpanFirst;
   return SplitWords(rows, r, [&](int w, int count) {
-    return PlanesAt(src, off / kBlockSNPs + w, off % kBlockSNPs, count);
+    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src);
   });
 }
 
 CSourceBlocks::CWordReader CSourceBlocks::WordReader(int first, int n) const {
   const int off = first - SpanFirst;
-  const int b = off / kBlockSNPs;
+  return ReaderAt(off / kBlockSNPs, off % kBlockSNPs, n);
+}
+
+CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) const {
   CWordReader r;
-  r.Shift = off % kBlockSNPs;
-  r.Keep = n == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  r.Shift = shift;
+  r.Keep = count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   r.Lo = &Block(b, 0);
-  if (n > 0 && r.Shift + n > kBlockSNPs) r.Hi = &Block(b + 1, 0);
+  if (count > 0 && shift + count > kBlockSNPs) r.Hi = &Block(b + 1, 0);
   return r;
 }

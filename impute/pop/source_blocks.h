@@ -92,31 +92,8 @@ class CSourceBlocks {
            static_cast<size_t>(src);
   }
   void PackBlock(int b, int src);
-  // The planes of count codes (count <= 64) of source src from place shift
-  // of block b on.
-  SCodeWord PlanesAt(int src, int b, int shift, int count) const {
-    const std::uint64_t keep =
-        count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    const SCodeWord& lo = Block(b, src);
-    SCodeWord c{lo.First1 >> shift, lo.First2 >> shift, lo.Second1 >> shift, lo.Second2 >> shift,
-                lo.Unphased >> shift};
-    // The rest of the word comes from the next block.
-    if (shift > 0 && shift + count > kBlockSNPs) {
-      const SCodeWord& hi = Block(b + 1, src);
-      const int up = kBlockSNPs - shift;
-      c.First1 |= hi.First1 << up;
-      c.First2 |= hi.First2 << up;
-      c.Second1 |= hi.Second1 << up;
-      c.Second2 |= hi.Second2 << up;
-      c.Unphased |= hi.Unphased << up;
-    }
-    c.First1 &= keep;
-    c.First2 &= keep;
-    c.Second1 &= keep;
-    c.Second2 &= keep;
-    c.Unphased &= keep;
-    return c;
-  }
+  // The reader of count codes (count <= 64) from place shift of block b on.
+  CWordReader ReaderAt(int b, int shift, int count) const;
 
   std::vector<const unsigned char*> Codes, GP;
   int GPMin = 0;
