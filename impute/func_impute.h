@@ -302,6 +302,11 @@ class CImpute {
   // cand may change.
   void GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
                     const int* unknowns, EMerge merge, double cutoff);
+  // GetUniqueHap after the grouping: rep holds the first row of each group
+  // (its order is lost), row_count[r] and unknowns[r] (when not null) the
+  // count and unknown alleles of group row r.
+  void RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep, const int* row_count,
+                  const int* unknowns, EMerge merge, double cutoff);
   static void MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::vector<int>& gcount,
                           std::vector<int>& gu, std::vector<char>& present, double max_u);
   // Sorts idx[lo..hi] (distinct rows of rows) in bytewise order of the rows.

@@ -37,6 +37,30 @@ struct SCodeWord {
 // Bits from count on are 0.
 SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count);
 
+// The two haplotypes of a split of at most 64 codes, one word per plane,
+// with their unknown alleles.
+struct SWordSplit {
+  std::uint64_t First1 = 0, First2 = 0, Second1 = 0, Second2 = 0;
+  SUnknownPair Unknown;
+};
+
+// The split (as SplitCodeBits) of the n codes (0 <= n <= 64) whose planes
+// are c, no bit set from n on: the rows of a one-word segment straight in
+// registers.
+inline SWordSplit SplitCodeWord(const SCodeWord& c, int n) {
+  SWordSplit s{c.First1, c.First2, c.Second1, c.Second2, {}};
+  const std::uint64_t phased = (c.First1 & c.Second2) | (c.First2 & c.Second1);
+  // An unphased heterozygote, unknown in both rows, becomes allele 1 | 2.
+  if (phased == 0 && c.Unphased != 0) {
+    const std::uint64_t bit = c.Unphased & (~c.Unphased + 1);
+    s.First1 |= bit;
+    s.Second2 |= bit;
+  }
+  s.Unknown.First = n - BitCount(s.First1 | s.First2);
+  s.Unknown.Second = n - BitCount(s.Second1 | s.Second2);
+  return s;
+}
+
 // A split into rows r and r + 1 (as SplitCodeBits) from the planes of each
 // word: word_at(w, count) gives those of positions 64 w on, count of them,
 // with no bit set from count on.

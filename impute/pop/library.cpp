@@ -134,20 +134,19 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   const double g = SegmQuality(segm);
   const int gp_other = std::max(kMinSourceGP, static_cast<int>(254 * g * g));
   const int max_hap = 2 * (no_src + no_lib);
-  // Kept candidates only: the rows grow with them.
-  CAlleleBits& cand = Pop.CandWork;
-  cand.Reset(0, size);
-  std::vector<int> unknown(static_cast<size_t>(max_hap));
+  // The kept candidates are counted as they come: only their distinct rows
+  // are stored, each with its unknown count (a row's unknowns follow from
+  // the row, so its copies share them).
+  CRowTally& tally = Pop.CandTally;
+  tally.Reset(size);
+  CAlleleBits& pair = Pop.SplitPair;
+  pair.Reset(2, size);
   std::vector<unsigned char> codes(chip_lib ? static_cast<size_t>(size) : 0);
   int n = 0;
   int considered = max_hap;
-  // A haplotype split into row n is kept when it knows enough alleles.
-  auto keep = [&](int u) {
-    if (u > kMaxUnknownShare * size) return false;
-    unknown[static_cast<size_t>(n)] = u;
-    ++n;
-    return true;
-  };
+  // At most this many unknowns: an integer is above a share exactly when it
+  // is above the share's integer part.
+  const int max_unknown = static_cast<int>(kMaxUnknownShare * size);
   // Source s: its row, its confidences (null for none) and their least value.
   struct SSource {
     const unsigned char* Row;
@@ -172,6 +171,10 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   // The reference animals packed over the window read words in a row.
   CSourceBlocks& blocks = Pop.RefBlocks;
   const bool packed = !chip_lib && use_ref && blocks.Ensure(segm.StartSNP, size);
+  // A segment of one word splits in registers.
+  const bool one_word = packed && size > 0 && size <= CAlleleBits::kWordBits;
+  const CSourceBlocks::CWordReader reader =
+      one_word ? blocks.WordReader(segm.StartSNP, size) : CSourceBlocks::CWordReader();
   // The rows of a short segment are a line or two of each source, so the
   // reading waits on memory: it asks for the rows of several sources ahead.
   auto prefetch = [&](int s) {
@@ -183,34 +186,53 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   for (int s = 1; s < kPrefetchSources; ++s) prefetch(s);
   for (int s = 0; s < no_all; ++s) {
     prefetch(s + kPrefetchSources);
-    // Both haplotypes go to rows n and n + 1; the second moves up when the
-    // first is not kept.
-    cand.EnsureRows(n + 2);
+    const bool held = packed && blocks.Holds(s);
+    // A male's X has one haplotype: only the first is a candidate.
+    if (held && one_word) {
+      const SWordSplit w = SplitCodeWord(reader.Planes(s), size);
+      if (w.Unknown.First <= max_unknown) {
+        tally.AddWord(w.First1, w.First2, w.Unknown.First);
+        ++n;
+      }
+      if (Pop.RefMaleX[static_cast<size_t>(s)] != 0) {
+        --considered;
+      } else if (w.Unknown.Second <= max_unknown) {
+        tally.AddWord(w.Second1, w.Second2, w.Unknown.Second);
+        ++n;
+      }
+      continue;
+    }
     SUnknownPair u;
     bool male_x = false;
-    if (packed && blocks.Holds(s)) {
-      u = blocks.Split(s, segm.StartSNP, cand, n);
+    if (held) {
+      u = blocks.Split(s, segm.StartSNP, pair, 0);
       male_x = Pop.RefMaleX[static_cast<size_t>(s)] != 0;
     } else {
       const SSource src = source(s);
       male_x = src.MaleX;
       if (chip_lib) {
         take_codes(src);
-        u = SplitCodeBits(codes.data(), nullptr, 0, cand, n);
+        u = SplitCodeBits(codes.data(), nullptr, 0, pair, 0);
       } else {
         u = SplitCodeBits(src.Row + segm.StartSNP,
-                          src.GP != nullptr ? src.GP + segm.StartSNP : nullptr, src.GPMin, cand, n);
+                          src.GP != nullptr ? src.GP + segm.StartSNP : nullptr, src.GPMin, pair, 0);
       }
     }
-    const bool first_kept = keep(u.First);
+    if (u.First <= max_unknown) {
+      tally.Add(pair.One(0), u.First);
+      ++n;
+    }
     if (male_x) {
       --considered;
-      continue;
+    } else if (u.Second <= max_unknown) {
+      tally.Add(pair.One(1), u.Second);
+      ++n;
     }
-    if (!first_kept) cand.CopyRow(n, n + 1);
-    keep(u.Second);
   }
   if (n == 0) return;
+  const std::vector<int>& tally_count = tally.Counts();
+  const std::vector<int>& tally_unknown = tally.Tags();
+  const int no_tally = tally.Groups();
   // Cutoff of the unknown share: the share at the first place j above 50 of
   // the ascending shares that exceeds the limit, or the largest share. A
   // share is an unknown count over size, so a count of each unknown count
@@ -218,7 +240,9 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   const bool hd_lib = !chip_lib && segm.SegmChip == HDChip;
   const double limit = chip_lib ? 0.15 : (hd_lib ? 0.3 : 0.1);
   std::vector<int> with_unknown(static_cast<size_t>(size) + 1, 0);
-  for (int k = 0; k < n; ++k) ++with_unknown[static_cast<size_t>(unknown[static_cast<size_t>(k)])];
+  for (int t = 0; t < no_tally; ++t)
+    with_unknown[static_cast<size_t>(tally_unknown[static_cast<size_t>(t)])] +=
+        tally_count[static_cast<size_t>(t)];
   int within = 0;
   int most = 0;
   for (int u = 0; u <= size; ++u) {
@@ -248,20 +272,24 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     }
   }
   cutoff = PopMode == 2 ? kCutoffMode2 : std::min(kMaxCutoff, x);
-  // Candidates within the cutoff, in the order found; the share is tested
-  // once per unknown count.
+  // Candidates within the cutoff: whole groups, as a row's unknowns follow
+  // from the row, and in the order of first appearance among the kept ones
+  // as among all. The share is tested once per unknown count.
   std::vector<char> too_unknown(static_cast<size_t>(size) + 1);
   for (int u = 0; u <= size; ++u) too_unknown[static_cast<size_t>(u)] = Divide(u, size) > cutoff;
+  std::vector<int> rep;
   int kept = 0;
-  for (int k = 0; k < n; ++k) {
-    if (too_unknown[static_cast<size_t>(unknown[static_cast<size_t>(k)])]) continue;
-    cand.CopyRow(kept, k);
-    unknown[static_cast<size_t>(kept)] = unknown[static_cast<size_t>(k)];
-    ++kept;
+  for (int t = 0; t < no_tally; ++t) {
+    if (too_unknown[static_cast<size_t>(tally_unknown[static_cast<size_t>(t)])]) continue;
+    rep.push_back(t);
+    kept += tally_count[static_cast<size_t>(t)];
   }
   lib.NoCand = kept;
-  GetUniqueHap(lib, nullptr, cand, kept, unknown.data(), hd_lib ? EMerge::kYes : EMerge::kNo,
-               cutoff);
+  if (kept > 0)
+    RankGroups(lib, tally.Rows(), rep, tally_count.data(), tally_unknown.data(),
+               hd_lib ? EMerge::kYes : EMerge::kNo, cutoff);
+  else
+    lib.Len = size;
   GetBinaryMask(lib, segm, kind);
 }
 
@@ -304,14 +332,11 @@ void CImpute::ReleaseRefSources() {
 
 void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
                            const int* unknowns, EMerge merge, double cutoff) {
-  const int len = cand.Length();
   lib.NoHap = 0;
-  lib.Len = len;
+  lib.Len = cand.Length();
   if (n <= 0) return;
   // Groups of identical rows (a first row and the summed count), found by
-  // hashing and then put in bytewise ascending order: the order the groups
-  // take after a bytewise sort of all rows, at the cost of sorting only the
-  // distinct ones.
+  // hashing.
   std::vector<int> rep;
   std::vector<int> group_of;
   GroupIdenticalRows(cand.Data(), static_cast<size_t>(cand.RowWords()), cand.RowWords(), n, rep,
@@ -321,13 +346,24 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
     const int c = from != nullptr ? from->Count[static_cast<size_t>(k)] : 1;
     row_count[static_cast<size_t>(rep[static_cast<size_t>(group_of[static_cast<size_t>(k)])])] += c;
   }
+  RankGroups(lib, cand, rep, row_count.data(), unknowns, merge, cutoff);
+}
+
+void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep,
+                         const int* row_count, const int* unknowns, EMerge merge, double cutoff) {
+  const int len = cand.Length();
+  lib.NoHap = 0;
+  lib.Len = len;
+  // The groups in bytewise ascending order of their rows: the order they
+  // take after a bytewise sort of all rows, at the cost of sorting only the
+  // distinct ones.
   QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand, rep.data());
   std::vector<int> count(rep.size());
-  for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[static_cast<size_t>(rep[g])];
+  for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[rep[g]];
   const int no_group = static_cast<int>(rep.size());
   std::vector<int> order(static_cast<size_t>(no_group));
   for (int g = 0; g < no_group; ++g) order[static_cast<size_t>(g)] = g;
-  QSort_Idx_d(0, no_group - 1, count.data(), order.data());
+  SortByCountDown(count.data(), order.data(), no_group);
   // Groups in count order: row, count, unknown count, present flag.
   std::vector<int> grow(static_cast<size_t>(no_group));
   std::vector<int> gcount(static_cast<size_t>(no_group));
@@ -362,7 +398,7 @@ void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& can
   const int no_left = static_cast<int>(left.size());
   std::vector<int> final_order(static_cast<size_t>(no_left));
   for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
-  QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
+  SortByCountDown(left_count.data(), final_order.data(), no_left);
   // Rows that no join changed need no copy where the library views its
   // source's rows.
   const bool view = lib.ViewOf != nullptr && !joins;
@@ -462,7 +498,7 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
                               segm.ChipIdx.begin());
     width = sub.NoChipSNP;
   }
-  CAlleleBits& cand = Pop.CandWork;
+  CAlleleBits& cand = Pop.CandTally.Rows();
   cand.Reset(source.NoHap, width);
   for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;

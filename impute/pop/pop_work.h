@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/row_groups.h"
 #include "impute/pop/settled_rows.h"
 #include "impute/pop/source_blocks.h"
 #include "support/func_chip.h"
@@ -190,7 +191,11 @@ struct SPopWork {
   // Library rows as bytes for the steps that read them place by place:
   // the fill's two haplotypes, a phase match, a sub-segment's stretch.
   std::vector<char> LibRowA, LibRowB, LibRowC;
-  CAlleleBits CandWork;    // candidate haplotypes of the library in hand, packed
+  // Candidate haplotypes of the library in hand: the distinct ones counted
+  // (their rows also serve a sub-segment library as its candidates), and the
+  // two of the source in hand.
+  CRowTally CandTally;
+  CAlleleBits SplitPair;
   long NoSubLibBuilt = 0;  // sub-segment libraries built so far
   // Set when the window step writes the codes or confidences of the animal
   // in hand: only then are its packed blocks out of date.

@@ -1,16 +1,13 @@
 // Open-addressing grouping of identical rows (see the header).
 #include "impute/pop/row_groups.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ULL;
-
-inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
-  h = (h ^ w) * kMix;
-  return h ^ (h >> 29);
-}
+using row_hash::kMix;
+using row_hash::Mix;
 
 std::uint64_t HashBytes(const char* r, int len) {
   std::uint64_t h = static_cast<std::uint64_t>(len) * kMix;
@@ -87,4 +84,106 @@ void GroupIdenticalRows(const std::uint64_t* rows, size_t stride, int words, int
                memcmp(row(k), row(r), static_cast<size_t>(words) * sizeof(std::uint64_t)) == 0;
       },
       rep, group_of);
+}
+
+namespace {
+
+constexpr size_t kFirstSlots = 1024;
+
+}  // namespace
+
+void CRowTally::Reset(int len) {
+  // A table sized for the last count, which the next one is mostly close to:
+  // clearing a table grown for many more rows would cost more than growing.
+  size_t size = kFirstSlots;
+  while (size < 2 * CountOf.size()) size *= 2;
+  if (len > 0 && len <= CAlleleBits::kWordBits) {
+    WordSlot.assign(size, SWordSlot{0, 0, -1});
+    WordMask = size - 1;
+  } else {
+    Slot.assign(size, -1);
+  }
+  Distinct.Reset(0, len);
+  CountOf.clear();
+  TagOf.clear();
+  HashOf.clear();
+}
+
+void CRowTally::Grow() {
+  std::vector<int>(2 * Slot.size(), -1).swap(Slot);
+  const size_t mask = Slot.size() - 1;
+  for (size_t g = 0; g < HashOf.size(); ++g) {
+    size_t s = static_cast<size_t>(HashOf[g]) & mask;
+    while (Slot[s] >= 0) s = (s + 1) & mask;
+    Slot[s] = static_cast<int>(g);
+  }
+}
+
+void CRowTally::GrowWords() {
+  std::vector<SWordSlot> old(2 * WordSlot.size(), SWordSlot{0, 0, -1});
+  old.swap(WordSlot);
+  WordMask = WordSlot.size() - 1;
+  const size_t mask = WordMask;
+  for (const SWordSlot& e : old) {
+    if (e.Group < 0) continue;
+    size_t s = static_cast<size_t>(HashWordRow(e.One, e.Two)) & mask;
+    while (WordSlot[s].Group >= 0) s = (s + 1) & mask;
+    WordSlot[s] = e;
+  }
+}
+
+template <typename Same, typename Store>
+int CRowTally::Find(std::uint64_t h, int tag, Same same, Store store) {
+  const size_t mask = Slot.size() - 1;
+  for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {
+    const int g = Slot[s];
+    if (g < 0) break;
+    if (HashOf[static_cast<size_t>(g)] == h && same(g)) {
+      ++CountOf[static_cast<size_t>(g)];
+      return g;
+    }
+  }
+  const int g = Groups();
+  Distinct.EnsureRows(g + 1);
+  store(g);
+  CountOf.push_back(1);
+  TagOf.push_back(tag);
+  HashOf.push_back(h);
+  if (2 * HashOf.size() > Slot.size()) {
+    Grow();
+  } else {
+    size_t s = static_cast<size_t>(h) & mask;
+    while (Slot[s] >= 0) s = (s + 1) & mask;
+    Slot[s] = g;
+  }
+  return g;
+}
+
+int CRowTally::Add(const std::uint64_t* row, int tag) {
+  if (Distinct.Words() == 1) return AddWord(row[0], row[1], tag);
+  const int words = Distinct.RowWords();
+  const size_t bytes = static_cast<size_t>(words) * sizeof(std::uint64_t);
+  return Find(
+      HashWords(row, words), tag,
+      [&](int g) { return words == 0 || memcmp(Distinct.One(g), row, bytes) == 0; },
+      [&](int g) {
+        if (words > 0) memcpy(Distinct.One(g), row, bytes);
+      });
+}
+
+int CRowTally::AddNewWord(std::uint64_t one, std::uint64_t two, int tag, std::uint64_t h,
+                          size_t s) {
+  const int g = Groups();
+  Distinct.EnsureRows(g + 1);
+  Distinct.One(g)[0] = one;
+  Distinct.Two(g)[0] = two;
+  CountOf.push_back(1);
+  TagOf.push_back(tag);
+  if (2 * CountOf.size() > WordSlot.size()) {
+    GrowWords();
+    s = static_cast<size_t>(h) & WordMask;
+    while (WordSlot[s].Group >= 0) s = (s + 1) & WordMask;
+  }
+  WordSlot[s] = SWordSlot{one, two, g};
+  return g;
 }

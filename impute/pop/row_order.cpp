@@ -2,8 +2,9 @@
 #include "impute/pop/row_order.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <vector>
+
+#include "support/func_sort.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::uint64_t ReverseFields(std::uint64_t x) {
   return ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
 }
 
-struct SKeyed {
-  std::uint64_t Key;  // the key word the run in hand is sorted by
-  int Row;
-};
-
-// Places [Begin, End) of the keyed rows, equal in their key words before
-// Level, still to be put in order from key word Level on.
-struct SRun {
-  size_t Begin, End;
-  int Level;
-};
-
 }  // namespace
 
 std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k) {
@@ -51,27 +40,39 @@ void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
   if (n < 2) return;
   const int no_keys = (rows.Length() + kKeyPositions - 1) / kKeyPositions;
   if (no_keys == 0) return;
-  // Sorted by the first key word, then each run of equal words by the
-  // next: rows that differ early never have their later words made.
-  std::vector<SKeyed> keyed(static_cast<size_t>(n));
+  // The first two key words (a row of one word whole) sit beside the row;
+  // rows that agree there, which few do, are compared in their planes.
+  struct SKeyPair {
+    std::uint64_t Lead, Next;
+    int Row;
+  };
+  std::vector<SKeyPair> pairs(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    keyed[static_cast<size_t>(i)] = SKeyed{OrderKey(rows, idx[i], 0), idx[i]};
-  std::vector<SRun> runs{SRun{0, keyed.size(), 0}};
-  while (!runs.empty()) {
-    const SRun run = runs.back();
-    runs.pop_back();
-    const auto first = keyed.begin() + static_cast<std::ptrdiff_t>(run.Begin);
-    const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(run.End);
-    if (run.Level > 0)
-      for (auto e = first; e != last; ++e) e->Key = OrderKey(rows, e->Row, run.Level);
-    std::sort(first, last, [](const SKeyed& a, const SKeyed& b) { return a.Key < b.Key; });
-    if (run.Level + 1 == no_keys) continue;
-    for (size_t b = run.Begin; b < run.End;) {
-      size_t e = b + 1;
-      while (e < run.End && keyed[e].Key == keyed[b].Key) ++e;
-      if (e - b > 1) runs.push_back(SRun{b, e, run.Level + 1});
-      b = e;
-    }
-  }
-  for (int i = 0; i < n; ++i) idx[i] = keyed[static_cast<size_t>(i)].Row;
+    pairs[static_cast<size_t>(i)] =
+        SKeyPair{OrderKey(rows, idx[i], 0), no_keys > 1 ? OrderKey(rows, idx[i], 1) : 0, idx[i]};
+  const bool longer = no_keys > 2;
+  std::sort(pairs.begin(), pairs.end(), [&rows, longer](const SKeyPair& a, const SKeyPair& b) {
+    if (a.Lead != b.Lead) return a.Lead < b.Lead;
+    if (a.Next != b.Next) return a.Next < b.Next;
+    return longer && rows.Before(a.Row, b.Row);
+  });
+  for (int i = 0; i < n; ++i) idx[i] = pairs[static_cast<size_t>(i)].Row;
+}
+
+void SortByCountDown(const int* count, int* idx, int n) {
+  // The same partition steps on the same keys: only where a key is read
+  // from differs.
+  struct SCounted {
+    int Count;
+    int Idx;
+  };
+  std::vector<SCounted> items(static_cast<size_t>(std::max(n, 0)));
+  for (int k = 0; k < n; ++k) items[static_cast<size_t>(k)] = SCounted{count[idx[k]], idx[k]};
+  sorting::PartitionSort(
+      0, n - 1, [&items](int k) { return items[static_cast<size_t>(k)].Count; },
+      [](int a, int b) { return a > b; },
+      [&items](int a, int b) {
+        std::swap(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
+      });
+  for (int k = 0; k < n; ++k) idx[k] = items[static_cast<size_t>(k)].Idx;
 }

@@ -88,29 +88,21 @@ void CSourceBlocks::Refresh(int src, int first, int n) {
 SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) const {
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
   const int off = first - SpanFirst;
-  const int shift = off % kBlockSNPs;
   return SplitWords(rows, r, [&](int w, int count) {
-    const std::uint64_t keep =
-        count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-    const int b = off / kBlockSNPs + w;
-    const SCodeWord& lo = Block(b, src);
-    SCodeWord c{lo.First1 >> shift, lo.First2 >> shift, lo.Second1 >> shift, lo.Second2 >> shift,
-                lo.Unphased >> shift};
-    // The rest of the word comes from the next block.
-    if (shift > 0 && shift + count > kBlockSNPs) {
-      const SCodeWord& hi = Block(b + 1, src);
-      const int up = kBlockSNPs - shift;
-      c.First1 |= hi.First1 << up;
-      c.First2 |= hi.First2 << up;
-      c.Second1 |= hi.Second1 << up;
-      c.Second2 |= hi.Second2 << up;
-      c.Unphased |= hi.Unphased << up;
-    }
-    c.First1 &= keep;
-    c.First2 &= keep;
-    c.Second1 &= keep;
-    c.Second2 &= keep;
-    c.Unphased &= keep;
-    return c;
+    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src);
   });
+}
+
+CSourceBlocks::CWordReader CSourceBlocks::WordReader(int first, int n) const {
+  const int off = first - SpanFirst;
+  return ReaderAt(off / kBlockSNPs, off % kBlockSNPs, n);
+}
+
+CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) const {
+  CWordReader r;
+  r.Shift = shift;
+  r.Keep = count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  r.Lo = &Block(b, 0);
+  if (count > 0 && shift + count > kBlockSNPs) r.Hi = &Block(b + 1, 0);
+  return r;
 }

@@ -42,6 +42,42 @@ class CSourceBlocks {
   // over rows.Length() positions. Needs Holds(src) and Ensure(first,
   // rows.Length()) true with no Ensure since.
   SUnknownPair Split(int src, int first, CAlleleBits& rows, int r) const;
+  // The planes of the n codes (0 <= n <= 64) of every source from position
+  // first on, as PackCodeWord gives them: the ring places are found once,
+  // not once a source. The same needs as Split over n; valid until the
+  // next Ensure.
+  class CWordReader {
+   public:
+    SCodeWord Planes(int src) const {
+      const SCodeWord& lo = Lo[src];
+      SCodeWord c{lo.First1 >> Shift, lo.First2 >> Shift, lo.Second1 >> Shift, lo.Second2 >> Shift,
+                  lo.Unphased >> Shift};
+      // The rest of the word comes from the next block.
+      if (Hi != nullptr) {
+        const SCodeWord& hi = Hi[src];
+        const int up = kBlockSNPs - Shift;
+        c.First1 |= hi.First1 << up;
+        c.First2 |= hi.First2 << up;
+        c.Second1 |= hi.Second1 << up;
+        c.Second2 |= hi.Second2 << up;
+        c.Unphased |= hi.Unphased << up;
+      }
+      c.First1 &= Keep;
+      c.First2 &= Keep;
+      c.Second1 &= Keep;
+      c.Second2 &= Keep;
+      c.Unphased &= Keep;
+      return c;
+    }
+
+   private:
+    friend class CSourceBlocks;
+    const SCodeWord* Lo = nullptr;
+    const SCodeWord* Hi = nullptr;  // null when the codes lie in one block
+    int Shift = 0;
+    std::uint64_t Keep = 0;
+  };
+  CWordReader WordReader(int first, int n) const;
   // Packs again the held blocks of positions [first, first + n) of source
   // src, after its codes or confidences there changed. A source not held
   // and positions not held are fine (nothing to do).
@@ -56,6 +92,8 @@ class CSourceBlocks {
            static_cast<size_t>(src);
   }
   void PackBlock(int b, int src);
+  // The reader of count codes (count <= 64) from place shift of block b on.
+  CWordReader ReaderAt(int b, int shift, int count) const;
 
   std::vector<const unsigned char*> Codes, GP;
   int GPMin = 0;

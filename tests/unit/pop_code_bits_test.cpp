@@ -4,6 +4,7 @@
 // around the sixteen-code steps and the word ends.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +80,44 @@ TEST(CodeBits, SplitEqualsThePlainSplit) {
     EXPECT_EQ(second, want.Second);
     EXPECT_EQ(u.First, Zeros(want.First));
     EXPECT_EQ(u.Second, Zeros(want.Second));
+  }
+}
+
+// The split of a one-word segment in registers against the split into rows,
+// at every length up to a word, with and without confidences, and rows
+// whose only heterozygotes are unphased (the first one is given both ways).
+TEST(CodeBits, OneWordSplitEqualsTheSplitIntoRows) {
+  std::mt19937 rnd(43);
+  for (int round = 0; round < 650; ++round) {
+    const int n = round % 65;
+    const int gp_min = (round / 65) % 2 == 0 ? 0 : 20;
+    const bool with_gp = round % 3 != 0;
+    const int pattern = round % 4;  // 1: unphased only, 2: no heterozygote
+    std::vector<unsigned char> codes(static_cast<size_t>(n));
+    std::vector<unsigned char> gp(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+      unsigned char c = static_cast<unsigned char>(rnd() % 12);
+      if (pattern == 1 && (c == 3 || c == 4)) c = 1;
+      if (pattern == 2 && (c == 1 || c == 3 || c == 4)) c = 0;
+      codes[static_cast<size_t>(k)] = c;
+      gp[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 40);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", n " << n);
+    const unsigned char* g = with_gp ? gp.data() : nullptr;
+    CAlleleBits rows(2, n);
+    const SUnknownPair want = SplitCodeBits(codes.data(), g, gp_min, rows, 0);
+    const SWordSplit got = SplitCodeWord(PackCodeWord(codes.data(), g, gp_min, n), n);
+    EXPECT_EQ(got.Unknown.First, want.First);
+    EXPECT_EQ(got.Unknown.Second, want.Second);
+    const std::uint64_t words[4] = {got.First1, got.First2, got.Second1, got.Second2};
+    if (n == 0) {
+      for (std::uint64_t w : words) EXPECT_EQ(w, 0u);
+      continue;
+    }
+    EXPECT_EQ(words[0], rows.One(0)[0]);
+    EXPECT_EQ(words[1], rows.Two(0)[0]);
+    EXPECT_EQ(words[2], rows.One(1)[0]);
+    EXPECT_EQ(words[3], rows.Two(1)[0]);
   }
 }
 

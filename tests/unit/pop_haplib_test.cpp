@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "impute/pop/code_bits.h"
 #include "support/func_utilities.h"
 #include "tests/unit/pop_support.h"
 
@@ -473,6 +474,100 @@ TEST(PopHapLib, JoiningEqualsThePlainVersionWhenSharesRoundDown) {
   ASSERT_EQ(static_cast<int>(Divide(7, 214) * 214), 6);
   std::mt19937 rnd(41);
   for (int unknown_pct : {1, 2, 4}) ExpectLikePlain(rnd, 40, unknown_pct, false, 214, true);
+}
+
+}  // namespace
+
+namespace {
+
+// The library of every segment of a window, packed sources or not, against
+// the candidates written plainly: each source split into its two rows (one
+// of a male on the sex chromosome), rows with too many unknowns left out,
+// the rest kept within the library's cutoff in the order found and joined
+// by GetUniqueHap. Segments of one word and longer ones (which merge), some
+// sources off the HD chip (read from their rows), low confidences, and
+// stretches of missing calls so that the unknown limits bite.
+TEST(PopHapLib, SegmentLibrariesEqualThePlainCandidates) {
+  std::mt19937 rnd(23);
+  const int n = 260;
+  for (int round = 0; round < 12; ++round) {
+    const int seg_len = round % 3 == 0 ? 130 : (round % 3 == 1 ? 40 : 64);
+    const bool packed = round % 2 == 0;
+    PopEngine e({std::string(n, '1'), std::string(n, '1')});
+    std::vector<std::string> founders(5, std::string(n, '1'));
+    for (auto& f : founders)
+      for (auto& a : f) a = static_cast<char>('1' + rnd() % 2);
+    std::vector<int> refs;
+    for (int a = 0; a < 60; ++a) {
+      const std::string& h1 = founders[rnd() % founders.size()];
+      const std::string& h2 = founders[rnd() % founders.size()];
+      const bool unphased = a % 4 == 1;
+      std::string codes(n, '5');
+      for (int k = 0; k < n; ++k) {
+        const char x = h1[static_cast<size_t>(k)];
+        const char y = h2[static_cast<size_t>(k)];
+        codes[static_cast<size_t>(k)] =
+            x == y ? (x == '1' ? '0' : '2') : (unphased ? '1' : (x == '1' ? '3' : '4'));
+      }
+      // A stretch of missing calls of any length, and a few odd codes.
+      const int from = static_cast<int>(rnd() % n);
+      const int gap = a % 3 == 0 ? static_cast<int>(rnd() % n) : 0;
+      for (int k = from; k < std::min(n, from + gap); ++k) codes[static_cast<size_t>(k)] = '5';
+      for (int m = 0; m < 3; ++m) codes[rnd() % n] = static_cast<char>('0' + rnd() % 10);
+      refs.push_back(e.Animal(a % 9 == 4 ? 2 : 1, codes, a % 5 == 0 ? 'm' : 'f'));
+      if (a % 9 != 4)
+        for (int k = static_cast<int>(rnd() % 13); k < n; k += 13)
+          e.GP(refs.back())[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 40);
+    }
+    e.Wire();
+    e.References(refs);
+    e.imp.IsChrX = round % 4 < 2;
+    e.imp.SexKnown = true;
+    SSegmInfo w = Window(e, 1, seg_len, 0.5);
+    e.imp.GetSegmData(&w);
+    if (packed) e.imp.PackRefSources(w);
+    ASSERT_GE(w.SegmData.size(), 3u);
+    for (size_t g = 0; g < w.SegmData.size(); ++g) {
+      SSegmData& seg = w.SegmData[g];
+      SCOPED_TRACE(testing::Message() << "round " << round << ", segment " << g);
+      double cutoff = -1;
+      e.imp.GetHapLib(seg, CImpute::kRefSources, HapLibKind::kSpan, cutoff);
+      const int len = seg.NoSNPAll;
+      CAlleleBits split(2, len);
+      std::vector<std::string> cand;
+      std::vector<int> unknowns;
+      for (int a : refs) {
+        const SUnknownPair u =
+            SplitCodeBits(e.imp.Gtyp[a] + seg.StartSNP, e.imp.GP[a] + seg.StartSNP, 20, split, 0);
+        const bool male_x = e.imp.IsChrX && e.Rec(a).Sex == 'm';
+        const int sides = male_x ? 1 : 2;
+        for (int r = 0; r < sides; ++r) {
+          const int unknown = r == 0 ? u.First : u.Second;
+          if (unknown > 0.7 * len || Divide(unknown, len) > cutoff) continue;
+          std::string row(static_cast<size_t>(len), 0);
+          split.Unpack(r, &row[0]);
+          cand.push_back(row);
+          unknowns.push_back(unknown);
+        }
+      }
+      EXPECT_EQ(seg.HapLib.NoCand, static_cast<int>(cand.size()));
+      if (cand.empty()) {
+        EXPECT_EQ(seg.HapLib.NoHap, 0);
+        continue;
+      }
+      CAlleleBits rows(static_cast<int>(cand.size()), len);
+      for (size_t k = 0; k < cand.size(); ++k) rows.Pack(static_cast<int>(k), cand[k].data());
+      SHapData want;
+      e.imp.GetUniqueHap(want, nullptr, rows, static_cast<int>(cand.size()), unknowns.data(),
+                         seg.SegmChip == 1 ? CImpute::EMerge::kYes : CImpute::EMerge::kNo, cutoff);
+      ASSERT_EQ(seg.HapLib.NoHap, want.NoHap);
+      EXPECT_EQ(seg.HapLib.Count, want.Count);
+      for (int h = 0; h < want.NoHap; ++h)
+        EXPECT_EQ(pop_test::RowBytes(seg.HapLib, h), pop_test::RowBytes(want, h)) << "row " << h;
+      CImpute::FreeHapData(seg.HapLib);
+    }
+    if (packed) e.imp.ReleaseRefSources();
+  }
 }
 
 }  // namespace

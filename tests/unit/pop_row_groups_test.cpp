@@ -3,6 +3,7 @@
 // or in the last byte, stride above the length, and the empty cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -108,6 +109,67 @@ TEST(RowGroups, WordRowsEqualThePlainMap) {
       EXPECT_EQ(group_of[static_cast<size_t>(k)], it->second) << "row " << k;
     }
     EXPECT_EQ(rep, want_rep);
+  }
+}
+
+// Rows counted as they come against the grouping of all rows at once: the
+// same groups in the same order, their counts, the tag of each group's
+// first row and its row. One tally serves every round, of lengths from none
+// to three words, with rows of one word added either way, and rounds with
+// thousands of distinct rows so that its table grows.
+TEST(RowTally, EqualsTheGroupingOfAllRows) {
+  std::mt19937_64 rnd(29);
+  const int lengths[] = {0, 1, 7, 63, 64, 65, 130, 40, 150, 64};
+  CRowTally tally;
+  for (int round = 0; round < 60; ++round) {
+    const int len = lengths[round % 10];
+    const bool many = round % 6 == 5;
+    const int n = static_cast<int>(rnd() % (many ? 6000 : 400));
+    CAlleleBits rows(n, len);
+    const int words = rows.Words();
+    // A few founders with a bit changed now and then, or many distinct rows.
+    std::vector<std::vector<std::uint64_t>> founders(many ? 3000 : 1 + rnd() % 6);
+    for (auto& f : founders) {
+      f.assign(static_cast<size_t>(2 * words), 0);
+      for (int w = 0; w < words; ++w) {
+        const int used = std::min(64, len - 64 * w);
+        const std::uint64_t keep = used == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << used) - 1;
+        const std::uint64_t one = rnd() & keep;
+        f[static_cast<size_t>(w)] = one;
+        f[static_cast<size_t>(words + w)] = ~one & rnd() & keep;
+      }
+    }
+    std::vector<int> tags;
+    for (int k = 0; k < n; ++k) {
+      std::vector<std::uint64_t> r = founders[rnd() % founders.size()];
+      if (words > 0 && rnd() % 4 == 0) r[rnd() % static_cast<size_t>(words)] &= ~(rnd() & rnd());
+      std::copy(r.begin(), r.end(), rows.One(k));
+      // A tag that follows from the row, as the unknown count does.
+      tags.push_back(len - rows.Known(k));
+    }
+    std::vector<int> rep;
+    std::vector<int> group_of;
+    GroupIdenticalRows(rows.Data(), static_cast<size_t>(rows.RowWords()), rows.RowWords(), n, rep,
+                       group_of);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", len " << len << ", n " << n);
+    tally.Reset(len);
+    for (int k = 0; k < n; ++k) {
+      const bool by_word = words == 1 && k % 2 == 0;
+      const int g = by_word ? tally.AddWord(rows.One(k)[0], rows.Two(k)[0], tags[k])
+                            : tally.Add(rows.One(k), tags[k]);
+      ASSERT_EQ(g, group_of[static_cast<size_t>(k)]) << "row " << k;
+    }
+    ASSERT_EQ(tally.Groups(), static_cast<int>(rep.size()));
+    std::vector<int> want_count(rep.size(), 0);
+    for (int g : group_of) ++want_count[static_cast<size_t>(g)];
+    EXPECT_EQ(tally.Counts(), want_count);
+    CAlleleBits& kept = tally.Rows();
+    ASSERT_EQ(kept.Length(), len);
+    for (size_t g = 0; g < rep.size(); ++g) {
+      EXPECT_EQ(tally.Tags()[g], tags[static_cast<size_t>(rep[g])]) << "group " << g;
+      for (int w = 0; w < rows.RowWords(); ++w)
+        ASSERT_EQ(kept.One(static_cast<int>(g))[w], rows.One(rep[g])[w]) << "group " << g;
+    }
   }
 }
 

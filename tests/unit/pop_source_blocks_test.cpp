@@ -58,6 +58,15 @@ void ExpectSameSplit(const CSourceBlocks& blocks, const Rows& rows, int s, int g
   for (int r = 0; r < 4; ++r)
     for (int w = 0; w < 2 * packed.Words(); ++w)
       ASSERT_EQ(packed.One(r)[w], plain.One(r)[w]) << "row " << r << ", word " << w;
+  // A segment of one word also splits from its planes in registers.
+  if (n == 0 || n > CAlleleBits::kWordBits) return;
+  const SWordSplit one = SplitCodeWord(blocks.WordReader(first, n).Planes(s), n);
+  EXPECT_EQ(one.Unknown.First, b.First);
+  EXPECT_EQ(one.Unknown.Second, b.Second);
+  EXPECT_EQ(one.First1, plain.One(1)[0]);
+  EXPECT_EQ(one.First2, plain.Two(1)[0]);
+  EXPECT_EQ(one.Second1, plain.One(2)[0]);
+  EXPECT_EQ(one.Second2, plain.Two(2)[0]);
 }
 
 TEST(SourceBlocks, SplitEqualsTheSplitOverBytes) {
@@ -78,11 +87,11 @@ TEST(SourceBlocks, SplitEqualsTheSplitOverBytes) {
   const int span_len = 600;
   CSourceBlocks blocks;
   blocks.SetRows(codes, gp, gp_min, span_first, span_len);
-  const int lengths[] = {0, 1, 20, 63, 64, 65, 127, 128, 129, 200};
+  const int lengths[] = {0, 1, 20, 63, 64, 65, 127, 128, 129, 200, 33, 57};
   int first = span_first;
-  for (int round = 0; round < 300; ++round) {
-    const int n = lengths[round % 10];
-    if (round < 150)
+  for (int round = 0; round < 360; ++round) {
+    const int n = lengths[round % 12];
+    if (round < 180)
       first += static_cast<int>(rnd() % 9);
     else
       first = span_first + static_cast<int>(rnd() % static_cast<unsigned>(span_len));
