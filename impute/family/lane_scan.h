@@ -6,7 +6,6 @@
 #define TOLVANE_IMPUTE_FAMILY_LANE_SCAN_H
 
 #include <cstdint>
-#include <cstring>
 
 #include "support/func_bytes16.h"
 
@@ -14,20 +13,7 @@ namespace family {
 
 // Bit i set where lane i of a compare mask (0xFF or 0 per lane) is set.
 inline std::uint32_t LaneBits(bytes16::V16 mask) {
-  if (!bytes16::kLittleEndian) {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < bytes16::kLanes; ++i) bits |= (mask[i] != 0 ? 1u : 0u) << i;
-    return bits;
-  }
-  // Lane i of each half is byte i of a word: one multiply gathers the low
-  // bit of each byte into the top byte, lane i at bit 56 + i.
-  std::uint64_t half[2];
-  memcpy(half, &mask, sizeof half);
-  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
-  constexpr std::uint64_t kGather = 0x0102040810204080ULL;
-  const std::uint32_t lo = static_cast<std::uint32_t>(((half[0] & kLow) * kGather) >> 56);
-  const std::uint32_t hi = static_cast<std::uint32_t>(((half[1] & kLow) * kGather) >> 56);
-  return lo | hi << 8;
+  return static_cast<std::uint32_t>(bytes16::LaneBits(mask));
 }
 
 // Calls f(k), k increasing, for every k in 0..n-1 where row[k] passes: test

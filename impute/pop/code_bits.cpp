@@ -2,11 +2,6 @@
 #include "impute/pop/code_bits.h"
 
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"
@@ -45,27 +40,6 @@ V16 LowConfidence(V16 gp, int gp_min) {
   return (V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
 }
 
-// Bit i set where lane i of the mask m (lanes 0 or 0xFF) is set.
-inline std::uint64_t LaneBits(V16 m) {
-#if defined(__SSE2__)
-  __m128i x;
-  memcpy(&x, &m, sizeof m);
-  return static_cast<unsigned>(_mm_movemask_epi8(x));
-#else
-  constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  std::uint64_t half[2];
-  memcpy(half, &m, sizeof m);
-  std::uint64_t bits = 0;
-  for (int h = 0; h < 2; ++h) {
-    std::uint64_t x = half[h];
-    if (!kLittleEndian) x = __builtin_bswap64(x);
-    x &= 0x0101010101010101ULL;
-    bits |= ((x * 0x0102040810204080ULL) >> 56) << (8 * h);
-  }
-  return bits;
-#endif
-}
-
 }  // namespace
 
 SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count) {
@@ -79,11 +53,11 @@ SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int 
       c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
     }
     const SAlleleLanes a = AlleleLanes(c);
-    out.First1 |= LaneBits(a.First1) << p;
-    out.First2 |= LaneBits(a.First2) << p;
-    out.Second1 |= LaneBits(a.Second1) << p;
-    out.Second2 |= LaneBits(a.Second2) << p;
-    out.Unphased |= LaneBits(a.Unphased) << p;
+    out.First1 |= bytes16::LaneBits(a.First1) << p;
+    out.First2 |= bytes16::LaneBits(a.First2) << p;
+    out.Second1 |= bytes16::LaneBits(a.Second1) << p;
+    out.Second2 |= bytes16::LaneBits(a.Second2) << p;
+    out.Unphased |= bytes16::LaneBits(a.Unphased) << p;
   }
   for (; p < count; ++p) {
     const unsigned char c = (gp != nullptr && gp[p] < gp_min) ? geno::kMissing : codes[p];

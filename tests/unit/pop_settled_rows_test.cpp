@@ -110,13 +110,7 @@ TEST(SettledRows, SkippingSettledTurnsChangesNoRow) {
     how.Subsegm = true;
     how.SkipSettled = skip;
     e.imp.PopImpute(w, how);
-    std::vector<std::string> after;
-    for (int a : animals) {
-      std::string gp;
-      for (unsigned char g : e.GP(a)) gp += std::to_string(g) + ",";
-      after.push_back(e.Codes(a) + " " + gp);
-    }
-    return after;
+    return pop_test::RowsAndConfidences(e, animals);
   };
   std::vector<std::string> start;
   const std::vector<std::string> skipped = run(true, start);

@@ -253,13 +253,7 @@ TEST(SourceBlocks, WindowStepGivesTheSameRowsPackedOrNot) {
     how.Chip = 1;
     how.PackRefs = packed;
     e.imp.PopImpute(w, how);
-    std::vector<std::string> after;
-    for (int a : refs) {
-      std::string gp;
-      for (unsigned char g : e.GP(a)) gp += std::to_string(g) + ",";
-      after.push_back(e.Codes(a) + " " + gp);
-    }
-    return after;
+    return pop_test::RowsAndConfidences(e, refs);
   };
   std::vector<std::string> start;
   const std::vector<std::string> packed = run(true, start);

@@ -153,6 +153,18 @@ class PopEngine {
   std::vector<unsigned char> zero_row_, zero_gp_;
 };
 
+// Each animal's codes, a space and its confidences (comma after each): what
+// a window run left in its rows.
+inline std::vector<std::string> RowsAndConfidences(PopEngine& e, const std::vector<int>& animals) {
+  std::vector<std::string> rows;
+  for (int a : animals) {
+    std::string gp;
+    for (unsigned char g : e.GP(a)) gp += std::to_string(g) + ",";
+    rows.push_back(e.Codes(a) + " " + gp);
+  }
+  return rows;
+}
+
 // A window over the whole chromosome for chip c.
 inline SSegmInfo Window(const PopEngine& e, int chip, int size, double overlap,
                         double similarity = 0.9995) {
