@@ -363,7 +363,7 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
   const int no_group = static_cast<int>(rep.size());
   std::vector<int> order(static_cast<size_t>(no_group));
   for (int g = 0; g < no_group; ++g) order[static_cast<size_t>(g)] = g;
-  SortByCountDown(count.data(), order.data(), no_group);
+  QSort_Idx_d(0, no_group - 1, count.data(), order.data());
   // Groups in count order: row, count, unknown count, present flag.
   std::vector<int> grow(static_cast<size_t>(no_group));
   std::vector<int> gcount(static_cast<size_t>(no_group));
@@ -398,7 +398,7 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
   const int no_left = static_cast<int>(left.size());
   std::vector<int> final_order(static_cast<size_t>(no_left));
   for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
-  SortByCountDown(left_count.data(), final_order.data(), no_left);
+  QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
   // Rows that no join changed need no copy where the library views its
   // source's rows.
   const bool view = lib.ViewOf != nullptr && !joins;

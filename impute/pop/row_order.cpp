@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/func_sort.h"
-
 namespace {
 
 // Bit i of the low 32 bits of x to bit 2 i.
@@ -57,22 +55,4 @@ void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
     return longer && rows.Before(a.Row, b.Row);
   });
   for (int i = 0; i < n; ++i) idx[i] = pairs[static_cast<size_t>(i)].Row;
-}
-
-void SortByCountDown(const int* count, int* idx, int n) {
-  // The same partition steps on the same keys: only where a key is read
-  // from differs.
-  struct SCounted {
-    int Count;
-    int Idx;
-  };
-  std::vector<SCounted> items(static_cast<size_t>(std::max(n, 0)));
-  for (int k = 0; k < n; ++k) items[static_cast<size_t>(k)] = SCounted{count[idx[k]], idx[k]};
-  sorting::PartitionSort(
-      0, n - 1, [&items](int k) { return items[static_cast<size_t>(k)].Count; },
-      [](int a, int b) { return a > b; },
-      [&items](int a, int b) {
-        std::swap(items[static_cast<size_t>(a)], items[static_cast<size_t>(b)]);
-      });
-  for (int k = 0; k < n; ++k) idx[k] = items[static_cast<size_t>(k)].Idx;
 }

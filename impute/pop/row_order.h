@@ -23,10 +23,4 @@ std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k);
 // sort gives; equal rows end up next to each other in no set order.
 void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n);
 
-// Sorts idx[0..n-1] by descending count[idx[k]] into exactly the order
-// QSort_Idx_d(0, n - 1, count, idx) gives, ties included (their order
-// reaches the libraries), with each key moved beside its index instead of
-// looked up through it.
-void SortByCountDown(const int* count, int* idx, int n);
-
 #endif  // TOLVANE_IMPUTE_POP_ROW_ORDER_H

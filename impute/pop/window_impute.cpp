@@ -51,6 +51,10 @@ void CountKnown(const char* first, const char* second, int size, int& k1, int& k
   }
 }
 
+// Confidence below which an animal's calls read as missing in a segment of
+// quality g.
+int TrustThreshold(double g) { return static_cast<int>(conf::kFamilyFilled * g * g); }
+
 // Opposite allele (1 <-> 2) of a known allele.
 char Opposite(char a) { return static_cast<char>(3 - a); }
 
@@ -274,8 +278,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     step.Levels = &levels;
     // No confidence threshold of the step is above that of a settled call.
     const bool skip_settled =
-        how.SkipSettled &&
-        static_cast<int>(conf::kFamilyFilled * step.Quality * step.Quality) <= conf::kFamilyFilled;
+        how.SkipSettled && TrustThreshold(step.Quality) <= conf::kFamilyFilled;
     for (size_t t = 0; t < targets.size(); ++t) {
       const int i = targets[t];
       const int slot = static_cast<int>(t);
@@ -321,7 +324,7 @@ void CImpute::ImputeAnimalInSegm(int animal, const SSegmStep& step) {
   a.Quality = step.Quality;
   a.Work = Pop.WorkCodes.data();
   const double g = a.Quality;
-  const int threshold = static_cast<int>(conf::kFamilyFilled * g * g);
+  const int threshold = TrustThreshold(g);
   unsigned char* work = a.Work;
   const unsigned char* row = Gtyp[i] + s.StartSNP;
   const unsigned char* gp = GP[i] + s.StartSNP;

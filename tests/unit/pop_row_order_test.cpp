@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -15,7 +14,6 @@
 #include "impute/func_impute.h"
 #include "impute/pop/allele_bits.h"
 #include "impute/pop/row_order.h"
-#include "support/func_utilities.h"
 
 namespace {
 
@@ -135,28 +133,6 @@ TEST(RowOrder, EqualRowsEndUpTogether) {
   SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
   for (size_t k = 0; k < idx.size(); ++k)
     EXPECT_EQ(idx[k] % 3, static_cast<int>(k) / 10) << "place " << k;
-}
-
-// The order by descending count is the index quicksort's to the last tie:
-// counts with many ties (few values), all equal, already in order and in
-// reverse, indexes shuffled and spread over a larger key array.
-TEST(RowOrder, SortByCountDownEqualsTheIndexQuicksort) {
-  std::mt19937 rnd(37);
-  for (int round = 0; round < 300; ++round) {
-    const int n = round < 10 ? round : static_cast<int>(rnd() % 2500);
-    const int values = 1 + static_cast<int>(rnd() % (round % 3 == 0 ? 3 : 400));
-    std::vector<int> count(static_cast<size_t>(n) * 2 + 1);
-    for (int& c : count) c = 1 + static_cast<int>(rnd() % static_cast<unsigned>(values));
-    if (round % 7 == 1) std::sort(count.begin(), count.end(), std::greater<int>());
-    if (round % 7 == 2) std::sort(count.begin(), count.end());
-    std::vector<int> idx(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) idx[static_cast<size_t>(k)] = round % 2 == 0 ? k : 2 * k + 1;
-    if (round % 5 == 0) std::shuffle(idx.begin(), idx.end(), rnd);
-    std::vector<int> want = idx;
-    QSort_Idx_d(0, n - 1, count.data(), want.data());
-    SortByCountDown(count.data(), idx.data(), n);
-    ASSERT_EQ(idx, want) << "round " << round << ", n " << n << ", values " << values;
-  }
 }
 
 }  // namespace
