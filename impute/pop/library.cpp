@@ -499,7 +499,9 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
     width = sub.NoChipSNP;
   }
   CAlleleBits& cand = Pop.CandTally.Rows();
-  cand.Reset(source.NoHap, width);
+  // Every word of every row is copied, so the rows are not cleared first.
+  cand.Reset(0, width);
+  cand.EnsureRows(source.NoHap);
   for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   // Candidate r is the source's row r from column offset on.
