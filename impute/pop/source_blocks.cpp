@@ -26,6 +26,23 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   RingBlocks = 0;
   RingBlock.clear();
   Words.clear();
+  NoVar = 0;
+  VarSlot.assign(static_cast<size_t>(NoSrc), -1);
+  GPWords.clear();
+  MaxBytes = static_cast<size_t>(-1);
+}
+
+void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
+  NoVar = 0;
+  for (int s = 0; s < NoSrc; ++s) {
+    const size_t k = static_cast<size_t>(s);
+    const bool v = k < varies.size() && varies[k] != 0 && Codes[k] != nullptr && GP[k] != nullptr;
+    VarSlot[k] = v ? NoVar++ : -1;
+  }
+  RingBlocks = 0;
+  RingBlock.clear();
+  Words.clear();
+  GPWords.clear();
 }
 
 void CSourceBlocks::Clear() {
@@ -33,7 +50,10 @@ void CSourceBlocks::Clear() {
   std::vector<const unsigned char*>().swap(GP);
   std::vector<int>().swap(RingBlock);
   std::vector<SCodeWord>().swap(Words);
-  SpanFirst = SpanEnd = NoSrc = RingBlocks = 0;
+  std::vector<int>().swap(VarSlot);
+  std::vector<SConfidencePlanes>().swap(GPWords);
+  SpanFirst = SpanEnd = NoSrc = RingBlocks = NoVar = 0;
+  MaxBytes = static_cast<size_t>(-1);
 }
 
 bool CSourceBlocks::Ensure(int first, int n) {
@@ -42,9 +62,13 @@ bool CSourceBlocks::Ensure(int first, int n) {
   const int lo = (first - SpanFirst) / kBlockSNPs;
   const int hi = (first + n - 1 - SpanFirst) / kBlockSNPs;
   if (hi - lo + 1 > RingBlocks) {
-    RingBlocks = hi - lo + 1 + kSpareBlocks;
+    const int ring = hi - lo + 1 + kSpareBlocks;
+    if (RingBytes(ring) > MaxBytes) return false;
+    RingBlocks = ring;
     RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
     Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
+    GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar),
+                   SConfidencePlanes{});
   }
   for (int b = lo; b <= hi; ++b) {
     int& held = RingBlock[static_cast<size_t>(b % RingBlocks)];
@@ -72,8 +96,12 @@ void CSourceBlocks::PackBlock(int b, int src) {
   const int from = SpanFirst + b * kBlockSNPs;
   const int count = std::min(kBlockSNPs, SpanEnd - from);
   const unsigned char* gp = GP[static_cast<size_t>(src)];
+  const int v = VarSlot[static_cast<size_t>(src)];
+  // A varying source's codes are packed as they are: its threshold comes
+  // with each split.
   Words[Slot(b, src)] = PackCodeWord(Codes[static_cast<size_t>(src)] + from,
-                                     gp != nullptr ? gp + from : nullptr, GPMin, count);
+                                     gp != nullptr && v < 0 ? gp + from : nullptr, GPMin, count);
+  if (v >= 0) GPWords[VarPlace(b, v)] = PackConfidencePlanes(gp + from, count);
 }
 
 void CSourceBlocks::Refresh(int src, int first, int n) {
@@ -85,11 +113,12 @@ void CSourceBlocks::Refresh(int src, int first, int n) {
     if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
 }
 
-SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) const {
+SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r,
+                                  int gp_varying) const {
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
   const int off = first - SpanFirst;
   return SplitWords(rows, r, [&](int w, int count) {
-    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src);
+    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src, gp_varying);
   });
 }
 
@@ -103,6 +132,11 @@ CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) 
   r.Shift = shift;
   r.Keep = count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   r.Lo = &Block(b, 0);
-  if (count > 0 && shift + count > kBlockSNPs) r.Hi = &Block(b + 1, 0);
+  r.VarSlot = VarSlot.data();
+  if (NoVar > 0) r.LoGP = &GPWords[VarPlace(b, 0)];
+  if (count > 0 && shift + count > kBlockSNPs) {
+    r.Hi = &Block(b + 1, 0);
+    if (NoVar > 0) r.HiGP = &GPWords[VarPlace(b + 1, 0)];
+  }
   return r;
 }
