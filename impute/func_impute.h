@@ -296,7 +296,8 @@ class CImpute {
   void PackRefSources(const SSegmInfo& run);
   void PackChipSources(const SSegmInfo& run);
   void PackSources(const SSegmInfo& run, const std::vector<int>& list, int no_list);
-  // Packs again the blocks of animal lgi_idx over segm's span, if it is held.
+  // Marks the blocks of animal lgi_idx over segm's span as written, if it is
+  // held: the next library that reads them packs them again.
   void RefreshRefSource(int lgi_idx, const SSegmData& segm);
   void ReleaseRefSources();
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.

@@ -347,7 +347,8 @@ void CImpute::PackSources(const SSegmInfo& run, const std::vector<int>& list, in
 
 void CImpute::RefreshRefSource(int lgi_idx, const SSegmData& segm) {
   if (static_cast<size_t>(lgi_idx) >= Pop.RefSlot.size()) return;
-  Pop.RefBlocks.Refresh(Pop.RefSlot[static_cast<size_t>(lgi_idx)], segm.StartSNP, segm.NoSNPAll);
+  Pop.RefBlocks.MarkWritten(Pop.RefSlot[static_cast<size_t>(lgi_idx)], segm.StartSNP,
+                            segm.NoSNPAll);
 }
 
 void CImpute::ReleaseRefSources() {

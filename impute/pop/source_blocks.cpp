@@ -2,6 +2,7 @@
 #include "impute/pop/source_blocks.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -30,6 +31,9 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   VarSlot.assign(static_cast<size_t>(NoSrc), -1);
   GPWords.clear();
   MaxBytes = static_cast<size_t>(-1);
+  WrittenLo.assign(static_cast<size_t>(NoSrc), 0);
+  WrittenHi.assign(static_cast<size_t>(NoSrc), -1);
+  Written.clear();
 }
 
 void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
@@ -52,6 +56,7 @@ void CSourceBlocks::Clear() {
   std::vector<SCodeWord>().swap(Words);
   std::vector<int>().swap(VarSlot);
   std::vector<SConfidencePlanes>().swap(GPWords);
+  for (auto* v : {&WrittenLo, &WrittenHi, &Written}) std::vector<int>().swap(*v);
   SpanFirst = SpanEnd = NoSrc = RingBlocks = NoVar = 0;
   MaxBytes = static_cast<size_t>(-1);
 }
@@ -64,12 +69,9 @@ bool CSourceBlocks::Ensure(int first, int n) {
   if (hi - lo + 1 > RingBlocks) {
     const int ring = hi - lo + 1 + kSpareBlocks;
     if (RingBytes(ring) > MaxBytes) return false;
-    RingBlocks = ring;
-    RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
-    Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
-    GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar),
-                   SConfidencePlanes{});
+    Grow(ring);
   }
+  PackWritten(lo, hi);
   for (int b = lo; b <= hi; ++b) {
     int& held = RingBlock[static_cast<size_t>(b % RingBlocks)];
     if (held == b) continue;
@@ -102,6 +104,68 @@ void CSourceBlocks::PackBlock(int b, int src) {
   Words[Slot(b, src)] = PackCodeWord(Codes[static_cast<size_t>(src)] + from,
                                      gp != nullptr && v < 0 ? gp + from : nullptr, GPMin, count);
   if (v >= 0) GPWords[VarPlace(b, v)] = PackConfidencePlanes(gp + from, count);
+}
+
+void CSourceBlocks::Grow(int ring) {
+  const std::vector<int> old_block = std::move(RingBlock);
+  const std::vector<SCodeWord> old_words = std::move(Words);
+  const std::vector<SConfidencePlanes> old_gp = std::move(GPWords);
+  const int old_ring = RingBlocks;
+  RingBlocks = ring;
+  RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
+  Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
+  GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), SConfidencePlanes{});
+  // The blocks held move to their new places rather than being packed
+  // again from the rows.
+  for (int p = 0; p < old_ring; ++p) {
+    const int b = old_block[static_cast<size_t>(p)];
+    if (b < 0) continue;
+    const size_t from = static_cast<size_t>(p);
+    std::copy_n(old_words.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoSrc)),
+                NoSrc, Words.begin() + static_cast<std::ptrdiff_t>(Slot(b, 0)));
+    std::copy_n(old_gp.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoVar)),
+                NoVar, GPWords.begin() + static_cast<std::ptrdiff_t>(VarPlace(b, 0)));
+    RingBlock[static_cast<size_t>(b % RingBlocks)] = b;
+  }
+}
+
+void CSourceBlocks::MarkWritten(int src, int first, int n) {
+  if (!Holds(src) || n <= 0 || RingBlocks == 0) return;
+  const int lo = std::max(first, SpanFirst) - SpanFirst;
+  const int hi = std::min(first + n, SpanEnd) - SpanFirst;
+  if (lo >= hi) return;
+  int& wlo = WrittenLo[static_cast<size_t>(src)];
+  int& whi = WrittenHi[static_cast<size_t>(src)];
+  if (wlo > whi) {
+    Written.push_back(src);
+    wlo = lo / kBlockSNPs;
+    whi = (hi - 1) / kBlockSNPs;
+  } else {
+    wlo = std::min(wlo, lo / kBlockSNPs);
+    whi = std::max(whi, (hi - 1) / kBlockSNPs);
+  }
+}
+
+void CSourceBlocks::PackWritten(int lo, int hi) {
+  size_t keep = 0;
+  for (int src : Written) {
+    int& wlo = WrittenLo[static_cast<size_t>(src)];
+    int& whi = WrittenHi[static_cast<size_t>(src)];
+    const int from = std::max(wlo, lo);
+    const int to = std::min(whi, hi);
+    for (int b = from; b <= to; ++b)
+      if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
+    // What is left written: the blocks on either side of those packed (all
+    // of them when those lie inside).
+    if (from <= to) {
+      if (to == whi)
+        whi = from - 1;
+      else if (from == wlo)
+        wlo = to + 1;
+    }
+    if (wlo <= whi) Written[keep++] = src;
+  }
+  Written.resize(keep);
 }
 
 void CSourceBlocks::Refresh(int src, int first, int n) {

@@ -7,8 +7,8 @@
 // packed once when the first segment over it asks for it (Ensure), so the
 // memory follows the segment length, not the window's. The rows stay where
 // they are; whoever writes into a held row packs the blocks it touched again
-// (Refresh). A source whose confidence threshold is given at each split
-// (SetVarying) keeps its confidences as bit planes beside its codes, read in
+// (Refresh), or has the next Ensure do it (MarkWritten). A source whose confidence threshold is
+// given at each split (SetVarying) keeps its confidences as bit planes beside its codes, read in
 // full, so that any threshold applies exactly.
 #ifndef TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
 #define TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
@@ -106,6 +106,10 @@ class CSourceBlocks {
   // src, after its codes or confidences there changed. A source not held
   // and positions not held are fine (nothing to do).
   void Refresh(int src, int first, int n);
+  // As Refresh, but the blocks are packed again only when the next Ensure
+  // asks for them: a source written over a whole segment is read again
+  // only where the next segments overlap it.
+  void MarkWritten(int src, int first, int n);
   // Bytes of the packed words.
   size_t Bytes() const {
     return Words.size() * sizeof(SCodeWord) + GPWords.size() * sizeof(SConfidencePlanes);
@@ -128,6 +132,10 @@ class CSourceBlocks {
                                           static_cast<size_t>(NoVar) * sizeof(SConfidencePlanes));
   }
   void PackBlock(int b, int src);
+  // Packs again the written blocks lo..hi that are held.
+  void PackWritten(int lo, int hi);
+  // Holds blocks ring places (ring > RingBlocks), keeping those held.
+  void Grow(int ring);
   // The reader of count codes (count <= 64) from place shift of block b on.
   CWordReader ReaderAt(int b, int shift, int count) const;
 
@@ -148,6 +156,9 @@ class CSourceBlocks {
   std::vector<int> VarSlot;
   std::vector<SConfidencePlanes> GPWords;
   size_t MaxBytes = static_cast<size_t>(-1);
+  // Blocks WrittenLo[s]..WrittenHi[s] of source s (none when Lo > Hi) may
+  // be out of date; Written lists the sources with some.
+  std::vector<int> WrittenLo, WrittenHi, Written;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H

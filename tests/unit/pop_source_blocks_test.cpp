@@ -318,6 +318,49 @@ TEST(SourceBlocks, RefreshAfterAWriteShowsTheNewCodes) {
   for (int s = 0; s < 3; ++s) ExpectSameSplit(blocks, rows, s, gp_min, 50, 300);
 }
 
+// Writes marked rather than packed at once are seen by the splits after the
+// next Ensure: segments that overlap the written stretch in part, one that
+// goes back before it, and rings that grow in between (keeping what they
+// held), for fixed and varying sources.
+TEST(SourceBlocks, MarkedWritesAreSeenAfterTheNextEnsure) {
+  std::mt19937 rnd(37);
+  const int no_src = 4;
+  const int t = 90;
+  Rows rows = EdgeRows(rnd, no_src, 900, t);
+  std::vector<const unsigned char*> codes, gp;
+  for (int s = 0; s < no_src; ++s) {
+    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+  }
+  const std::vector<char> varies = {1, 0, 1, 0};
+  CSourceBlocks blocks;
+  blocks.SetRows(codes, gp, 20, 0, 900);
+  blocks.SetVarying(varies);
+  struct Step {
+    int first, n;              // the segment read
+    int write_first, write_n;  // then written into sources 0 and 1, and marked
+  };
+  const Step steps[] = {
+      {0, 200, 0, 200},    {100, 200, 100, 200}, {150, 300, 400, 100}, {250, 100, 0, 0},
+      {40, 100, 300, 500}, {300, 600, 500, 64},  {700, 150, 0, 0},     {0, 900, 0, 0},
+      {64, 64, 10, 880},   {500, 1, 0, 0},       {499, 130, 0, 0},
+  };
+  for (const Step& st : steps) {
+    ASSERT_TRUE(blocks.Ensure(st.first, st.n));
+    for (int s = 0; s < no_src; ++s)
+      ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
+    for (int s : {0, 1}) {
+      for (int k = st.write_first; k < st.write_first + st.write_n; ++k) {
+        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(rnd() % 12);
+        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
+      }
+      blocks.MarkWritten(s, st.write_first, st.write_n);
+    }
+  }
+}
+
 // Every library of a window's segments from the packed reference animals,
 // one of them off the HD chip (its rows read as bytes), equals the library
 // from their rows; also after writes into the rows of two of them, packed
@@ -463,8 +506,7 @@ struct LowDensityPopulation {
     e.References(refs);
     // The map stretches along the chromosome, so that the segments' match
     // quality, and with it their confidence threshold, differ.
-    for (int k = 0; k < kSNP; ++k)
-      e.imp.MapPos[static_cast<size_t>(k)] = 0.05 * k * k;
+    for (int k = 0; k < kSNP; ++k) e.imp.MapPos[static_cast<size_t>(k)] = 0.05 * k * k;
     e.imp.ChipSNP.assign(3, std::vector<unsigned char>(kSNP, 1));
     for (int k = 0; k < kSNP; ++k) e.imp.ChipSNP[kLD][static_cast<size_t>(k)] = ld[k] == '1';
     e.imp.MakeChipTgtList(kLD);
