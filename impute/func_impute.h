@@ -288,11 +288,16 @@ class CImpute {
   void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff);
   // Lets Pop.RefBlocks pack the reference animals' codes over the span of
   // window run's segments, for the libraries of kind kSpan from the
-  // reference animals; only those on the HD chip are held (their confidence
-  // threshold is fixed). Every write into a held row over the span must be
-  // followed by RefreshRefSource; ReleaseRefSources ends it.
+  // reference animals (PackRefSources), or those of the chip's sources
+  // (Pop.ChipTgtList), which end with the reference animals, for the
+  // libraries from either (PackChipSources). Every write into a held row
+  // over the span must be followed by RefreshRefSource; ReleaseRefSources
+  // ends it.
   void PackRefSources(const SSegmInfo& run);
-  // Packs again the blocks of animal lgi_idx over segm's span, if it is held.
+  void PackChipSources(const SSegmInfo& run);
+  void PackSources(const SSegmInfo& run, const std::vector<int>& list, int no_list);
+  // Marks the blocks of animal lgi_idx over segm's span as written, if it is
+  // held: the next library that reads them packs them again.
   void RefreshRefSource(int lgi_idx, const SSegmData& segm);
   void ReleaseRefSources();
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.
