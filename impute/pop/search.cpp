@@ -17,8 +17,10 @@ namespace {
 constexpr int kMaxUnphasedHits = 200;
 constexpr double kCoverage = 0.6;
 constexpr double kCoverageMode2 = 0.3;
-// The word walk reads every place of the library row; it pays once one
-// place in this many holds a known allele of the query.
+// The word walk reads every place of the library row; for a chip library's
+// gathered query it pays once one place in this many holds a known allele.
+// A span library's query is walked by words at any share: it is packed
+// already, and listing its places would read every byte of the span.
 constexpr int kWalkWordsShare = 8;
 
 // A library haplotype seen once that differs from the animal's haplotype
@@ -85,16 +87,9 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     n = packed.Known(0);
   }
   if (n == 0) return r;
-  // Walk every place a word at a time unless the query's known alleles are
-  // too few for it to pay: both walks count the same. Only the walk by
-  // places needs those of a span library listed.
-  const bool walk_words = kWalkWordsShare * n >= width;
+  // Both walks count the same.
+  const bool walk_words = !chip_lib || kWalkWordsShare * n >= width;
   if (walk_words) pack();
-  if (!chip_lib && !walk_words) {
-    int k = 0;
-    for (int p = 0; p < s.NoSNPAll; ++p)
-      if (hap[p] != 0) pos[k] = p, allele[k++] = hap[p];
-  }
   const int allowed = MyRound((1.0 - set.Similarity) * n);
   const double coverage = set.Few ? 1.0 : (set.Mode == 2 ? kCoverageMode2 : kCoverage) * n;
   const bool second_word = s.NoChipSNP > kHapMaskBits;
