@@ -168,6 +168,12 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     }
   };
   const int no_all = no_src + no_lib;
+  // A chip library reads its sources' chip codes from the window's copies
+  // when they hold the segment's chip SNPs, from place chip_place on.
+  const CChipRows& chip_rows = Pop.ChipRows;
+  const int chip_place = chip_lib && Pop.ChipRowOf.size() == static_cast<size_t>(no_all)
+                             ? chip_rows.PlaceOf(segm.ChipIdx.data(), size, segm.StartSNP)
+                             : -1;
   // The reference animals packed over the window read words in a row.
   CSourceBlocks& blocks = Pop.RefBlocks;
   const bool packed = !chip_lib && use_ref && blocks.Ensure(segm.StartSNP, size);
@@ -210,7 +216,12 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     } else {
       const SSource src = source(s);
       male_x = src.MaleX;
-      if (chip_lib) {
+      if (chip_lib && chip_place >= 0) {
+        const int row = Pop.ChipRowOf[static_cast<size_t>(s)];
+        u = SplitCodeBits(chip_rows.Codes(row) + chip_place,
+                          src.GP != nullptr ? chip_rows.GP(row) + chip_place : nullptr, src.GPMin,
+                          pair, 0);
+      } else if (chip_lib) {
         take_codes(src);
         u = SplitCodeBits(codes.data(), nullptr, 0, pair, 0);
       } else {

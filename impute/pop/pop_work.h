@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/chip_rows.h"
 #include "impute/pop/row_groups.h"
 #include "impute/pop/settled_rows.h"
 #include "impute/pop/source_blocks.h"
@@ -127,7 +128,9 @@ constexpr unsigned char kSubChipBuilt = 2;
 // LazySubLibs false builds every sub-segment library before the segment's
 // animals are run rather than on first use (the same libraries);
 // SkipSettled false runs every animal's turn, settled over the segment or
-// not (the same rows).
+// not (the same rows); ChipRows false reads the chip libraries' sources
+// from their full rows rather than from copies of their chip codes (the
+// same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
@@ -135,6 +138,7 @@ struct SWindowRun {
   bool PackRefs = true;
   bool LazySubLibs = true;
   bool SkipSettled = true;
+  bool ChipRows = true;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -208,6 +212,11 @@ struct SPopWork {
   CSourceBlocks RefBlocks;
   std::vector<int> RefSlot;
   std::vector<char> RefMaleX;
+  // The library sources of the chip window in hand (ChipTgtList, then the
+  // library rows) at the window's chip SNPs, one row per distinct animal,
+  // with the row of each source and of each lgi_idx (-1 none).
+  CChipRows ChipRows;
+  std::vector<int> ChipRowOf, ChipRowSlot;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H

@@ -229,6 +229,10 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   // targets too: each target's blocks are packed again after its turn.
   const bool pack_refs = how.PackRefs && run.SegmChip == HDChip && PopMode < 2;
   if (pack_refs) PackRefSources(run);
+  // The chip libraries read their sources' chip codes from copies, which
+  // each written turn updates.
+  const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
+  if (chip_rows) PackChipSources(run);
   CSettledRows& settled = Pop.Settled;
   if (how.SkipSettled) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
@@ -287,6 +291,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       ImputeAnimalInSegm(i, step);
       if (!Pop.RowWritten) continue;
       if (pack_refs) RefreshRefSource(i, s);
+      if (chip_rows) RefreshChipSource(i, s);
       if (how.SkipSettled) settled.Mark(slot, Gtyp[i], GP[i], s.StartSNP, s.NoSNPAll);
     }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
@@ -305,6 +310,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     fclose(summary);
   }
   if (pack_refs) ReleaseRefSources();
+  if (chip_rows) ReleaseChipSources();
   settled.Clear();
   run.SegmData.clear();
   run.NoSegm = 0;

@@ -1,0 +1,58 @@
+// The chip libraries' sources copied at the chip's SNPs for a window (see
+// CChipRows): made when the window starts, kept in step with the window's
+// writes, given back when it ends.
+#include <vector>
+
+#include "control/Tolvane.h"
+#include "impute/func_impute.h"
+
+namespace {
+
+// The chip SNPs of the window's segments, ascending, each once (the
+// segments come in order along the window and overlap).
+std::vector<int> WindowChipPositions(const SSegmInfo& run) {
+  std::vector<int> positions;
+  for (const SSegmData& s : run.SegmData)
+    for (const int k : s.ChipIdx) {
+      const int p = s.StartSNP + k;
+      if (positions.empty() || p > positions.back()) positions.push_back(p);
+    }
+  return positions;
+}
+
+}  // namespace
+
+void CImpute::PackChipSources(const SSegmInfo& run) {
+  const int no_src = Pop.NoChipTgt;
+  const int no_lib = LibMat.NoRow;
+  Pop.ChipRowSlot.assign(static_cast<size_t>(NoLGI) + 1, -1);
+  Pop.ChipRowOf.assign(static_cast<size_t>(no_src + no_lib), -1);
+  // An animal both a chip target and a reference animal is one row.
+  int no_rows = 0;
+  for (int s = 0; s < no_src; ++s) {
+    int& slot = Pop.ChipRowSlot[static_cast<size_t>(Pop.ChipTgtList[static_cast<size_t>(s)])];
+    if (slot < 0) slot = no_rows++;
+    Pop.ChipRowOf[static_cast<size_t>(s)] = slot;
+  }
+  for (int r = 0; r < no_lib; ++r) Pop.ChipRowOf[static_cast<size_t>(no_src + r)] = no_rows++;
+  Pop.ChipRows.Reset(WindowChipPositions(run), no_rows);
+  for (int a = 1; a <= NoLGI; ++a) {
+    const int slot = Pop.ChipRowSlot[static_cast<size_t>(a)];
+    if (slot >= 0) Pop.ChipRows.Gather(slot, Gtyp[a], GP[a]);
+  }
+  for (int r = 0; r < no_lib; ++r)
+    Pop.ChipRows.Gather(Pop.ChipRowOf[static_cast<size_t>(no_src + r)], LibGtyp[r], nullptr);
+}
+
+void CImpute::RefreshChipSource(int lgi_idx, const SSegmData& segm) {
+  if (static_cast<size_t>(lgi_idx) >= Pop.ChipRowSlot.size()) return;
+  const int slot = Pop.ChipRowSlot[static_cast<size_t>(lgi_idx)];
+  if (slot < 0) return;
+  Pop.ChipRows.Refresh(slot, Gtyp[lgi_idx], GP[lgi_idx], segm.StartSNP, segm.NoSNPAll);
+}
+
+void CImpute::ReleaseChipSources() {
+  Pop.ChipRows.Clear();
+  std::vector<int>().swap(Pop.ChipRowOf);
+  std::vector<int>().swap(Pop.ChipRowSlot);
+}
