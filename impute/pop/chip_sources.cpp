@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/Tolvane.h"
+#include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 
 namespace {
@@ -26,22 +27,26 @@ void CImpute::PackChipSources(const SSegmInfo& run) {
   const int no_src = Pop.NoChipTgt;
   const int no_lib = LibMat.NoRow;
   Pop.ChipRowSlot.assign(static_cast<size_t>(NoLGI) + 1, -1);
-  Pop.ChipRowOf.assign(static_cast<size_t>(no_src + no_lib), -1);
+  Pop.ChipSources.assign(static_cast<size_t>(no_src + no_lib), SChipSource());
   // An animal both a chip target and a reference animal is one row.
   int no_rows = 0;
   for (int s = 0; s < no_src; ++s) {
-    int& slot = Pop.ChipRowSlot[static_cast<size_t>(Pop.ChipTgtList[static_cast<size_t>(s)])];
+    const int a = Pop.ChipTgtList[static_cast<size_t>(s)];
+    int& slot = Pop.ChipRowSlot[static_cast<size_t>(a)];
     if (slot < 0) slot = no_rows++;
-    Pop.ChipRowOf[static_cast<size_t>(s)] = slot;
+    const SRecord& rec = *LGI[a].Rec;
+    Pop.ChipSources[static_cast<size_t>(s)] =
+        SChipSource{slot, rec.Chip == HDChip, IsXMale(rec.Sex), true};
   }
-  for (int r = 0; r < no_lib; ++r) Pop.ChipRowOf[static_cast<size_t>(no_src + r)] = no_rows++;
+  for (int r = 0; r < no_lib; ++r)
+    Pop.ChipSources[static_cast<size_t>(no_src + r)] = SChipSource{no_rows++, false, false, false};
   Pop.ChipRows.Reset(WindowChipPositions(run), no_rows);
   for (int a = 1; a <= NoLGI; ++a) {
     const int slot = Pop.ChipRowSlot[static_cast<size_t>(a)];
     if (slot >= 0) Pop.ChipRows.Gather(slot, Gtyp[a], GP[a]);
   }
   for (int r = 0; r < no_lib; ++r)
-    Pop.ChipRows.Gather(Pop.ChipRowOf[static_cast<size_t>(no_src + r)], LibGtyp[r], nullptr);
+    Pop.ChipRows.Gather(Pop.ChipSources[static_cast<size_t>(no_src + r)].Row, LibGtyp[r], nullptr);
 }
 
 void CImpute::RefreshChipSource(int lgi_idx, const SSegmData& segm) {
@@ -53,6 +58,6 @@ void CImpute::RefreshChipSource(int lgi_idx, const SSegmData& segm) {
 
 void CImpute::ReleaseChipSources() {
   Pop.ChipRows.Clear();
-  std::vector<int>().swap(Pop.ChipRowOf);
+  std::vector<SChipSource>().swap(Pop.ChipSources);
   std::vector<int>().swap(Pop.ChipRowSlot);
 }

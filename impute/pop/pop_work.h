@@ -176,6 +176,17 @@ struct SPhaseWrite {
   unsigned char Code2 = 4;
 };
 
+// A library source of the chip window in hand: its row in the copies,
+// whether it is on the HD chip (its confidence threshold is fixed), a male
+// on the sex chromosome (one haplotype), and whether it has confidences (a
+// library row has none).
+struct SChipSource {
+  int Row = -1;
+  bool HD = false;
+  bool MaleX = false;
+  bool HasGP = true;
+};
+
 struct SPopWork {
   // Window lists of the current chromosome, per chip 1..10: the sw
   // statement's windows, or the plan of SplitChr2Segm; never written back.
@@ -214,9 +225,11 @@ struct SPopWork {
   std::vector<char> RefMaleX;
   // The library sources of the chip window in hand (ChipTgtList, then the
   // library rows) at the window's chip SNPs, one row per distinct animal,
-  // with the row of each source and of each lgi_idx (-1 none).
+  // with what the libraries read of each source, and the row of each
+  // lgi_idx (-1 none).
   CChipRows ChipRows;
-  std::vector<int> ChipRowOf, ChipRowSlot;
+  std::vector<SChipSource> ChipSources;
+  std::vector<int> ChipRowSlot;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H

@@ -178,6 +178,11 @@ Population Populate(PopEngine& e, std::mt19937& rnd, const std::string& ld) {
       e.GP(pop.targets.back())[rnd() % static_cast<unsigned>(n)] =
           static_cast<unsigned char>(rnd() % 60);
   }
+  // Confidences of the reference animals between the fixed threshold of
+  // the HD chip and that of the others.
+  for (int a : pop.refs)
+    for (int m = 0; m < 8; ++m)
+      e.GP(a)[rnd() % static_cast<unsigned>(n)] = static_cast<unsigned char>(rnd() % 250);
   // A target that is a reference animal too is a source twice.
   pop.refs.push_back(pop.targets.front());
   e.Wire();
@@ -219,7 +224,8 @@ std::vector<std::string> ChipLibraries(PopEngine& e, SSegmInfo& w) {
 
 // Every segment's chip library from the copies equals the one gathered from
 // the full rows: segments of several lengths (the confidence threshold of
-// the others follows each segment's quality), on the sex chromosome or not.
+// the others follows each segment's quality), on the sex chromosome or not,
+// with haplotype-library rows or not.
 TEST(ChipRows, ChipLibrariesFromTheCopiesEqualThoseFromTheFullRows) {
   std::mt19937 rnd(19);
   const int n = 360;
@@ -228,6 +234,14 @@ TEST(ChipRows, ChipLibrariesFromTheCopiesEqualThoseFromTheFullRows) {
     const std::string ld = LowDensityChip(rnd, n);
     PopEngine e({std::string(n, '1'), ld});
     Populate(e, rnd, ld);
+    // Haplotype-library rows are sources too, without confidences.
+    if (round % 3 == 2) {
+      e.imp.LibMat.Allocate(3, n, SlabRows(n));
+      e.imp.LibGtyp = e.imp.LibMat.Row;
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < n; ++k)
+          e.imp.LibGtyp[r][k] = static_cast<unsigned char>("0202"[rnd() % 4] - '0');
+    }
     e.imp.IsChrX = round % 2 == 1;
     SSegmInfo w = pop_test::Window(e, kLD, 12 + 10 * (round % 3), 0.5);
     e.imp.GetSegmData(&w);
