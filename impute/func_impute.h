@@ -288,22 +288,27 @@ class CImpute {
   void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff);
   // Lets Pop.RefBlocks pack the reference animals' codes over the span of
   // window run's segments, for the libraries of kind kSpan from the
-  // reference animals; only those on the HD chip are held (their confidence
-  // threshold is fixed). Every write into a held row over the span must be
-  // followed by RefreshRefSource; ReleaseRefSources ends it.
+  // reference animals (PackRefSources), or those of the chip's sources
+  // (Pop.ChipTgtList), which end with the reference animals, for the
+  // libraries from either (PackChipSources). Every write into a held row
+  // over the span must be followed by RefreshRefSource; ReleaseRefSources
+  // ends it.
   void PackRefSources(const SSegmInfo& run);
-  // Packs again the blocks of animal lgi_idx over segm's span, if it is held.
+  void PackChipSources(const SSegmInfo& run);
+  void PackSources(const SSegmInfo& run, const std::vector<int>& list, int no_list);
+  // Marks the blocks of animal lgi_idx over segm's span as written, if it is
+  // held: the next library that reads them packs them again.
   void RefreshRefSource(int lgi_idx, const SSegmData& segm);
   void ReleaseRefSources();
   // Copies the chip codes and confidences of the library sources of kind
   // kChip over the window run's segments (Pop.ChipRows). Every write into
-  // a source's row over the span must be followed by RefreshChipSource;
-  // ReleaseChipSources ends it.
-  void PackChipSources(const SSegmInfo& run);
+  // a source's row over the span must be followed by RefreshChipCodes;
+  // ReleaseChipCodes ends it.
+  void CopyChipCodes(const SSegmInfo& run);
   // Copies again the chip codes of animal lgi_idx over segm's span, if it
   // is a source.
-  void RefreshChipSource(int lgi_idx, const SSegmData& segm);
-  void ReleaseChipSources();
+  void RefreshChipCodes(int lgi_idx, const SSegmData& segm);
+  void ReleaseChipCodes();
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.
   enum class EMerge { kNo, kYes };
   // Makes lib from the first n packed rows of cand; from gives each row's

@@ -23,7 +23,7 @@ std::vector<int> WindowChipPositions(const SSegmInfo& run) {
 
 }  // namespace
 
-void CImpute::PackChipSources(const SSegmInfo& run) {
+void CImpute::CopyChipCodes(const SSegmInfo& run) {
   const int no_src = Pop.NoChipTgt;
   const int no_lib = LibMat.NoRow;
   Pop.ChipRowSlot.assign(static_cast<size_t>(NoLGI) + 1, -1);
@@ -49,14 +49,14 @@ void CImpute::PackChipSources(const SSegmInfo& run) {
     Pop.ChipRows.Gather(Pop.ChipSources[static_cast<size_t>(no_src + r)].Row, LibGtyp[r], nullptr);
 }
 
-void CImpute::RefreshChipSource(int lgi_idx, const SSegmData& segm) {
+void CImpute::RefreshChipCodes(int lgi_idx, const SSegmData& segm) {
   if (static_cast<size_t>(lgi_idx) >= Pop.ChipRowSlot.size()) return;
   const int slot = Pop.ChipRowSlot[static_cast<size_t>(lgi_idx)];
   if (slot < 0) return;
   Pop.ChipRows.Refresh(slot, Gtyp[lgi_idx], GP[lgi_idx], segm.StartSNP, segm.NoSNPAll);
 }
 
-void CImpute::ReleaseChipSources() {
+void CImpute::ReleaseChipCodes() {
   Pop.ChipRows.Clear();
   std::vector<SChipSource>().swap(Pop.ChipSources);
   std::vector<int>().swap(Pop.ChipRowSlot);

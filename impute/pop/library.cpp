@@ -37,6 +37,8 @@ constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 constexpr int kPrefetchSources = 16;
 constexpr size_t kKeepCandBytes = size_t{16} << 20;  // candidate buffer kept between libraries
+// The packed sources of a window at most; wider segments read the rows.
+constexpr size_t kMaxSourceBlockBytes = size_t{96} << 20;
 
 // Asks for the n bytes at p ahead of their use (n >= 1), the last line too.
 void PrefetchSpan(const unsigned char* p, int n) {
@@ -175,9 +177,14 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   const int chip_place = chip_lib && Pop.ChipSources.size() == static_cast<size_t>(no_all)
                              ? chip_rows.PlaceOf(segm.ChipIdx.data(), size, segm.StartSNP)
                              : -1;
-  // The reference animals packed over the window read words in a row.
+  // The sources packed over the window read words in a row: source s is
+  // held at slot first_slot + s.
   CSourceBlocks& blocks = Pop.RefBlocks;
-  const bool packed = !chip_lib && use_ref && blocks.Ensure(segm.StartSNP, size);
+  const int first_slot = chip_lib ? -1 : use_ref ? Pop.RefFirstSlot : Pop.TgtFirstSlot;
+  const bool packed = first_slot >= 0 && blocks.Ensure(segm.StartSNP, size);
+  auto held_slot = [&](int s) {
+    return packed && s < no_src && blocks.Holds(first_slot + s) ? first_slot + s : -1;
+  };
   // A segment of one word splits in registers.
   const bool one_word = packed && size > 0 && size <= CAlleleBits::kWordBits;
   const CSourceBlocks::CWordReader reader =
@@ -185,7 +192,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   // The rows of a short segment are a line or two of each source, so the
   // reading waits on memory: it asks for the rows of several sources ahead.
   auto prefetch = [&](int s) {
-    if (chip_lib || s >= no_all || (packed && blocks.Holds(s))) return;
+    if (chip_lib || s >= no_all || held_slot(s) >= 0) return;
     const SSource ahead = source(s);
     PrefetchSpan(ahead.Row + segm.StartSNP, size);
     if (ahead.GP != nullptr) PrefetchSpan(ahead.GP + segm.StartSNP, size);
@@ -193,15 +200,16 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   for (int s = 1; s < kPrefetchSources; ++s) prefetch(s);
   for (int s = 0; s < no_all; ++s) {
     prefetch(s + kPrefetchSources);
-    const bool held = packed && blocks.Holds(s);
+    const int slot = held_slot(s);
+    const bool held = slot >= 0;
     // A male's X has one haplotype: only the first is a candidate.
     if (held && one_word) {
-      const SWordSplit w = SplitCodeWord(reader.Planes(s), size);
+      const SWordSplit w = SplitCodeWord(reader.Planes(slot, gp_other), size);
       if (w.Unknown.First <= max_unknown) {
         tally.AddWord(w.First1, w.First2, w.Unknown.First);
         ++n;
       }
-      if (Pop.RefMaleX[static_cast<size_t>(s)] != 0) {
+      if (Pop.RefMaleX[static_cast<size_t>(slot)] != 0) {
         --considered;
       } else if (w.Unknown.Second <= max_unknown) {
         tally.AddWord(w.Second1, w.Second2, w.Unknown.Second);
@@ -212,8 +220,8 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     SUnknownPair u;
     bool male_x = false;
     if (held) {
-      u = blocks.Split(s, segm.StartSNP, pair, 0);
-      male_x = Pop.RefMaleX[static_cast<size_t>(s)] != 0;
+      u = blocks.Split(slot, segm.StartSNP, pair, 0, gp_other);
+      male_x = Pop.RefMaleX[static_cast<size_t>(slot)] != 0;
     } else if (chip_place >= 0) {
       const SChipSource& c = Pop.ChipSources[static_cast<size_t>(s)];
       // The copies over a segment are a line or two of each source too.
@@ -313,6 +321,18 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
 }
 
 void CImpute::PackRefSources(const SSegmInfo& run) {
+  PackSources(run, RefList, NoRef);
+  Pop.RefFirstSlot = 0;
+}
+
+void CImpute::PackChipSources(const SSegmInfo& run) {
+  PackSources(run, Pop.ChipTgtList, Pop.NoChipTgt);
+  Pop.TgtFirstSlot = 0;
+  // The reference list ends the chip's sources.
+  Pop.RefFirstSlot = Pop.NoChipTgt - NoRef;
+}
+
+void CImpute::PackSources(const SSegmInfo& run, const std::vector<int>& list, int no_list) {
   int first = 0;
   int end = 0;
   for (size_t k = 0; k < run.SegmData.size(); ++k) {
@@ -320,33 +340,41 @@ void CImpute::PackRefSources(const SSegmInfo& run) {
     first = k == 0 ? s.StartSNP : std::min(first, s.StartSNP);
     end = k == 0 ? s.StartSNP + s.NoSNPAll : std::max(end, s.StartSNP + s.NoSNPAll);
   }
-  const size_t no_ref = static_cast<size_t>(std::max(NoRef, 0));
-  std::vector<const unsigned char*> codes(no_ref, nullptr);
-  std::vector<const unsigned char*> gp(no_ref, nullptr);
+  const size_t no_slot = static_cast<size_t>(std::max(no_list, 0));
+  std::vector<const unsigned char*> codes(no_slot, nullptr);
+  std::vector<const unsigned char*> gp(no_slot, nullptr);
+  std::vector<char> varies(no_slot, 0);
   Pop.RefSlot.assign(static_cast<size_t>(NoLGI) + 1, -1);
-  Pop.RefMaleX.assign(no_ref, 0);
-  for (size_t r = 0; r < no_ref; ++r) {
-    const int a = RefList[r];
+  Pop.RefMaleX.assign(no_slot, 0);
+  for (size_t r = 0; r < no_slot; ++r) {
+    const int a = list[r];
     const SRecord& rec = *LGI[a].Rec;
-    // Off the HD chip the threshold follows each segment's quality.
-    if (rec.Chip != HDChip) continue;
+    // An animal listed twice is read from its row the second time: a write
+    // packs one slot again.
+    if (Pop.RefSlot[static_cast<size_t>(a)] >= 0) continue;
     codes[r] = Gtyp[a];
     gp[r] = GP[a];
+    // Off the HD chip the threshold follows each segment's quality.
+    varies[r] = rec.Chip == HDChip ? 0 : 1;
     Pop.RefSlot[static_cast<size_t>(a)] = static_cast<int>(r);
     Pop.RefMaleX[r] = IsXMale(rec.Sex) ? 1 : 0;
   }
   Pop.RefBlocks.SetRows(codes, gp, kMinSourceGP, first, end - first);
+  Pop.RefBlocks.SetVarying(varies);
+  Pop.RefBlocks.SetMaxBytes(kMaxSourceBlockBytes);
 }
 
 void CImpute::RefreshRefSource(int lgi_idx, const SSegmData& segm) {
   if (static_cast<size_t>(lgi_idx) >= Pop.RefSlot.size()) return;
-  Pop.RefBlocks.Refresh(Pop.RefSlot[static_cast<size_t>(lgi_idx)], segm.StartSNP, segm.NoSNPAll);
+  Pop.RefBlocks.MarkWritten(Pop.RefSlot[static_cast<size_t>(lgi_idx)], segm.StartSNP,
+                            segm.NoSNPAll);
 }
 
 void CImpute::ReleaseRefSources() {
   Pop.RefBlocks.Clear();
   std::vector<int>().swap(Pop.RefSlot);
   std::vector<char>().swap(Pop.RefMaleX);
+  Pop.RefFirstSlot = Pop.TgtFirstSlot = -1;
 }
 
 void CImpute::GetUniqueHap(SHapData& lib, const SHapData* from, CAlleleBits& cand, int n,
@@ -518,7 +546,9 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
     width = sub.NoChipSNP;
   }
   CAlleleBits& cand = Pop.CandTally.Rows();
-  cand.Reset(source.NoHap, width);
+  // Every word of every row is copied, so the rows are not cleared first.
+  cand.Reset(0, width);
+  cand.EnsureRows(source.NoHap);
   for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   // Candidate r is the source's row r from column offset on.

@@ -123,8 +123,8 @@ constexpr unsigned char kSubChipBuilt = 2;
 // How a window is run: the chip whose animals are its targets, whether its
 // segments are also searched sub-segment by sub-segment, and whether an
 // animal off the HD chip has its haplotypes read at its own chip's
-// positions only; PackRefs false reads the reference animals' rows byte by
-// byte in the HD window too, as the other windows do (the same libraries);
+// positions only; PackRefs false reads the library sources' rows byte by
+// byte rather than packed over the window (the same libraries);
 // LazySubLibs false builds every sub-segment library before the segment's
 // animals are run rather than on first use (the same libraries);
 // SkipSettled false runs every animal's turn, settled over the segment or
@@ -217,12 +217,16 @@ struct SPopWork {
   bool RowWritten = false;
   // The window's target animals' settled positions, in target order.
   CSettledRows Settled;
-  // The reference animals' codes over the HD window in hand, packed for the
-  // library building (RefList order), with the slot of each lgi_idx (-1 none)
-  // and whether each slot is a male on the X chromosome.
+  // The library sources' codes over the window in hand, packed for the
+  // library building (RefList or ChipTgtList order), with the slot of each
+  // lgi_idx (-1 none), whether each slot is a male on the X chromosome, and
+  // the slots of the first reference animal and of the first chip source
+  // (-1 when those lists are not held).
   CSourceBlocks RefBlocks;
   std::vector<int> RefSlot;
   std::vector<char> RefMaleX;
+  int RefFirstSlot = -1;
+  int TgtFirstSlot = -1;
   // The library sources of the chip window in hand (ChipTgtList, then the
   // library rows) at the window's chip SNPs, one row per distinct animal,
   // with what the libraries read of each source, and the row of each

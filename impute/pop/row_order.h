@@ -1,7 +1,8 @@
 // Bytewise order of packed haplotype rows (CAlleleBits) through sort keys:
 // each row becomes words that compare, as unsigned numbers, the way its
-// bytes compare, so a sort reads a few contiguous words per comparison
-// instead of walking two bit planes of two rows.
+// bytes compare, so that rows are sorted by the digits of their first word,
+// and by the next words only where they tie, instead of walking two bit
+// planes of two rows per comparison.
 #ifndef TOLVANE_IMPUTE_POP_ROW_ORDER_H
 #define TOLVANE_IMPUTE_POP_ROW_ORDER_H
 

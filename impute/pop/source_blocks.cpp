@@ -2,6 +2,7 @@
 #include "impute/pop/source_blocks.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -26,6 +27,26 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   RingBlocks = 0;
   RingBlock.clear();
   Words.clear();
+  NoVar = 0;
+  VarSlot.assign(static_cast<size_t>(NoSrc), -1);
+  GPWords.clear();
+  MaxBytes = static_cast<size_t>(-1);
+  WrittenLo.assign(static_cast<size_t>(NoSrc), 0);
+  WrittenHi.assign(static_cast<size_t>(NoSrc), -1);
+  Written.clear();
+}
+
+void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
+  NoVar = 0;
+  for (int s = 0; s < NoSrc; ++s) {
+    const size_t k = static_cast<size_t>(s);
+    const bool v = k < varies.size() && varies[k] != 0 && Codes[k] != nullptr && GP[k] != nullptr;
+    VarSlot[k] = v ? NoVar++ : -1;
+  }
+  RingBlocks = 0;
+  RingBlock.clear();
+  Words.clear();
+  GPWords.clear();
 }
 
 void CSourceBlocks::Clear() {
@@ -33,7 +54,11 @@ void CSourceBlocks::Clear() {
   std::vector<const unsigned char*>().swap(GP);
   std::vector<int>().swap(RingBlock);
   std::vector<SCodeWord>().swap(Words);
-  SpanFirst = SpanEnd = NoSrc = RingBlocks = 0;
+  std::vector<int>().swap(VarSlot);
+  std::vector<SConfidencePlanes>().swap(GPWords);
+  for (auto* v : {&WrittenLo, &WrittenHi, &Written}) std::vector<int>().swap(*v);
+  SpanFirst = SpanEnd = NoSrc = RingBlocks = NoVar = 0;
+  MaxBytes = static_cast<size_t>(-1);
 }
 
 bool CSourceBlocks::Ensure(int first, int n) {
@@ -42,10 +67,11 @@ bool CSourceBlocks::Ensure(int first, int n) {
   const int lo = (first - SpanFirst) / kBlockSNPs;
   const int hi = (first + n - 1 - SpanFirst) / kBlockSNPs;
   if (hi - lo + 1 > RingBlocks) {
-    RingBlocks = hi - lo + 1 + kSpareBlocks;
-    RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
-    Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
+    const int ring = hi - lo + 1 + kSpareBlocks;
+    if (RingBytes(ring) > MaxBytes) return false;
+    Grow(ring);
   }
+  PackWritten(lo, hi);
   for (int b = lo; b <= hi; ++b) {
     int& held = RingBlock[static_cast<size_t>(b % RingBlocks)];
     if (held == b) continue;
@@ -72,8 +98,74 @@ void CSourceBlocks::PackBlock(int b, int src) {
   const int from = SpanFirst + b * kBlockSNPs;
   const int count = std::min(kBlockSNPs, SpanEnd - from);
   const unsigned char* gp = GP[static_cast<size_t>(src)];
+  const int v = VarSlot[static_cast<size_t>(src)];
+  // A varying source's codes are packed as they are: its threshold comes
+  // with each split.
   Words[Slot(b, src)] = PackCodeWord(Codes[static_cast<size_t>(src)] + from,
-                                     gp != nullptr ? gp + from : nullptr, GPMin, count);
+                                     gp != nullptr && v < 0 ? gp + from : nullptr, GPMin, count);
+  if (v >= 0) GPWords[VarPlace(b, v)] = PackConfidencePlanes(gp + from, count);
+}
+
+void CSourceBlocks::Grow(int ring) {
+  const std::vector<int> old_block = std::move(RingBlock);
+  const std::vector<SCodeWord> old_words = std::move(Words);
+  const std::vector<SConfidencePlanes> old_gp = std::move(GPWords);
+  const int old_ring = RingBlocks;
+  RingBlocks = ring;
+  RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
+  Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
+  GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), SConfidencePlanes{});
+  // The blocks held move to their new places rather than being packed
+  // again from the rows.
+  for (int p = 0; p < old_ring; ++p) {
+    const int b = old_block[static_cast<size_t>(p)];
+    if (b < 0) continue;
+    const size_t from = static_cast<size_t>(p);
+    std::copy_n(old_words.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoSrc)),
+                NoSrc, Words.begin() + static_cast<std::ptrdiff_t>(Slot(b, 0)));
+    std::copy_n(old_gp.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoVar)),
+                NoVar, GPWords.begin() + static_cast<std::ptrdiff_t>(VarPlace(b, 0)));
+    RingBlock[static_cast<size_t>(b % RingBlocks)] = b;
+  }
+}
+
+void CSourceBlocks::MarkWritten(int src, int first, int n) {
+  if (!Holds(src) || n <= 0 || RingBlocks == 0) return;
+  const int lo = std::max(first, SpanFirst) - SpanFirst;
+  const int hi = std::min(first + n, SpanEnd) - SpanFirst;
+  if (lo >= hi) return;
+  int& wlo = WrittenLo[static_cast<size_t>(src)];
+  int& whi = WrittenHi[static_cast<size_t>(src)];
+  if (wlo > whi) {
+    Written.push_back(src);
+    wlo = lo / kBlockSNPs;
+    whi = (hi - 1) / kBlockSNPs;
+  } else {
+    wlo = std::min(wlo, lo / kBlockSNPs);
+    whi = std::max(whi, (hi - 1) / kBlockSNPs);
+  }
+}
+
+void CSourceBlocks::PackWritten(int lo, int hi) {
+  size_t keep = 0;
+  for (int src : Written) {
+    int& wlo = WrittenLo[static_cast<size_t>(src)];
+    int& whi = WrittenHi[static_cast<size_t>(src)];
+    const int from = std::max(wlo, lo);
+    const int to = std::min(whi, hi);
+    for (int b = from; b <= to; ++b)
+      if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
+    // What is left written: the blocks on either side of those packed (all
+    // of them when those lie inside).
+    if (from <= to) {
+      if (to == whi)
+        whi = from - 1;
+      else if (from == wlo)
+        wlo = to + 1;
+    }
+    if (wlo <= whi) Written[keep++] = src;
+  }
+  Written.resize(keep);
 }
 
 void CSourceBlocks::Refresh(int src, int first, int n) {
@@ -85,11 +177,12 @@ void CSourceBlocks::Refresh(int src, int first, int n) {
     if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
 }
 
-SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r) const {
+SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r,
+                                  int gp_varying) const {
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
   const int off = first - SpanFirst;
   return SplitWords(rows, r, [&](int w, int count) {
-    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src);
+    return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src, gp_varying);
   });
 }
 
@@ -103,6 +196,11 @@ CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) 
   r.Shift = shift;
   r.Keep = count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   r.Lo = &Block(b, 0);
-  if (count > 0 && shift + count > kBlockSNPs) r.Hi = &Block(b + 1, 0);
+  r.VarSlot = VarSlot.data();
+  if (NoVar > 0) r.LoGP = &GPWords[VarPlace(b, 0)];
+  if (count > 0 && shift + count > kBlockSNPs) {
+    r.Hi = &Block(b + 1, 0);
+    if (NoVar > 0) r.HiGP = &GPWords[VarPlace(b + 1, 0)];
+  }
   return r;
 }

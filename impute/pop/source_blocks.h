@@ -7,7 +7,9 @@
 // packed once when the first segment over it asks for it (Ensure), so the
 // memory follows the segment length, not the window's. The rows stay where
 // they are; whoever writes into a held row packs the blocks it touched again
-// (Refresh).
+// (Refresh), or has the next Ensure do it (MarkWritten). A source whose confidence threshold is
+// given at each split (SetVarying) keeps its confidences as bit planes beside its codes, read in
+// full, so that any threshold applies exactly.
 #ifndef TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
 #define TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
 
@@ -17,6 +19,7 @@
 
 #include "impute/pop/allele_bits.h"
 #include "impute/pop/code_bits.h"
+#include "impute/pop/confidence_planes.h"
 
 class CSourceBlocks {
  public:
@@ -28,33 +31,43 @@ class CSourceBlocks {
   // rows must stay valid until Clear. len >= 0.
   void SetRows(const std::vector<const unsigned char*>& codes,
                const std::vector<const unsigned char*>& gp, int gp_min, int first, int len);
+  // Sources s with varies[s] != 0 (and confidences) take the threshold
+  // given at each split instead of gp_min. Call after SetRows, before
+  // Ensure.
+  void SetVarying(const std::vector<char>& varies);
+  // Ensure refuses segments whose blocks would take more than max_bytes.
+  void SetMaxBytes(size_t max_bytes) { MaxBytes = max_bytes; }
   // Holds nothing and gives its memory back.
   void Clear();
   // Packs the blocks of positions [first, first + n) that are not held yet
   // (dropping blocks of earlier positions) and returns true, when they lie
-  // in the span given to SetRows and there is a source; else false.
+  // in the span given to SetRows, there is a source and they fit in the
+  // bytes allowed; else false.
   bool Ensure(int first, int n);
 
   bool Holds(int src) const {
     return src >= 0 && src < NoSrc && Codes[static_cast<size_t>(src)] != nullptr;
   }
   // As SplitCodeBits(codes[src] + first, gp[src] + first, gp_min, rows, r)
-  // over rows.Length() positions. Needs Holds(src) and Ensure(first,
+  // over rows.Length() positions, with gp_min the one given to SetRows or,
+  // for a varying source, gp_varying. Needs Holds(src) and Ensure(first,
   // rows.Length()) true with no Ensure since.
-  SUnknownPair Split(int src, int first, CAlleleBits& rows, int r) const;
+  SUnknownPair Split(int src, int first, CAlleleBits& rows, int r, int gp_varying = 0) const;
   // The planes of the n codes (0 <= n <= 64) of every source from position
   // first on, as PackCodeWord gives them: the ring places are found once,
   // not once a source. The same needs as Split over n; valid until the
   // next Ensure.
   class CWordReader {
    public:
-    SCodeWord Planes(int src) const {
-      const SCodeWord& lo = Lo[src];
+    // gp_varying: the threshold of a varying source, as in Split.
+    SCodeWord Planes(int src, int gp_varying = 0) const {
+      const int v = VarSlot[src];
+      const SCodeWord lo = v < 0 ? Lo[src] : Trusted(Lo[src], LoGP[v], gp_varying);
       SCodeWord c{lo.First1 >> Shift, lo.First2 >> Shift, lo.Second1 >> Shift, lo.Second2 >> Shift,
                   lo.Unphased >> Shift};
       // The rest of the word comes from the next block.
       if (Hi != nullptr) {
-        const SCodeWord& hi = Hi[src];
+        const SCodeWord hi = v < 0 ? Hi[src] : Trusted(Hi[src], HiGP[v], gp_varying);
         const int up = kBlockSNPs - Shift;
         c.First1 |= hi.First1 << up;
         c.First2 |= hi.First2 << up;
@@ -72,8 +85,19 @@ class CSourceBlocks {
 
    private:
     friend class CSourceBlocks;
+    // The planes w without the codes whose confidence is below gp_min.
+    static SCodeWord Trusted(const SCodeWord& w, const SConfidencePlanes& gp, int gp_min) {
+      const std::uint64_t keep = ~BelowMask(gp, gp_min);
+      return SCodeWord{w.First1 & keep, w.First2 & keep, w.Second1 & keep, w.Second2 & keep,
+                       w.Unphased & keep};
+    }
     const SCodeWord* Lo = nullptr;
     const SCodeWord* Hi = nullptr;  // null when the codes lie in one block
+    // The confidence planes of the varying sources in the same blocks, by
+    // their place VarSlot[src] (-1 for the others).
+    const SConfidencePlanes* LoGP = nullptr;
+    const SConfidencePlanes* HiGP = nullptr;
+    const int* VarSlot = nullptr;
     int Shift = 0;
     std::uint64_t Keep = 0;
   };
@@ -82,8 +106,14 @@ class CSourceBlocks {
   // src, after its codes or confidences there changed. A source not held
   // and positions not held are fine (nothing to do).
   void Refresh(int src, int first, int n);
+  // As Refresh, but the blocks are packed again only when the next Ensure
+  // asks for them: a source written over a whole segment is read again
+  // only where the next segments overlap it.
+  void MarkWritten(int src, int first, int n);
   // Bytes of the packed words.
-  size_t Bytes() const { return Words.size() * sizeof(SCodeWord); }
+  size_t Bytes() const {
+    return Words.size() * sizeof(SCodeWord) + GPWords.size() * sizeof(SConfidencePlanes);
+  }
 
  private:
   const SCodeWord& Block(int b, int src) const { return Words[Slot(b, src)]; }
@@ -91,7 +121,21 @@ class CSourceBlocks {
     return static_cast<size_t>(b % RingBlocks) * static_cast<size_t>(NoSrc) +
            static_cast<size_t>(src);
   }
+  // Ring place of the confidence planes of varying source v (its VarSlot).
+  size_t VarPlace(int b, int v) const {
+    return static_cast<size_t>(b % RingBlocks) * static_cast<size_t>(NoVar) +
+           static_cast<size_t>(v);
+  }
+  // Bytes of a ring of the given blocks.
+  size_t RingBytes(int blocks) const {
+    return static_cast<size_t>(blocks) * (static_cast<size_t>(NoSrc) * sizeof(SCodeWord) +
+                                          static_cast<size_t>(NoVar) * sizeof(SConfidencePlanes));
+  }
   void PackBlock(int b, int src);
+  // Packs again the written blocks lo..hi that are held.
+  void PackWritten(int lo, int hi);
+  // Holds blocks ring places (ring > RingBlocks), keeping those held.
+  void Grow(int ring);
   // The reader of count codes (count <= 64) from place shift of block b on.
   CWordReader ReaderAt(int b, int shift, int count) const;
 
@@ -106,6 +150,15 @@ class CSourceBlocks {
   int RingBlocks = 0;
   std::vector<int> RingBlock;
   std::vector<SCodeWord> Words;
+  // The varying sources: the place of each source among them (-1 for the
+  // others) and their confidence planes, block b's at VarPlace(b, v).
+  int NoVar = 0;
+  std::vector<int> VarSlot;
+  std::vector<SConfidencePlanes> GPWords;
+  size_t MaxBytes = static_cast<size_t>(-1);
+  // Blocks WrittenLo[s]..WrittenHi[s] of source s (none when Lo > Hi) may
+  // be out of date; Written lists the sources with some.
+  std::vector<int> WrittenLo, WrittenHi, Written;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H

@@ -225,14 +225,20 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     if (SkipChip[static_cast<int>(rec.Chip)]) continue;
     targets.push_back(i);
   }
-  // The HD window's libraries read the reference animals, which are its
-  // targets too: each target's blocks are packed again after its turn.
-  const bool pack_refs = how.PackRefs && run.SegmChip == HDChip && PopMode < 2;
-  if (pack_refs) PackRefSources(run);
+  // The span libraries read the reference animals (HD window) or the chip's
+  // sources, which are targets too: each target's blocks are packed again
+  // after its turn.
+  const bool pack_sources = how.PackRefs && PopMode < 2;
+  if (pack_sources) {
+    if (run.SegmChip == HDChip)
+      PackRefSources(run);
+    else
+      PackChipSources(run);
+  }
   // The chip libraries read their sources' chip codes from copies, which
   // each written turn updates.
   const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
-  if (chip_rows) PackChipSources(run);
+  if (chip_rows) CopyChipCodes(run);
   CSettledRows& settled = Pop.Settled;
   if (how.SkipSettled) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
@@ -290,8 +296,8 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
       if (!Pop.RowWritten) continue;
-      if (pack_refs) RefreshRefSource(i, s);
-      if (chip_rows) RefreshChipSource(i, s);
+      if (pack_sources) RefreshRefSource(i, s);
+      if (chip_rows) RefreshChipCodes(i, s);
       if (how.SkipSettled) settled.Mark(slot, Gtyp[i], GP[i], s.StartSNP, s.NoSNPAll);
     }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
@@ -309,8 +315,8 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     fprintf(summary, "\n\n\n");
     fclose(summary);
   }
-  if (pack_refs) ReleaseRefSources();
-  if (chip_rows) ReleaseChipSources();
+  if (pack_sources) ReleaseRefSources();
+  if (chip_rows) ReleaseChipCodes();
   settled.Clear();
   run.SegmData.clear();
   run.NoSegm = 0;

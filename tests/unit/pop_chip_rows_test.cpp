@@ -247,9 +247,9 @@ TEST(ChipRows, ChipLibrariesFromTheCopiesEqualThoseFromTheFullRows) {
     e.imp.GetSegmData(&w);
     ASSERT_GE(w.SegmData.size(), 3u);
     const std::vector<std::string> gathered = ChipLibraries(e, w);
-    e.imp.PackChipSources(w);
+    e.imp.CopyChipCodes(w);
     const std::vector<std::string> copied = ChipLibraries(e, w);
-    e.imp.ReleaseChipSources();
+    e.imp.ReleaseChipCodes();
     EXPECT_EQ(e.imp.Pop.ChipRows.Rows(), 0);
     ASSERT_EQ(copied.size(), gathered.size());
     int filled = 0;
@@ -304,10 +304,10 @@ TEST(ChipRows, AWriteReachesTheLibrariesOnlyThroughARefresh) {
   const std::string full = ChipLibrary(e, s);
   ASSERT_NE(before, full) << "the writes change the library";
   restore();
-  e.imp.PackChipSources(w);
+  e.imp.CopyChipCodes(w);
   write();
   EXPECT_EQ(ChipLibrary(e, s), before) << "read from the stale copies";
-  e.imp.ReleaseChipSources();
+  e.imp.ReleaseChipCodes();
   struct Case {
     const char* what;
     int first, last;
@@ -322,20 +322,20 @@ TEST(ChipRows, AWriteReachesTheLibrariesOnlyThroughARefresh) {
   };
   for (const Case& c : cases) {
     restore();
-    e.imp.PackChipSources(w);
+    e.imp.CopyChipCodes(w);
     write();
     SSegmData range;
     range.StartSNP = c.first;
     range.NoSNPAll = c.last - c.first + 1;
-    for (int a : written) e.imp.RefreshChipSource(a, range);
+    for (int a : written) e.imp.RefreshChipCodes(a, range);
     // Animals that are no source are passed over.
-    e.imp.RefreshChipSource(0, s);
-    e.imp.RefreshChipSource(e.imp.NoLGI + 5, s);
+    e.imp.RefreshChipCodes(0, s);
+    e.imp.RefreshChipCodes(e.imp.NoLGI + 5, s);
     if (c.fresh)
       EXPECT_EQ(ChipLibrary(e, s), full) << c.what;
     else
       EXPECT_NE(ChipLibrary(e, s), full) << c.what;
-    e.imp.ReleaseChipSources();
+    e.imp.ReleaseChipCodes();
   }
 }
 

@@ -122,6 +122,135 @@ TEST(RowOrder, RowsThatDifferOnlyFarIn) {
   EXPECT_EQ(got, want);
 }
 
+// Rows of len positions that all share their first `shared` positions; the
+// rest comes from a few founders with `changes` positions changed each, so
+// that many rows also agree far beyond the shared part. Distinct unless
+// `repeats`, which draws every row twice.
+std::vector<std::string> RowsWithSharedStart(std::mt19937& rnd, int len, int n, int shared,
+                                             int changes, bool repeats) {
+  const auto random_row = [&rnd, len] {
+    std::string r(static_cast<size_t>(len), 0);
+    for (char& a : r) a = static_cast<char>(rnd() % 4);
+    return r;
+  };
+  const std::string start = random_row();
+  std::vector<std::string> founders(1 + rnd() % 3);
+  for (auto& f : founders)
+    f = start.substr(0, static_cast<size_t>(shared)) +
+        random_row().substr(static_cast<size_t>(shared));
+  std::set<std::string> seen;
+  std::vector<std::string> rows;
+  for (int tries = 0; tries < 50 * n && static_cast<int>(rows.size()) < n; ++tries) {
+    std::string r = founders[rnd() % founders.size()];
+    for (int c = 0; c < changes && shared < len; ++c)
+      r[static_cast<size_t>(shared) + rnd() % static_cast<size_t>(len - shared)] =
+          static_cast<char>(rnd() % 4);
+    if (!seen.insert(r).second) continue;
+    rows.push_back(r);
+    if (repeats) rows.push_back(r);
+  }
+  return rows;
+}
+
+// The radix sort of the key words, and its runs of rows that tie on a key
+// word, against a comparison sort of the rows: short and long rows, rows
+// that share long starts and few rows, each as a shuffled part of the rows.
+TEST(RowOrder, SortEqualsTheComparisonSort) {
+  struct SCase {
+    int Len, N, Shared, Changes;
+  };
+  const SCase cases[] = {
+      {1, 4, 0, 1},        {2, 16, 0, 2},       {5, 900, 0, 3},      {31, 300, 0, 3},
+      {32, 3000, 0, 4},    {33, 3000, 0, 2},    {33, 1000, 32, 1},   {64, 5000, 0, 3},
+      {64, 600, 40, 20},   {65, 2000, 64, 1},   {96, 4000, 32, 3},   {100, 3000, 90, 30},
+      {127, 2500, 96, 4},  {128, 3000, 0, 6},   {200, 3000, 150, 2}, {255, 500, 200, 50},
+      {256, 3000, 250, 3}, {257, 3000, 256, 1}, {300, 4000, 100, 5}, {300, 2000, 299, 1},
+      {300, 300, 0, 1},
+  };
+  std::mt19937 rnd(31);
+  for (const SCase& c : cases) {
+    const std::vector<std::string> rows =
+        RowsWithSharedStart(rnd, c.Len, c.N, c.Shared, c.Changes, false);
+    const CAlleleBits bits = Packed(rows, c.Len);
+    // Most of the rows, shuffled.
+    std::vector<int> idx;
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k)
+      if (rnd() % 8 != 0) idx.push_back(k);
+    std::shuffle(idx.begin(), idx.end(), rnd);
+    std::vector<int> want = idx;
+    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
+    SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+    ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " shared " << c.Shared;
+  }
+}
+
+// Many rows that differ only in a few leading positions of a key word, and
+// one more that differs from one of them only far behind: a digit in which
+// a single row stands out still orders that row.
+TEST(RowOrder, OneRowDiffersInADigitAllOthersShare) {
+  struct SCase {
+    int Len, CodeAt, LoneAt;
+  };
+  const SCase cases[] = {{32, 0, 31}, {32, 0, 20}, {32, 0, 8}, {40, 32, 39}, {40, 32, 37}};
+  std::mt19937 rnd(41);
+  for (const SCase& c : cases) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 300; ++i) {
+      std::string r(static_cast<size_t>(c.Len), 1);
+      for (int p = 0, code = i; p < 5; ++p, code /= 4)
+        r[static_cast<size_t>(c.CodeAt + p)] = static_cast<char>(code % 4);
+      rows.push_back(r);
+    }
+    rows.push_back(rows[7]);
+    rows.back()[static_cast<size_t>(c.LoneAt)] = 2;
+    const CAlleleBits bits = Packed(rows, c.Len);
+    std::vector<int> want(rows.size());
+    for (size_t k = 0; k < want.size(); ++k) want[k] = static_cast<int>(k);
+    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
+    for (int round = 0; round < 4; ++round) {
+      std::vector<int> idx = want;
+      std::shuffle(idx.begin(), idx.end(), rnd);
+      SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+      ASSERT_EQ(idx, want) << "len " << c.Len << " lone place " << c.LoneAt;
+    }
+  }
+}
+
+// Rows that each come twice, many and few: the copies end up together, in
+// the place of their text.
+TEST(RowOrder, RepeatedRowsSortAsTheirTexts) {
+  std::mt19937 rnd(37);
+  for (int len : {3, 32, 70, 200})
+    for (int n : {10, 2000}) {
+      const std::vector<std::string> rows = RowsWithSharedStart(rnd, len, n, len / 2, 3, true);
+      const CAlleleBits bits = Packed(rows, len);
+      std::vector<int> idx(rows.size());
+      for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+      std::shuffle(idx.begin(), idx.end(), rnd);
+      SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+      std::vector<std::string> got;
+      for (int k : idx) got.push_back(rows[static_cast<size_t>(k)]);
+      std::vector<std::string> want = rows;
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(got, want) << "len " << len << " rows " << rows.size();
+    }
+}
+
+// No row, one row and two rows in either order.
+TEST(RowOrder, SortOfAtMostTwoRows) {
+  const std::vector<std::string> rows = {std::string(40, 2), std::string(39, 2) + '\1'};
+  const CAlleleBits bits = Packed(rows, 40);
+  SortRowsBytewise(bits, nullptr, 0);
+  std::vector<int> one = {0};
+  SortRowsBytewise(bits, one.data(), 1);
+  EXPECT_EQ(one, std::vector<int>({0}));
+  for (const std::vector<int>& from : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+    std::vector<int> idx = from;
+    SortRowsBytewise(bits, idx.data(), 2);
+    EXPECT_EQ(idx, std::vector<int>({1, 0}));
+  }
+}
+
 TEST(RowOrder, EqualRowsEndUpTogether) {
   const int len = 70;
   std::vector<std::string> rows;

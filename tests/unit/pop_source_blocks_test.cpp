@@ -5,11 +5,15 @@
 // read from their rows, also after a write into a reference animal's row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "impute/pop/code_bits.h"
+#include "impute/pop/confidence_planes.h"
 #include "impute/pop/source_blocks.h"
 #include "tests/unit/pop_support.h"
 
@@ -42,14 +46,16 @@ Rows RandomRows(std::mt19937& rnd, int no_src, int len) {
   return r;
 }
 
-// Split of source s over [first, first + n) from the blocks and from the
-// bytes agree word for word and in their unknown counts.
+// Split of source s over [first, first + n) from the blocks (a varying
+// source at threshold gp_varying) and from the bytes at gp_min agree word
+// for word and in their unknown counts.
 void ExpectSameSplit(const CSourceBlocks& blocks, const Rows& rows, int s, int gp_min, int first,
-                     int n) {
-  SCOPED_TRACE(testing::Message() << "source " << s << ", first " << first << ", n " << n);
+                     int n, int gp_varying = 0) {
+  SCOPED_TRACE(testing::Message() << "source " << s << ", first " << first << ", n " << n
+                                  << ", threshold " << gp_min);
   CAlleleBits packed(4, n);
   CAlleleBits plain(4, n);
-  const SUnknownPair a = blocks.Split(s, first, packed, 1);
+  const SUnknownPair a = blocks.Split(s, first, packed, 1, gp_varying);
   const SUnknownPair b =
       SplitCodeBits(rows.Codes[static_cast<size_t>(s)].data() + first,
                     rows.GP[static_cast<size_t>(s)].data() + first, gp_min, plain, 1);
@@ -60,7 +66,7 @@ void ExpectSameSplit(const CSourceBlocks& blocks, const Rows& rows, int s, int g
       ASSERT_EQ(packed.One(r)[w], plain.One(r)[w]) << "row " << r << ", word " << w;
   // A segment of one word also splits from its planes in registers.
   if (n == 0 || n > CAlleleBits::kWordBits) return;
-  const SWordSplit one = SplitCodeWord(blocks.WordReader(first, n).Planes(s), n);
+  const SWordSplit one = SplitCodeWord(blocks.WordReader(first, n).Planes(s, gp_varying), n);
   EXPECT_EQ(one.Unknown.First, b.First);
   EXPECT_EQ(one.Unknown.Second, b.Second);
   EXPECT_EQ(one.First1, plain.One(1)[0]);
@@ -121,6 +127,166 @@ TEST(SourceBlocks, EnsureRefusesWhatLiesOutsideTheSpan) {
   EXPECT_EQ(blocks.Bytes(), 0u);
 }
 
+// The confidences below a threshold from the bit planes are those below it
+// byte by byte, for thresholds at and around the bits' edges and counts of
+// whole and part lanes.
+TEST(ConfidencePlanes, BelowMaskEqualsTheByteCompare) {
+  std::mt19937 rnd(13);
+  const int thresholds[] = {-1, 0, 1, 19, 20, 21, 64, 127, 128, 129, 200, 253, 254, 255, 256};
+  const int counts[] = {0, 1, 7, 15, 16, 17, 40, 63, 64};
+  for (int count : counts) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<unsigned char> gp(64, 0);
+      const int t0 = thresholds[rnd() % 15];
+      for (int k = 0; k < count; ++k) {
+        // Half of the confidences on or beside a threshold, the rest anywhere.
+        const int near = std::min(255, std::max(0, t0 + static_cast<int>(rnd() % 3) - 1));
+        gp[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 2 ? near : rnd() % 256);
+      }
+      const SConfidencePlanes planes = PackConfidencePlanes(gp.data(), count);
+      const std::uint64_t in_count =
+          count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+      for (int b = 0; b < SConfidencePlanes::kBits; ++b)
+        EXPECT_EQ(planes.Bit[b] & ~in_count, 0u) << "no bit from count on";
+      for (int t : thresholds) {
+        std::uint64_t want = 0;
+        for (int k = 0; k < count; ++k)
+          if (gp[static_cast<size_t>(k)] < t) want |= std::uint64_t{1} << k;
+        EXPECT_EQ(BelowMask(planes, t) & in_count, want) << "count " << count << ", t " << t;
+      }
+    }
+  }
+}
+
+// Rows of sources whose confidences lie on the edges of threshold t (t - 1,
+// t, 254, 255) or anywhere.
+Rows EdgeRows(std::mt19937& rnd, int no_src, int len, int t) {
+  Rows r = RandomRows(rnd, no_src, len);
+  const int edges[] = {t - 1, t, 254, 255};
+  for (auto& g : r.GP)
+    for (auto& x : g) x = static_cast<unsigned char>(rnd() % 2 ? edges[rnd() % 4] : rnd() % 256);
+  return r;
+}
+
+// Sources whose threshold comes with each split split as the bytes do at
+// that threshold, whichever it is; the others keep the threshold they were
+// given; on and off the block edges, in one word and in several, and after
+// writes packed again.
+TEST(SourceBlocks, VaryingThresholdsSplitAsTheBytesAtEachThreshold) {
+  std::mt19937 rnd(17);
+  const int no_src = 7;
+  const int row_len = 520;
+  const int fixed_min = 20;
+  // The thresholds of the segments: none cut (0), the least one, the most
+  // one, and between.
+  const int thresholds[] = {20, 254, 0, 21, 128, 200, 253, 37};
+  Rows rows = EdgeRows(rnd, no_src, row_len, 128);
+  std::vector<const unsigned char*> codes, gp;
+  const std::vector<char> varies = {1, 0, 1, 1, 0, 1, 1};
+  for (int s = 0; s < no_src; ++s) {
+    codes.push_back(s == 5 ? nullptr : rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+  }
+  CSourceBlocks blocks;
+  const int span_first = 5;
+  const int span_len = 500;
+  blocks.SetRows(codes, gp, fixed_min, span_first, span_len);
+  blocks.SetVarying(varies);
+  const int lengths[] = {1, 59, 64, 65, 128, 130, 190, 20, 64};
+  int first = span_first;
+  for (int round = 0; round < 240; ++round) {
+    const int t = thresholds[round % 8];
+    const int n = lengths[round % 9];
+    first = round % 3 == 0 ? span_first + 64 * static_cast<int>(rnd() % 7) - 5
+                           : first + static_cast<int>(rnd() % 13);
+    if (first < span_first) first = span_first;
+    if (first + n > span_first + span_len) first = span_first + span_len - n;
+    ASSERT_TRUE(blocks.Ensure(first, n));
+    // A write into a held stretch of a varying source, across a block end
+    // and at the edge confidences, is packed again before the next split.
+    if (round % 10 == 9) {
+      const int s = round % 20 == 9 ? 2 : 1;
+      const int from = first + n / 2;
+      const int to = std::min(first + n, from + 70);
+      for (int k = from; k < to; ++k) {
+        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(rnd() % 12);
+        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
+      }
+      blocks.Refresh(s, from, to - from);
+    }
+    for (int s = 0; s < no_src; ++s)
+      if (blocks.Holds(s))
+        ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : fixed_min, first, n,
+                        t);
+  }
+  EXPECT_FALSE(blocks.Holds(5));
+}
+
+// A threshold that cuts changes the split of a source with confidences
+// below it: the blocks do not merely agree with the bytes because no
+// threshold mattered.
+TEST(SourceBlocks, VaryingThresholdCutsWhereTheConfidenceIsBelowIt) {
+  const int n = 100;
+  std::vector<unsigned char> codes(static_cast<size_t>(n), 0);  // homozygous 1 1
+  std::vector<unsigned char> gp(static_cast<size_t>(n), 255);
+  struct Case {
+    int at, gp;
+    int threshold;
+    int unknown;  // of each haplotype
+  };
+  const Case cases[] = {{70, 99, 100, 1}, {70, 100, 100, 0}, {3, 253, 254, 1},
+                        {3, 254, 254, 0}, {63, 255, 254, 0}, {64, 0, 1, 1}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> g = gp;
+    g[static_cast<size_t>(c.at)] = static_cast<unsigned char>(c.gp);
+    CSourceBlocks blocks;
+    blocks.SetRows({codes.data()}, {g.data()}, 20, 0, n);
+    blocks.SetVarying({1});
+    ASSERT_TRUE(blocks.Ensure(0, n));
+    CAlleleBits rows(2, n);
+    const SUnknownPair u = blocks.Split(0, 0, rows, 0, c.threshold);
+    EXPECT_EQ(u.First, c.unknown) << c.at << " " << c.gp << " " << c.threshold;
+    EXPECT_EQ(u.Second, c.unknown) << c.at << " " << c.gp << " " << c.threshold;
+  }
+}
+
+// Segments whose blocks would take more than the bytes allowed are refused
+// (their libraries read the rows); the smaller ones are still held, also
+// those packed before a refusal.
+TEST(SourceBlocks, EnsureRefusesSegmentsOverTheBytesAllowed) {
+  std::mt19937 rnd(19);
+  const Rows rows = RandomRows(rnd, 4, 1200);
+  std::vector<const unsigned char*> codes, gp;
+  for (int s = 0; s < 4; ++s) {
+    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+  }
+  CSourceBlocks blocks;
+  blocks.SetRows(codes, gp, 20, 0, 1200);
+  blocks.SetVarying({1, 0, 1, 0});
+  // Two varying and two fixed sources: a ring of 8 blocks (6 and the
+  // spares) fits, one of 9 does not; once made, the ring takes any segment
+  // of up to 8 blocks.
+  const size_t per_block = 4 * sizeof(SCodeWord) + 2 * sizeof(SConfidencePlanes);
+  blocks.SetMaxBytes(8 * per_block);
+  struct Case {
+    int first, n;
+    bool held;
+  };
+  const Case cases[] = {{10, 64 * 6, false},     {0, 64 * 6, true}, {10, 64 * 6, true},
+                        {64, 64 * 7, true},      {600, 100, true},  {0, 64 * 8 + 1, false},
+                        {100, 64 * 7 + 1, true}, {0, 1200, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(blocks.Ensure(c.first, c.n), c.held) << c.first << " " << c.n;
+    EXPECT_LE(blocks.Bytes(), 8 * per_block);
+    if (c.held)
+      for (int s = 0; s < 4; ++s)
+        ExpectSameSplit(blocks, rows, s, s % 2 == 0 ? 90 : 20, c.first, c.n, 90);
+  }
+}
+
 // A write into a packed row is seen by the next split once the touched
 // positions are packed again; positions beside it keep their words.
 TEST(SourceBlocks, RefreshAfterAWriteShowsTheNewCodes) {
@@ -150,6 +316,49 @@ TEST(SourceBlocks, RefreshAfterAWriteShowsTheNewCodes) {
   blocks.Refresh(1, 390, 50);  // past the blocks held: nothing
   blocks.Refresh(7, 120, 20);  // no such source: nothing
   for (int s = 0; s < 3; ++s) ExpectSameSplit(blocks, rows, s, gp_min, 50, 300);
+}
+
+// Writes marked rather than packed at once are seen by the splits after the
+// next Ensure: segments that overlap the written stretch in part, one that
+// goes back before it, and rings that grow in between (keeping what they
+// held), for fixed and varying sources.
+TEST(SourceBlocks, MarkedWritesAreSeenAfterTheNextEnsure) {
+  std::mt19937 rnd(37);
+  const int no_src = 4;
+  const int t = 90;
+  Rows rows = EdgeRows(rnd, no_src, 900, t);
+  std::vector<const unsigned char*> codes, gp;
+  for (int s = 0; s < no_src; ++s) {
+    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+  }
+  const std::vector<char> varies = {1, 0, 1, 0};
+  CSourceBlocks blocks;
+  blocks.SetRows(codes, gp, 20, 0, 900);
+  blocks.SetVarying(varies);
+  struct Step {
+    int first, n;              // the segment read
+    int write_first, write_n;  // then written into sources 0 and 1, and marked
+  };
+  const Step steps[] = {
+      {0, 200, 0, 200},    {100, 200, 100, 200}, {150, 300, 400, 100}, {250, 100, 0, 0},
+      {40, 100, 300, 500}, {300, 600, 500, 64},  {700, 150, 0, 0},     {0, 900, 0, 0},
+      {64, 64, 10, 880},   {500, 1, 0, 0},       {499, 130, 0, 0},
+  };
+  for (const Step& st : steps) {
+    ASSERT_TRUE(blocks.Ensure(st.first, st.n));
+    for (int s = 0; s < no_src; ++s)
+      ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
+    for (int s : {0, 1}) {
+      for (int k = st.write_first; k < st.write_first + st.write_n; ++k) {
+        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(rnd() % 12);
+        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
+      }
+      blocks.MarkWritten(s, st.write_first, st.write_n);
+    }
+  }
 }
 
 // Every library of a window's segments from the packed reference animals,
@@ -263,6 +472,149 @@ TEST(SourceBlocks, WindowStepGivesTheSameRowsPackedOrNot) {
     changed += plain[a].compare(0, static_cast<size_t>(n), start[a]) != 0;
   ASSERT_GT(changed, 0) << "the window step writes into the reference animals";
   for (size_t a = 0; a < plain.size(); ++a) EXPECT_EQ(packed[a], plain[a]) << "animal " << a;
+}
+
+}  // namespace
+
+namespace {
+
+// An LD chip (every third SNP) beside the HD chip; HD reference animals,
+// two references on the LD chip (one of them listed among its targets too)
+// and LD targets, with confidences anywhere from 0 to 255 off their chip.
+struct LowDensityPopulation {
+  static constexpr int kSNP = 420;
+  static constexpr int kLD = 2;
+  explicit LowDensityPopulation(unsigned seed) : e({std::string(kSNP, '1'), LDChip()}) {
+    std::mt19937 rnd(seed);
+    const std::string ld = LDChip();
+    for (int a = 0; a < 34; ++a) {
+      const bool on_ld = a >= 14 || a == 3 || a == 8;
+      std::string codes(kSNP, '0');
+      for (int k = 0; k < kSNP; ++k)
+        codes[static_cast<size_t>(k)] = "00012234"[(k / 9 + a % 5) % 8];
+      for (int m = 0; m < 12; ++m) codes[rnd() % kSNP] = static_cast<char>('0' + rnd() % 10);
+      if (a % 4 == 1)
+        for (char& c : codes)
+          if (c == '3' || c == '4') c = '1';
+      const int id = e.Animal(on_ld ? kLD : 1, codes, a % 7 == 0 ? 'm' : 'f');
+      for (int k = 0; k < kSNP; ++k)
+        if (!on_ld || ld[static_cast<size_t>(k)] != '1')
+          e.GP(id)[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 256);
+      (a < 14 ? refs : targets).push_back(id);
+    }
+    e.Wire();
+    e.References(refs);
+    // The map stretches along the chromosome, so that the segments' match
+    // quality, and with it their confidence threshold, differ.
+    for (int k = 0; k < kSNP; ++k) e.imp.MapPos[static_cast<size_t>(k)] = 0.05 * k * k;
+    e.imp.ChipSNP.assign(3, std::vector<unsigned char>(kSNP, 1));
+    for (int k = 0; k < kSNP; ++k) e.imp.ChipSNP[kLD][static_cast<size_t>(k)] = ld[k] == '1';
+    e.imp.MakeChipTgtList(kLD);
+  }
+  static std::string LDChip() {
+    std::string ld(kSNP, '0');
+    for (int k = 0; k < kSNP; k += 3) ld[static_cast<size_t>(k)] = '1';
+    return ld;
+  }
+  std::vector<int> All() const {
+    std::vector<int> all = refs;
+    all.insert(all.end(), targets.begin(), targets.end());
+    return all;
+  }
+  PopEngine e;
+  std::vector<int> refs, targets;
+};
+
+// A library's cutoff, rows and counts as text.
+std::string LibraryText(const SHapData& lib, double cutoff) {
+  std::string text = std::to_string(cutoff) + ":" + std::to_string(lib.NoCand) + ":";
+  for (int h = 0; h < lib.NoHap; ++h) {
+    for (int k = 0; k < lib.Len; ++k) text += static_cast<char>('0' + lib.Row(h).At(k));
+    text += "x" + std::to_string(lib.Count[static_cast<size_t>(h)]) + " ";
+  }
+  return text;
+}
+
+// Every span library of an LD window's segments, from the chip's sources
+// and from the reference animals, packed or read from the rows, at each
+// segment's own confidence threshold; also after writes into a target's,
+// an HD reference's and the twice-listed reference's rows, packed again as
+// the window step does after each target animal.
+TEST(SourceBlocks, PackedChipSourcesBuildTheSameLibraries) {
+  LowDensityPopulation p(29);
+  PopEngine& e = p.e;
+  ASSERT_EQ(e.imp.Pop.NoChipTgt, static_cast<int>(p.targets.size()) + 2 + 14)
+      << "the LD references are among the chip's targets and in the reference list";
+  std::vector<int> thresholds;
+  size_t packed_bytes = 0;
+  auto libraries = [&](bool packed) {
+    SSegmInfo w = Window(e, LowDensityPopulation::kLD, 24, 0.5);
+    e.imp.GetSegmData(&w);
+    if (packed) e.imp.PackChipSources(w);
+    std::vector<std::string> libs;
+    thresholds.clear();
+    for (size_t g = 0; g < w.SegmData.size(); ++g) {
+      SSegmData& s = w.SegmData[g];
+      const double q = e.imp.SegmQuality(s);
+      thresholds.push_back(std::max(20, static_cast<int>(254 * q * q)));
+      for (bool use_ref : {CImpute::kChipTgtSources, CImpute::kRefSources}) {
+        double cutoff = -1;
+        e.imp.GetHapLib(s, use_ref, HapLibKind::kSpan, cutoff);
+        libs.push_back(LibraryText(s.HapLib, cutoff));
+        CImpute::FreeHapData(s.HapLib);
+      }
+      if (packed) packed_bytes = std::max(packed_bytes, e.imp.Pop.RefBlocks.Bytes());
+      if (g + 1 == w.SegmData.size()) continue;
+      const SSegmData& next = w.SegmData[g + 1];
+      for (int a : {p.targets[g % p.targets.size()], p.refs[1], p.refs[3]}) {
+        for (int k = next.StartSNP; k < next.StartSNP + next.NoSNPAll; k += 4) {
+          e.imp.Gtyp[a][k] = static_cast<unsigned char>(3 + k % 2);
+          e.imp.GP[a][k] = static_cast<unsigned char>(thresholds.back() - 1 + k % 3);
+        }
+        if (packed) e.imp.RefreshRefSource(a, next);
+      }
+    }
+    if (packed) e.imp.ReleaseRefSources();
+    return libs;
+  };
+  const std::vector<int> all = p.All();
+  std::vector<std::vector<unsigned char>> codes, gp;
+  for (int a : all) {
+    codes.emplace_back(e.imp.Gtyp[a], e.imp.Gtyp[a] + LowDensityPopulation::kSNP);
+    gp.emplace_back(e.imp.GP[a], e.imp.GP[a] + LowDensityPopulation::kSNP);
+  }
+  const std::vector<std::string> packed = libraries(true);
+  for (size_t r = 0; r < all.size(); ++r) {
+    std::copy(codes[r].begin(), codes[r].end(), e.imp.Gtyp[all[r]]);
+    std::copy(gp[r].begin(), gp[r].end(), e.imp.GP[all[r]]);
+  }
+  const std::vector<std::string> plain = libraries(false);
+  ASSERT_GE(plain.size(), 6u);
+  EXPECT_GT(packed_bytes, 0u) << "the libraries read packed blocks";
+  const std::set<int> distinct(thresholds.begin(), thresholds.end());
+  EXPECT_GT(distinct.size(), 2u) << "the segments' thresholds differ";
+  EXPECT_EQ(packed, plain);
+}
+
+// An LD window step gives the same rows and confidences with its sources
+// packed or read from the rows, as the targets' turns write into them.
+TEST(SourceBlocks, LowDensityWindowStepGivesTheSameRowsPackedOrNot) {
+  for (unsigned seed : {3u, 31u}) {
+    auto run = [&](bool packed) {
+      LowDensityPopulation p(seed);
+      SSegmInfo w = Window(p.e, LowDensityPopulation::kLD, 20, 0.5);
+      SWindowRun how;
+      how.Chip = LowDensityPopulation::kLD;
+      how.Subsegm = true;
+      how.PackRefs = packed;
+      const std::vector<std::string> before = pop_test::RowsAndConfidences(p.e, p.All());
+      p.e.imp.PopImpute(w, how);
+      const std::vector<std::string> after = pop_test::RowsAndConfidences(p.e, p.All());
+      EXPECT_NE(before, after) << "the window step writes into its targets";
+      return after;
+    };
+    EXPECT_EQ(run(true), run(false)) << "seed " << seed;
+  }
 }
 
 }  // namespace
