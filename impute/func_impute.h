@@ -300,6 +300,15 @@ class CImpute {
   // held: the next library that reads them packs them again.
   void RefreshRefSource(int lgi_idx, const SSegmData& segm);
   void ReleaseRefSources();
+  // Copies the chip codes and confidences of the library sources of kind
+  // kChip over the window run's segments (Pop.ChipRows). Every write into
+  // a source's row over the span must be followed by RefreshChipCodes;
+  // ReleaseChipCodes ends it.
+  void CopyChipCodes(const SSegmInfo& run);
+  // Copies again the chip codes of animal lgi_idx over segm's span, if it
+  // is a source.
+  void RefreshChipCodes(int lgi_idx, const SSegmData& segm);
+  void ReleaseChipCodes();
   // Whether GetUniqueHap folds rarer compatible haplotypes into others.
   enum class EMerge { kNo, kYes };
   // Makes lib from the first n packed rows of cand; from gives each row's

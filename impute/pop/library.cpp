@@ -156,11 +156,12 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     int GPMin;
     bool MaleX;
   };
+  auto gp_min = [&](bool hd) { return hd ? kMinSourceGP : gp_other; };
   auto source = [&](int s) {
     if (s >= no_src) return SSource{LibGtyp[s - no_src], nullptr, 0, false};
     const int a = sources[static_cast<size_t>(s)];
     const SRecord& rec = *LGI[a].Rec;
-    return SSource{Gtyp[a], GP[a], rec.Chip == HDChip ? kMinSourceGP : gp_other, IsXMale(rec.Sex)};
+    return SSource{Gtyp[a], GP[a], gp_min(rec.Chip == HDChip), IsXMale(rec.Sex)};
   };
   auto take_codes = [&](const SSource& src) {
     for (int k = 0; k < size; ++k) {
@@ -170,6 +171,12 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     }
   };
   const int no_all = no_src + no_lib;
+  // A chip library reads its sources' chip codes from the window's copies
+  // when they hold the segment's chip SNPs, from place chip_place on.
+  const CChipRows& chip_rows = Pop.ChipRows;
+  const int chip_place = chip_lib && Pop.ChipSources.size() == static_cast<size_t>(no_all)
+                             ? chip_rows.PlaceOf(segm.ChipIdx.data(), size, segm.StartSNP)
+                             : -1;
   // The sources packed over the window read words in a row: source s is
   // held at slot first_slot + s.
   CSourceBlocks& blocks = Pop.RefBlocks;
@@ -215,6 +222,18 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
     if (held) {
       u = blocks.Split(slot, segm.StartSNP, pair, 0, gp_other);
       male_x = Pop.RefMaleX[static_cast<size_t>(slot)] != 0;
+    } else if (chip_place >= 0) {
+      const SChipSource& c = Pop.ChipSources[static_cast<size_t>(s)];
+      // The copies over a segment are a line or two of each source too.
+      if (size > 0 && s + kPrefetchSources < no_all) {
+        const int ahead = Pop.ChipSources[static_cast<size_t>(s + kPrefetchSources)].Row;
+        PrefetchSpan(chip_rows.Codes(ahead) + chip_place, size);
+        PrefetchSpan(chip_rows.GP(ahead) + chip_place, size);
+      }
+      male_x = c.MaleX;
+      u = SplitCodeBits(chip_rows.Codes(c.Row) + chip_place,
+                        c.HasGP ? chip_rows.GP(c.Row) + chip_place : nullptr,
+                        c.HasGP ? gp_min(c.HD) : 0, pair, 0);
     } else {
       const SSource src = source(s);
       male_x = src.MaleX;

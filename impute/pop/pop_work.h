@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "impute/pop/allele_bits.h"
+#include "impute/pop/chip_rows.h"
 #include "impute/pop/row_groups.h"
 #include "impute/pop/settled_rows.h"
 #include "impute/pop/source_blocks.h"
@@ -127,7 +128,9 @@ constexpr unsigned char kSubChipBuilt = 2;
 // LazySubLibs false builds every sub-segment library before the segment's
 // animals are run rather than on first use (the same libraries);
 // SkipSettled false runs every animal's turn, settled over the segment or
-// not (the same rows).
+// not (the same rows); ChipRows false reads the chip libraries' sources
+// from their full rows rather than from copies of their chip codes (the
+// same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
@@ -135,6 +138,7 @@ struct SWindowRun {
   bool PackRefs = true;
   bool LazySubLibs = true;
   bool SkipSettled = true;
+  bool ChipRows = true;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -170,6 +174,17 @@ struct SPhaseWrite {
   const char* Marks = nullptr;
   unsigned char Code1 = 3;
   unsigned char Code2 = 4;
+};
+
+// A library source of the chip window in hand: its row in the copies,
+// whether it is on the HD chip (its confidence threshold is fixed), a male
+// on the sex chromosome (one haplotype), and whether it has confidences (a
+// library row has none).
+struct SChipSource {
+  int Row = -1;
+  bool HD = false;
+  bool MaleX = false;
+  bool HasGP = true;
 };
 
 struct SPopWork {
@@ -212,6 +227,13 @@ struct SPopWork {
   std::vector<char> RefMaleX;
   int RefFirstSlot = -1;
   int TgtFirstSlot = -1;
+  // The library sources of the chip window in hand (ChipTgtList, then the
+  // library rows) at the window's chip SNPs, one row per distinct animal,
+  // with what the libraries read of each source, and the row of each
+  // lgi_idx (-1 none).
+  CChipRows ChipRows;
+  std::vector<SChipSource> ChipSources;
+  std::vector<int> ChipRowSlot;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_POP_WORK_H

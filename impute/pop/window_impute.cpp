@@ -235,6 +235,10 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     else
       PackChipSources(run);
   }
+  // The chip libraries read their sources' chip codes from copies, which
+  // each written turn updates.
+  const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
+  if (chip_rows) CopyChipCodes(run);
   CSettledRows& settled = Pop.Settled;
   if (how.SkipSettled) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
@@ -293,6 +297,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       ImputeAnimalInSegm(i, step);
       if (!Pop.RowWritten) continue;
       if (pack_sources) RefreshRefSource(i, s);
+      if (chip_rows) RefreshChipCodes(i, s);
       if (how.SkipSettled) settled.Mark(slot, Gtyp[i], GP[i], s.StartSNP, s.NoSNPAll);
     }
     for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
@@ -311,6 +316,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     fclose(summary);
   }
   if (pack_sources) ReleaseRefSources();
+  if (chip_rows) ReleaseChipCodes();
   settled.Clear();
   run.SegmData.clear();
   run.NoSegm = 0;
