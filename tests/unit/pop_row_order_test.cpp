@@ -52,6 +52,25 @@ CAlleleBits Packed(const std::vector<std::string>& rows, int len) {
   return bits;
 }
 
+// The rows' texts in the order SortRowsBytewise gives them from a shuffled
+// start.
+std::vector<std::string> SortedByBits(const std::vector<std::string>& rows, int len,
+                                      std::mt19937& rnd) {
+  const CAlleleBits bits = Packed(rows, len);
+  std::vector<int> idx(rows.size());
+  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+  std::shuffle(idx.begin(), idx.end(), rnd);
+  SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+  std::vector<std::string> got;
+  for (int k : idx) got.push_back(rows[static_cast<size_t>(k)]);
+  return got;
+}
+
+std::vector<std::string> SortedTexts(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 TEST(RowOrder, KeysCompareAsTheBytes) {
   std::mt19937 rnd(5);
   for (int len : {1, 2, 31, 32, 33, 63, 64, 65, 96, 130}) {
@@ -110,16 +129,7 @@ TEST(RowOrder, RowsThatDifferOnlyFarIn) {
       r[static_cast<size_t>(at)] = v;
       if (std::find(rows.begin(), rows.end(), r) == rows.end()) rows.push_back(r);
     }
-  const CAlleleBits bits = Packed(rows, len);
-  std::vector<int> idx(rows.size());
-  for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
-  std::shuffle(idx.begin(), idx.end(), rnd);
-  SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
-  std::vector<std::string> got;
-  for (int k : idx) got.push_back(rows[static_cast<size_t>(k)]);
-  std::vector<std::string> want = rows;
-  std::sort(want.begin(), want.end());
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(SortedByBits(rows, len, rnd), SortedTexts(rows));
 }
 
 // Rows of len positions that all share their first `shared` positions; the
@@ -223,16 +233,8 @@ TEST(RowOrder, RepeatedRowsSortAsTheirTexts) {
   for (int len : {3, 32, 70, 200})
     for (int n : {10, 2000}) {
       const std::vector<std::string> rows = RowsWithSharedStart(rnd, len, n, len / 2, 3, true);
-      const CAlleleBits bits = Packed(rows, len);
-      std::vector<int> idx(rows.size());
-      for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
-      std::shuffle(idx.begin(), idx.end(), rnd);
-      SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
-      std::vector<std::string> got;
-      for (int k : idx) got.push_back(rows[static_cast<size_t>(k)]);
-      std::vector<std::string> want = rows;
-      std::sort(want.begin(), want.end());
-      ASSERT_EQ(got, want) << "len " << len << " rows " << rows.size();
+      ASSERT_EQ(SortedByBits(rows, len, rnd), SortedTexts(rows))
+          << "len " << len << " rows " << rows.size();
     }
 }
 
