@@ -37,8 +37,11 @@ constexpr double kMergeEqual = 0.7;
 constexpr int kMinSourceGP = 20;
 constexpr int kPrefetchSources = 16;
 constexpr size_t kKeepCandBytes = size_t{16} << 20;  // candidate buffer kept between libraries
-// The packed sources of a window at most; wider segments read the rows.
-constexpr size_t kMaxSourceBlockBytes = size_t{96} << 20;
+// The packed sources of a window at most; wider segments read the rows. The
+// ring is held beside the widest segments' candidates (and briefly twice while
+// it grows), so it is kept small enough for the job to stay within its memory
+// bound.
+constexpr size_t kMaxSourceBlockBytes = size_t{24} << 20;
 
 // Asks for the n bytes at p ahead of their use (n >= 1), the last line too.
 void PrefetchSpan(const unsigned char* p, int n) {
