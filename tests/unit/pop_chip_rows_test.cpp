@@ -375,10 +375,7 @@ TEST(ChipRows, WindowStepGivesTheSameRowsWithOrWithoutCopies) {
     std::vector<std::string> start;
     const std::vector<std::string> copied = run(true, start);
     const std::vector<std::string> plain = run(false, start);
-    int changed = 0;
-    for (size_t a = 0; a < start.size(); ++a)
-      changed += plain[a].compare(0, static_cast<size_t>(n), start[a]) != 0;
-    ASSERT_GT(changed, 3) << "the window step writes into the targets";
+    ASSERT_GT(pop_test::ChangedRows(plain, start), 3) << "the window step writes into the targets";
     for (size_t a = 0; a < plain.size(); ++a) EXPECT_EQ(copied[a], plain[a]) << "animal " << a;
   }
 }

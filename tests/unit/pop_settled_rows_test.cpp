@@ -115,10 +115,7 @@ TEST(SettledRows, SkippingSettledTurnsChangesNoRow) {
   std::vector<std::string> start;
   const std::vector<std::string> skipped = run(true, start);
   const std::vector<std::string> every = run(false, start);
-  int changed = 0;
-  for (size_t a = 0; a < start.size(); ++a)
-    changed += every[a].compare(0, static_cast<size_t>(n), start[a]) != 0;
-  ASSERT_GT(changed, 0) << "the window step writes into the animals";
+  ASSERT_GT(pop_test::ChangedRows(every, start), 0) << "the window step writes into the animals";
   for (size_t a = 0; a < every.size(); ++a) EXPECT_EQ(skipped[a], every[a]) << "animal " << a;
 }
 

@@ -414,16 +414,9 @@ TEST(SourceBlocks, PackedReferencesBuildTheSameLibraries) {
     return libs;
   };
   // The rows as they were, for the run over bytes.
-  std::vector<std::vector<unsigned char>> codes, gp;
-  for (int a : refs) {
-    codes.emplace_back(e.imp.Gtyp[a], e.imp.Gtyp[a] + n);
-    gp.emplace_back(e.imp.GP[a], e.imp.GP[a] + n);
-  }
+  const pop_test::CSavedRows saved(e, refs, n);
   const std::vector<std::string> packed = libraries(true);
-  for (size_t r = 0; r < refs.size(); ++r) {
-    std::copy(codes[r].begin(), codes[r].end(), e.imp.Gtyp[refs[r]]);
-    std::copy(gp[r].begin(), gp[r].end(), e.imp.GP[refs[r]]);
-  }
+  saved.Restore(e);
   const std::vector<std::string> plain = libraries(false);
   ASSERT_GE(plain.size(), 3u);
   EXPECT_EQ(packed, plain);
@@ -467,10 +460,8 @@ TEST(SourceBlocks, WindowStepGivesTheSameRowsPackedOrNot) {
   std::vector<std::string> start;
   const std::vector<std::string> packed = run(true, start);
   const std::vector<std::string> plain = run(false, start);
-  int changed = 0;
-  for (size_t a = 0; a < start.size(); ++a)
-    changed += plain[a].compare(0, static_cast<size_t>(n), start[a]) != 0;
-  ASSERT_GT(changed, 0) << "the window step writes into the reference animals";
+  ASSERT_GT(pop_test::ChangedRows(plain, start), 0)
+      << "the window step writes into the reference animals";
   for (size_t a = 0; a < plain.size(); ++a) EXPECT_EQ(packed[a], plain[a]) << "animal " << a;
 }
 
@@ -577,17 +568,9 @@ TEST(SourceBlocks, PackedChipSourcesBuildTheSameLibraries) {
     if (packed) e.imp.ReleaseRefSources();
     return libs;
   };
-  const std::vector<int> all = p.All();
-  std::vector<std::vector<unsigned char>> codes, gp;
-  for (int a : all) {
-    codes.emplace_back(e.imp.Gtyp[a], e.imp.Gtyp[a] + LowDensityPopulation::kSNP);
-    gp.emplace_back(e.imp.GP[a], e.imp.GP[a] + LowDensityPopulation::kSNP);
-  }
+  const pop_test::CSavedRows saved(e, p.All(), LowDensityPopulation::kSNP);
   const std::vector<std::string> packed = libraries(true);
-  for (size_t r = 0; r < all.size(); ++r) {
-    std::copy(codes[r].begin(), codes[r].end(), e.imp.Gtyp[all[r]]);
-    std::copy(gp[r].begin(), gp[r].end(), e.imp.GP[all[r]]);
-  }
+  saved.Restore(e);
   const std::vector<std::string> plain = libraries(false);
   ASSERT_GE(plain.size(), 6u);
   EXPECT_GT(packed_bytes, 0u) << "the libraries read packed blocks";

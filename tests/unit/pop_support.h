@@ -5,9 +5,11 @@
 #ifndef TOLVANE_TESTS_UNIT_POP_SUPPORT_H
 #define TOLVANE_TESTS_UNIT_POP_SUPPORT_H
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -163,6 +165,38 @@ inline std::vector<std::string> RowsAndConfidences(PopEngine& e, const std::vect
     rows.push_back(e.Codes(a) + " " + gp);
   }
   return rows;
+}
+
+// The codes and confidences of some animals over their first n SNPs, kept
+// to be put back after a run that writes into them.
+class CSavedRows {
+ public:
+  CSavedRows(PopEngine& e, std::vector<int> animals, int n) : Animals(std::move(animals)) {
+    for (int a : Animals) {
+      Codes.emplace_back(e.imp.Gtyp[a], e.imp.Gtyp[a] + n);
+      GP.emplace_back(e.imp.GP[a], e.imp.GP[a] + n);
+    }
+  }
+  void Restore(PopEngine& e) const {
+    for (size_t r = 0; r < Animals.size(); ++r) {
+      std::copy(Codes[r].begin(), Codes[r].end(), e.imp.Gtyp[Animals[r]]);
+      std::copy(GP[r].begin(), GP[r].end(), e.imp.GP[Animals[r]]);
+    }
+  }
+
+ private:
+  std::vector<int> Animals;
+  std::vector<std::vector<unsigned char>> Codes, GP;
+};
+
+// How many animals' rows (as RowsAndConfidences gives them) no longer start
+// with their codes at the start of a run.
+inline int ChangedRows(const std::vector<std::string>& after,
+                       const std::vector<std::string>& start) {
+  int changed = 0;
+  for (size_t a = 0; a < start.size(); ++a)
+    changed += after[a].compare(0, start[a].size(), start[a]) != 0;
+  return changed;
 }
 
 // A window over the whole chromosome for chip c.
