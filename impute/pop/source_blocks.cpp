@@ -168,15 +168,6 @@ void CSourceBlocks::PackWritten(int lo, int hi) {
   Written.resize(keep);
 }
 
-void CSourceBlocks::Refresh(int src, int first, int n) {
-  if (!Holds(src) || n <= 0 || RingBlocks == 0) return;
-  const int lo = std::max(first, SpanFirst) - SpanFirst;
-  const int hi = std::min(first + n, SpanEnd) - SpanFirst;
-  if (lo >= hi) return;
-  for (int b = lo / kBlockSNPs; b <= (hi - 1) / kBlockSNPs; ++b)
-    if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
-}
-
 SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r,
                                   int gp_varying) const {
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");

@@ -6,10 +6,10 @@
 // a ring: the segments come in order along the window, and each block is
 // packed once when the first segment over it asks for it (Ensure), so the
 // memory follows the segment length, not the window's. The rows stay where
-// they are; whoever writes into a held row packs the blocks it touched again
-// (Refresh), or has the next Ensure do it (MarkWritten). A source whose confidence threshold is
-// given at each split (SetVarying) keeps its confidences as bit planes beside its codes, read in
-// full, so that any threshold applies exactly.
+// they are; whoever writes into a held row marks the stretch (MarkWritten),
+// and the next Ensure packs its blocks again. A source whose confidence
+// threshold is given at each split (SetVarying) keeps its confidences as bit
+// planes beside its codes, so that any threshold applies exactly.
 #ifndef TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
 #define TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H
 
@@ -102,13 +102,11 @@ class CSourceBlocks {
     std::uint64_t Keep = 0;
   };
   CWordReader WordReader(int first, int n) const;
-  // Packs again the held blocks of positions [first, first + n) of source
-  // src, after its codes or confidences there changed. A source not held
-  // and positions not held are fine (nothing to do).
-  void Refresh(int src, int first, int n);
-  // As Refresh, but the blocks are packed again only when the next Ensure
-  // asks for them: a source written over a whole segment is read again
-  // only where the next segments overlap it.
+  // Marks the blocks of positions [first, first + n) of source src as out of
+  // date, after its codes or confidences there changed: the next Ensure
+  // packs again those it holds or asks for, so a source written over a whole
+  // segment is read again only where the next segments overlap it. A source
+  // not held and positions not held are fine (nothing to do).
   void MarkWritten(int src, int first, int n);
   // Bytes of the packed words.
   size_t Bytes() const {

@@ -214,7 +214,8 @@ TEST(SourceBlocks, VaryingThresholdsSplitAsTheBytesAtEachThreshold) {
         rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
             static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
       }
-      blocks.Refresh(s, from, to - from);
+      blocks.MarkWritten(s, from, to - from);
+      ASSERT_TRUE(blocks.Ensure(first, n));
     }
     for (int s = 0; s < no_src; ++s)
       if (blocks.Holds(s))
@@ -289,7 +290,7 @@ TEST(SourceBlocks, EnsureRefusesSegmentsOverTheBytesAllowed) {
 
 // A write into a packed row is seen by the next split once the touched
 // positions are packed again; positions beside it keep their words.
-TEST(SourceBlocks, RefreshAfterAWriteShowsTheNewCodes) {
+TEST(SourceBlocks, AMarkedWriteShowsTheNewCodesAfterEnsure) {
   std::mt19937 rnd(11);
   const int gp_min = 20;
   Rows rows = RandomRows(rnd, 3, 400);
@@ -312,9 +313,10 @@ TEST(SourceBlocks, RefreshAfterAWriteShowsTheNewCodes) {
   blocks.Split(1, 50, stale, 0);
   SplitCodeBits(rows.Codes[1].data() + 50, rows.GP[1].data() + 50, gp_min, plain, 0);
   EXPECT_NE(stale.Known(0), plain.Known(0)) << "the write changes the split";
-  blocks.Refresh(1, 120, 20);
-  blocks.Refresh(1, 390, 50);  // past the blocks held: nothing
-  blocks.Refresh(7, 120, 20);  // no such source: nothing
+  blocks.MarkWritten(1, 120, 20);
+  blocks.MarkWritten(1, 390, 50);  // past the blocks held: nothing
+  blocks.MarkWritten(7, 120, 20);  // no such source: nothing
+  ASSERT_TRUE(blocks.Ensure(50, 300));
   for (int s = 0; s < 3; ++s) ExpectSameSplit(blocks, rows, s, gp_min, 50, 300);
 }
 
