@@ -33,6 +33,26 @@ void CountWord(std::uint64_t q, std::uint64_t r, std::uint64_t& clashes, std::ui
   unknown += KnownBits(q) & ~KnownBits(r);
 }
 
+// WalkBits over the row's planes as read by row_one(w) and row_two(w). Past
+// the query's places its planes are 0, so the row's bits there (a view may
+// have some) count nothing. Most rows walked are left at their first clash:
+// the clashes are counted first, word by word, and the unknowns only on a
+// row that passes, whose words are in the cache by then.
+template <typename ReadOne, typename ReadTwo>
+SWalkCount WalkPlanes(const std::uint64_t* one, const std::uint64_t* two, int words, int allowed,
+                      ReadOne row_one, ReadTwo row_two) {
+  SWalkCount c;
+  for (int w = 0; w < words; ++w) {
+    const std::uint64_t clash = (one[w] & row_two(w)) | (two[w] & row_one(w));
+    if (clash == 0) continue;
+    c.Clashes += BitCount(clash);
+    if (c.Clashes > allowed) return c;
+  }
+  for (int w = 0; w < words; ++w)
+    c.Unknown += BitCount((one[w] | two[w]) & ~(row_one(w) | row_two(w)));
+  return c;
+}
+
 }  // namespace
 
 SWalkCount WalkRow(const char* query, const char* row, int n, int allowed) {
@@ -62,25 +82,13 @@ SWalkCount WalkRow(const char* query, const char* row, int n, int allowed) {
 
 SWalkCount WalkBits(const std::uint64_t* one, const std::uint64_t* two, int words,
                     const SHapRowBits& row, int allowed) {
-  SWalkCount c;
-  // Past the query's places its planes are 0, so the row's bits there (a
-  // view may have some) count nothing.
-  auto count = [&](int w, std::uint64_t r1, std::uint64_t r2) {
-    c.Clashes += BitCount((one[w] & r2) | (two[w] & r1));
-    c.Unknown += BitCount((one[w] | two[w]) & ~(r1 | r2));
-  };
-  if (row.Shift == 0) {
-    for (int w = 0; w < words; ++w) {
-      count(w, row.One[w], row.Two[w]);
-      if (c.Clashes > allowed) return c;
-    }
-    return c;
-  }
-  for (int w = 0; w < words; ++w) {
-    count(w, row.RawWord(row.One, w), row.RawWord(row.Two, w));
-    if (c.Clashes > allowed) return c;
-  }
-  return c;
+  if (row.Shift == 0)
+    return WalkPlanes(
+        one, two, words, allowed, [&](int w) { return row.One[w]; },
+        [&](int w) { return row.Two[w]; });
+  return WalkPlanes(
+      one, two, words, allowed, [&](int w) { return row.RawWord(row.One, w); },
+      [&](int w) { return row.RawWord(row.Two, w); });
 }
 
 SWalkCount WalkPlaces(const int* pos, const char* allele, int n, const SHapRowBits& row,

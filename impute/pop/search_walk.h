@@ -25,7 +25,8 @@ SWalkCount WalkRow(const char* query, const char* row, int n, int allowed);
 // planes one and two over row.Len places (0 past them), words of them each.
 // A clash is a place where one plane of the query and the other of the row
 // are set; an unknown a place known in the query and in neither plane of
-// the row. Stops once Clashes passes allowed, as WalkRow does.
+// the row. Stops once Clashes passes allowed, as WalkRow does, but with
+// Unknown then 0: the unknowns are counted only on a row that passes.
 SWalkCount WalkBits(const std::uint64_t* one, const std::uint64_t* two, int words,
                     const SHapRowBits& row, int allowed);
 

@@ -1,13 +1,17 @@
 // Haplotype search and fill: the clash allowance, the one-direction mask
 // rejection, the coverage rule, the own-haplotype rule, the count-then-score
-// decision, the pair search, the fill confidences with the parent check, and
-// calls that a fill never overwrites.
+// decision, the hits of a library of several blocks, the pair search, the
+// fill confidences with the parent check, and calls that a fill never
+// overwrites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/func_utilities.h"
 #include "tests/unit/pop_support.h"
 
 namespace {
@@ -207,6 +211,86 @@ TEST(PopSearch, CountThenScoreDecision) {
   {
     SearchBench b(10, {"2222222222"}, {5});
     EXPECT_EQ(b.Search("0000000000"), -1) << "a haplotype with no known allele";
+  }
+}
+
+// A library of several blocks of rows: the hits, in library order, are the
+// rows a plain scan keeps (no mask clash, no clash past the allowance, the
+// coverage met), up to the most hits asked for, with their scores.
+TEST(PopSearch, HitsAcrossBlocksAreThoseOfAPlainScan) {
+  std::mt19937 rnd(61);
+  const int n = 300;
+  for (int round = 0; round < 6; ++round) {
+    std::string query(static_cast<size_t>(n), '1');
+    for (char& a : query) a = rnd() % 20 == 0 ? '0' : static_cast<char>('1' + rnd() % 2);
+    const int no_row = 64 * (1 + round % 3) + static_cast<int>(rnd() % 64);
+    std::vector<std::string> rows;
+    std::vector<int> counts;
+    for (int h = 0; h < no_row; ++h) {
+      std::string row = query;
+      for (char& a : row)
+        if (a == '0') a = static_cast<char>('1' + rnd() % 2);
+      const int p = static_cast<int>(rnd() % 128);
+      switch (rnd() % 5) {
+        case 0:  // allele 1 where the query has 2: the mask rejects it
+          if (query[static_cast<size_t>(p)] == '2') row[static_cast<size_t>(p)] = '1';
+          break;
+        case 1:  // allele 2 where the query has 1: a clash
+          if (query[static_cast<size_t>(p)] == '1') row[static_cast<size_t>(p)] = '2';
+          break;
+        case 2:  // unknown at half the places: short of the coverage
+          for (char& a : row)
+            if (rnd() % 2 == 0) a = '0';
+          break;
+        case 3:  // a few unknowns: kept with a lower score
+          for (char& a : row)
+            if (rnd() % 20 == 0) a = '0';
+          break;
+        default:
+          break;
+      }
+      rows.push_back(row);
+      counts.push_back(2 * (no_row - h));
+    }
+    // The plain scan: known places of the query against each row.
+    int known = 0;
+    for (char a : query) known += a != '0';
+    const int allowed = MyRound((1.0 - 0.9995) * known);
+    std::vector<int> want;
+    std::vector<int> want_score;
+    for (int h = 0; h < no_row; ++h) {
+      const std::string& row = rows[static_cast<size_t>(h)];
+      int clashes = 0;
+      int unknown = 0;
+      bool mask_clash = false;
+      for (int p = 0; p < n; ++p) {
+        const char a = query[static_cast<size_t>(p)];
+        const char r = row[static_cast<size_t>(p)];
+        if (a == '0') continue;
+        if (r == '0') {
+          ++unknown;
+        } else if (r != a) {
+          ++clashes;
+          mask_clash = mask_clash || (p < 128 && a == '2');
+        }
+      }
+      if (mask_clash || clashes > allowed || known - unknown < 0.6 * known) continue;
+      want.push_back(h);
+      want_score.push_back(known - unknown);
+    }
+    for (const int max_hits : {1, 5, 1000}) {
+      SearchBench b(n, rows, counts);
+      b.set.MaxHits = max_hits;
+      b.Search(query);
+      // Counts differ from row to row, so the choice keeps every hit listed.
+      const int expect = std::min(max_hits, static_cast<int>(want.size()));
+      ASSERT_EQ(b.no_hits, expect) << round << " " << max_hits;
+      for (int k = 0; k < expect; ++k) {
+        const int h = b.hits.Rows[static_cast<size_t>(k)];
+        EXPECT_EQ(h, want[static_cast<size_t>(k)]) << round << " " << max_hits << " " << k;
+        EXPECT_EQ(b.hits.Scores[static_cast<size_t>(h)], want_score[static_cast<size_t>(k)]);
+      }
+    }
   }
 }
 
