@@ -42,9 +42,12 @@ V16 LowConfidence(V16 gp, int gp_min) {
 
 }  // namespace
 
-SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count) {
+void PackCodeWordTo(const unsigned char* codes, const unsigned char* gp, int gp_min, int count,
+                    SCodeWord& out) {
   constexpr int kLanes = bytes16::kLanes;
-  SCodeWord out;
+  // The planes are kept apart from out until the end: out may lie over the
+  // codes for all the compiler knows.
+  SCodeWord w;
   int p = 0;
   for (; p + kLanes <= count; p += kLanes) {
     V16 c = bytes16::Load(codes + p);
@@ -53,11 +56,11 @@ SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int 
       c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
     }
     const SAlleleLanes a = AlleleLanes(c);
-    out.First1 |= bytes16::LaneBits(a.First1) << p;
-    out.First2 |= bytes16::LaneBits(a.First2) << p;
-    out.Second1 |= bytes16::LaneBits(a.Second1) << p;
-    out.Second2 |= bytes16::LaneBits(a.Second2) << p;
-    out.Unphased |= bytes16::LaneBits(a.Unphased) << p;
+    w.First1 |= bytes16::LaneBits(a.First1) << p;
+    w.First2 |= bytes16::LaneBits(a.First2) << p;
+    w.Second1 |= bytes16::LaneBits(a.Second1) << p;
+    w.Second2 |= bytes16::LaneBits(a.Second2) << p;
+    w.Unphased |= bytes16::LaneBits(a.Unphased) << p;
   }
   for (; p < count; ++p) {
     const unsigned char c = (gp != nullptr && gp[p] < gp_min) ? geno::kMissing : codes[p];
@@ -65,12 +68,22 @@ SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int 
     const char first = known ? kFirstAllele[c] : 0;
     const char second = known ? kSecondAllele[c] : 0;
     const std::uint64_t bit = std::uint64_t{1} << p;
-    if (first == 1) out.First1 |= bit;
-    if (first == 2) out.First2 |= bit;
-    if (second == 1) out.Second1 |= bit;
-    if (second == 2) out.Second2 |= bit;
-    if (c == geno::kHet) out.Unphased |= bit;
+    if (first == 1) w.First1 |= bit;
+    if (first == 2) w.First2 |= bit;
+    if (second == 1) w.Second1 |= bit;
+    if (second == 2) w.Second2 |= bit;
+    if (c == geno::kHet) w.Unphased |= bit;
   }
+  out.First1 = w.First1;
+  out.First2 = w.First2;
+  out.Second1 = w.Second1;
+  out.Second2 = w.Second2;
+  out.Unphased = w.Unphased;
+}
+
+SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count) {
+  SCodeWord out;
+  PackCodeWordTo(codes, gp, gp_min, count, out);
   return out;
 }
 

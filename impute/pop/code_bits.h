@@ -36,6 +36,11 @@ struct SCodeWord {
 // confidence gp[k] (when gp is not null) is below gp_min read as missing.
 // Bits from count on are 0.
 SCodeWord PackCodeWord(const unsigned char* codes, const unsigned char* gp, int gp_min, int count);
+// The same planes written to out, word by word: a packing into its place in
+// a larger store does not go through a copy that reads the words back
+// wider than they were written.
+void PackCodeWordTo(const unsigned char* codes, const unsigned char* gp, int gp_min, int count,
+                    SCodeWord& out);
 
 // The two haplotypes of a split of at most 64 codes, one word per plane,
 // with their unknown alleles.

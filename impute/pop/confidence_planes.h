@@ -14,10 +14,13 @@ struct SConfidencePlanes {
   std::uint64_t Bit[kBits] = {};  // bit k of plane b: bit b of confidence k
 };
 
-// The planes of gp[0..count-1] (0 <= count <= 64); bits from count on are 0.
-inline SConfidencePlanes PackConfidencePlanes(const unsigned char* gp, int count) {
+// The planes of gp[0..count-1] (0 <= count <= 64) written to out, word by
+// word (a packing into its place in a larger store does not go through a
+// copy that reads the words back wider than they were written); bits from
+// count on are 0.
+inline void PackConfidencePlanesTo(const unsigned char* gp, int count, SConfidencePlanes& out) {
   constexpr int kLanes = bytes16::kLanes;
-  SConfidencePlanes out;
+  for (std::uint64_t& w : out.Bit) w = 0;
   auto add = [&](bytes16::V16 v, int p) {
     for (int b = 0; b < SConfidencePlanes::kBits; ++b) {
       const unsigned char bit = static_cast<unsigned char>(1u << b);
@@ -32,6 +35,12 @@ inline SConfidencePlanes PackConfidencePlanes(const unsigned char* gp, int count
     add(bytes16::Load(tail), p);
     // The lanes past count held 0 and set no bit.
   }
+}
+
+// The planes of gp[0..count-1] (0 <= count <= 64); bits from count on are 0.
+inline SConfidencePlanes PackConfidencePlanes(const unsigned char* gp, int count) {
+  SConfidencePlanes out;
+  PackConfidencePlanesTo(gp, count, out);
   return out;
 }
 

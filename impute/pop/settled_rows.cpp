@@ -39,14 +39,14 @@ std::uint64_t OpenWord(const unsigned char* codes, const unsigned char* gp, int 
 
 void CSettledRows::Reset(int no_rows, int len) {
   Len = std::max(len, 0);
+  NoRows = std::max(no_rows, 0);
   NoWords = (Len + kWordBits - 1) / kWordBits;
-  Open.assign(static_cast<size_t>(std::max(no_rows, 0)) * static_cast<size_t>(NoWords),
-              ~std::uint64_t{0});
+  Open.assign(static_cast<size_t>(NoRows) * static_cast<size_t>(NoWords), ~std::uint64_t{0});
 }
 
 void CSettledRows::Clear() {
   std::vector<std::uint64_t>().swap(Open);
-  Len = NoWords = 0;
+  Len = NoRows = NoWords = 0;
 }
 
 void CSettledRows::Mark(int r, const unsigned char* codes, const unsigned char* gp, int first,
@@ -54,26 +54,25 @@ void CSettledRows::Mark(int r, const unsigned char* codes, const unsigned char* 
   const int lo = std::max(first, 0);
   const int hi = std::min(first + n, Len);
   if (lo >= hi) return;
-  std::uint64_t* row = Row(r);
   for (int w = lo / kWordBits; w <= (hi - 1) / kWordBits; ++w) {
     const int from = w * kWordBits;
-    row[w] = OpenWord(codes + from, gp + from, std::min(kWordBits, Len - from));
+    Open[Place(r, w)] = OpenWord(codes + from, gp + from, std::min(kWordBits, Len - from));
   }
 }
 
 bool CSettledRows::All(int r, int first, int n) const {
   if (n <= 0) return true;
   if (first < 0 || first + n > Len) return false;
-  const std::uint64_t* row = Row(r);
   const int lo = first / kWordBits;
   const int hi = (first + n - 1) / kWordBits;
-  std::uint64_t open = 0;
+  // Most rows that are not settled over a segment are open in its first
+  // word already: the test stops at the first open word.
   for (int w = lo; w <= hi; ++w) {
-    std::uint64_t word = row[w];
+    std::uint64_t word = Open[Place(r, w)];
     if (w == lo) word &= ~std::uint64_t{0} << (first % kWordBits);
     const int end = (first + n) - w * kWordBits;  // positions of the word in range: below end
     if (end < kWordBits) word &= (std::uint64_t{1} << end) - 1;
-    open |= word;
+    if (word != 0) return false;
   }
-  return open == 0;
+  return true;
 }

@@ -28,14 +28,16 @@ class CSettledRows {
   bool All(int r, int first, int n) const;
 
  private:
-  std::uint64_t* Row(int r) {
-    return Open.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(NoWords);
-  }
-  const std::uint64_t* Row(int r) const {
-    return Open.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(NoWords);
+  // Word w of row r: word after word, the rows side by side, so that a
+  // segment's test of the targets one after the other reads neighbouring
+  // words instead of a line of each row.
+  std::size_t Place(int r, int w) const {
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(NoRows) +
+           static_cast<std::size_t>(r);
   }
 
   int Len = 0;
+  int NoRows = 0;
   int NoWords = 0;
   // Bit p % 64 of word p / 64 of a row set where position p is not settled.
   std::vector<std::uint64_t> Open;

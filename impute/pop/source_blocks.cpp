@@ -73,7 +73,8 @@ bool CSourceBlocks::Ensure(int first, int n) {
   }
   PackWritten(lo, hi);
   for (int b = lo; b <= hi; ++b) {
-    int& held = RingBlock[static_cast<size_t>(b % RingBlocks)];
+    const size_t place = static_cast<size_t>(b % RingBlocks);
+    int& held = RingBlock[place];
     if (held == b) continue;
     const int from = SpanFirst + b * kBlockSNPs;
     const int count = std::min(kBlockSNPs, SpanEnd - from);
@@ -87,23 +88,24 @@ bool CSourceBlocks::Ensure(int first, int n) {
           __builtin_prefetch(GP[static_cast<size_t>(ahead)] + from + count - 1);
         }
       }
-      if (Holds(s)) PackBlock(b, s);
+      if (Holds(s)) PackBlock(b, place, s);
     }
     held = b;
   }
   return true;
 }
 
-void CSourceBlocks::PackBlock(int b, int src) {
+void CSourceBlocks::PackBlock(int b, size_t place, int src) {
   const int from = SpanFirst + b * kBlockSNPs;
   const int count = std::min(kBlockSNPs, SpanEnd - from);
   const unsigned char* gp = GP[static_cast<size_t>(src)];
   const int v = VarSlot[static_cast<size_t>(src)];
   // A varying source's codes are packed as they are: its threshold comes
   // with each split.
-  Words[Slot(b, src)] = PackCodeWord(Codes[static_cast<size_t>(src)] + from,
-                                     gp != nullptr && v < 0 ? gp + from : nullptr, GPMin, count);
-  if (v >= 0) GPWords[VarPlace(b, v)] = PackConfidencePlanes(gp + from, count);
+  const unsigned char* gp_cut = gp != nullptr && v < 0 ? gp + from : nullptr;
+  PackCodeWordTo(Codes[static_cast<size_t>(src)] + from, gp_cut, GPMin, count,
+                 Words[SlotAt(place, src)]);
+  if (v >= 0) PackConfidencePlanesTo(gp + from, count, GPWords[VarPlaceAt(place, v)]);
 }
 
 void CSourceBlocks::Grow(int ring) {
@@ -153,8 +155,10 @@ void CSourceBlocks::PackWritten(int lo, int hi) {
     int& whi = WrittenHi[static_cast<size_t>(src)];
     const int from = std::max(wlo, lo);
     const int to = std::min(whi, hi);
-    for (int b = from; b <= to; ++b)
-      if (RingBlock[static_cast<size_t>(b % RingBlocks)] == b) PackBlock(b, src);
+    for (int b = from; b <= to; ++b) {
+      const size_t place = static_cast<size_t>(b % RingBlocks);
+      if (RingBlock[place] == b) PackBlock(b, place, src);
+    }
     // What is left written: the blocks on either side of those packed (all
     // of them when those lie inside).
     if (from <= to) {

@@ -115,21 +115,23 @@ class CSourceBlocks {
 
  private:
   const SCodeWord& Block(int b, int src) const { return Words[Slot(b, src)]; }
-  size_t Slot(int b, int src) const {
-    return static_cast<size_t>(b % RingBlocks) * static_cast<size_t>(NoSrc) +
-           static_cast<size_t>(src);
+  size_t Slot(int b, int src) const { return SlotAt(static_cast<size_t>(b % RingBlocks), src); }
+  // The same for the block at ring place place.
+  size_t SlotAt(size_t place, int src) const {
+    return place * static_cast<size_t>(NoSrc) + static_cast<size_t>(src);
   }
   // Ring place of the confidence planes of varying source v (its VarSlot).
-  size_t VarPlace(int b, int v) const {
-    return static_cast<size_t>(b % RingBlocks) * static_cast<size_t>(NoVar) +
-           static_cast<size_t>(v);
+  size_t VarPlace(int b, int v) const { return VarPlaceAt(static_cast<size_t>(b % RingBlocks), v); }
+  size_t VarPlaceAt(size_t place, int v) const {
+    return place * static_cast<size_t>(NoVar) + static_cast<size_t>(v);
   }
   // Bytes of a ring of the given blocks.
   size_t RingBytes(int blocks) const {
     return static_cast<size_t>(blocks) * (static_cast<size_t>(NoSrc) * sizeof(SCodeWord) +
                                           static_cast<size_t>(NoVar) * sizeof(SConfidencePlanes));
   }
-  void PackBlock(int b, int src);
+  // Packs block b of source src, held at ring place place (b % RingBlocks).
+  void PackBlock(int b, size_t place, int src);
   // Packs again the written blocks lo..hi that are held.
   void PackWritten(int lo, int hi);
   // Holds blocks ring places (ring > RingBlocks), keeping those held.

@@ -32,6 +32,14 @@ constexpr int kMinSpanMode1 = 10;
 constexpr int kMinChipSNPOwnLib = 12;
 constexpr int kFewChipSNP = 10;
 constexpr double kTrimShare = 0.05;
+// Lines of a turn's codes and confidences asked for during the turn before.
+constexpr int kTurnLines = 16;
+
+// Asks for the first lines of the n bytes at p (n >= 0).
+void PrefetchLines(const unsigned char* p, int n) {
+  constexpr int kLine = 64;
+  for (int k = 0; k < n && k < kTurnLines * kLine; k += kLine) __builtin_prefetch(p + k);
+}
 
 // Alleles of one code into the two haplotypes, with the heterozygote counts.
 void ReadCode(unsigned char c, char& first, char& second, int& phased, int& unphased) {
@@ -293,6 +301,13 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       const int i = targets[t];
       const int slot = static_cast<int>(t);
       if (skip_settled && settled.All(slot, s.StartSNP, s.NoSNPAll)) continue;
+      // A turn begins by reading its animal's codes and confidences over the
+      // segment, lines that no turn before read: the next animal's are asked
+      // for now.
+      if (t + 1 < targets.size()) {
+        PrefetchLines(Gtyp[targets[t + 1]] + s.StartSNP, s.NoSNPAll);
+        PrefetchLines(GP[targets[t + 1]] + s.StartSNP, s.NoSNPAll);
+      }
       Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
       if (!Pop.RowWritten) continue;

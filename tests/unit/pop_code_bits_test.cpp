@@ -11,6 +11,7 @@
 
 #include "data/func_haplib_section.h"
 #include "impute/pop/code_bits.h"
+#include "impute/pop/confidence_planes.h"
 
 namespace {
 
@@ -118,6 +119,43 @@ TEST(CodeBits, OneWordSplitEqualsTheSplitIntoRows) {
     EXPECT_EQ(words[1], rows.Two(0)[0]);
     EXPECT_EQ(words[2], rows.One(1)[0]);
     EXPECT_EQ(words[3], rows.Two(1)[0]);
+  }
+}
+
+// Packing into a place that holds other planes (as a ring place does when
+// it is packed again) gives the planes of a fresh packing: every count
+// across the lane edges, with and without confidences, every code and
+// confidences at and beside the threshold.
+TEST(CodeBits, PackingIntoAUsedPlaceEqualsAFreshPacking) {
+  std::mt19937 rnd(47);
+  const int counts[] = {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 64};
+  for (int count : counts) {
+    for (int round = 0; round < 12; ++round) {
+      const int gp_min = round % 3 == 0 ? 0 : 20;
+      const bool with_gp = round % 2 == 0;
+      std::vector<unsigned char> codes(64), gp(64);
+      for (size_t k = 0; k < codes.size(); ++k) {
+        codes[k] = static_cast<unsigned char>(rnd() % 12);
+        const unsigned char edges[] = {19, 20, 21, 254, 255};
+        gp[k] = rnd() % 2 ? edges[rnd() % 5] : static_cast<unsigned char>(rnd() % 256);
+      }
+      const unsigned char* g = with_gp ? gp.data() : nullptr;
+      const SCodeWord fresh = PackCodeWord(codes.data(), g, gp_min, count);
+      SCodeWord used{~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL};
+      PackCodeWordTo(codes.data(), g, gp_min, count, used);
+      SCOPED_TRACE(testing::Message() << "count " << count << ", round " << round);
+      EXPECT_EQ(used.First1, fresh.First1);
+      EXPECT_EQ(used.First2, fresh.First2);
+      EXPECT_EQ(used.Second1, fresh.Second1);
+      EXPECT_EQ(used.Second2, fresh.Second2);
+      EXPECT_EQ(used.Unphased, fresh.Unphased);
+      const SConfidencePlanes planes = PackConfidencePlanes(gp.data(), count);
+      SConfidencePlanes used_planes;
+      for (std::uint64_t& w : used_planes.Bit) w = rnd() | 1;
+      PackConfidencePlanesTo(gp.data(), count, used_planes);
+      for (int b = 0; b < SConfidencePlanes::kBits; ++b)
+        EXPECT_EQ(used_planes.Bit[b], planes.Bit[b]) << "plane " << b;
+    }
   }
 }
 
