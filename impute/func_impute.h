@@ -409,9 +409,6 @@ class CImpute {
   // against its parents' current rows; check 0 both parents, 1 dam only,
   // 2 sire only, 3 neither.
   int IsCompatible(int animal, int snp, int code, int check) const;
-  // The sex-chromosome rule for a male: 4 for a heterozygous code, else the
-  // dam comparison unless check is 2 or 3.
-  int IsCompatibleX(int animal, int snp, int code, int check) const;
   // Conflict codes of the animal's stored row into out[0..NoSNPChr-1].
   void IsCompatible1(int animal, char* out, int check) const;
   // Fill-and-verify of one animal from allele rows first and second (0

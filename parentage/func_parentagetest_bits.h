@@ -121,7 +121,8 @@ inline SFullCount FullCount(const SPackedRow& p, const SPackedRow& q, const Word
 // in column order): total = loci where b is homozygous too, opposite = those
 // where b is the other homozygote. Off the sex chromosome: passing limit
 // among a's zeros drops the pair, among its twos stops the count there. On
-// it: passing limit_x stops the count.
+// it: passing limit_x stops the count. The counts of a dropped pair
+// are not kept.
 struct SPseudoCount {
   bool Dropped = false;
   int Total = 0;
@@ -157,15 +158,19 @@ inline SPseudoCount PseudoScan(const SPackedRow& a, const SPackedRow& b, const C
   SPseudoCount c;
   const int nw = rows.NoWord;
   const Word* off = rows.OffX.data();
-  for (int k = 0; k < nw; ++k) {
-    const Word a0 = a.Zero(k) & off[k];
-    c.Opposite += PopCount(a0 & b.Two(k));
+  // Most pairs are dropped here. The opposite count only grows, so it is
+  // checked a block of words at a time, and the total is counted only for
+  // a pair that is kept.
+  constexpr int kBlock = 8;
+  for (int k = 0; k < nw; k += kBlock) {
+    const int end = nw - k > kBlock ? k + kBlock : nw;
+    for (int w = k; w < end; ++w) c.Opposite += PopCount(a.Zero(w) & off[w] & b.Two(w));
     if (c.Opposite > limit) {
       c.Dropped = true;
       return c;
     }
-    c.Total += PopCount(a0 & b.Hom(k));
   }
+  for (int k = 0; k < nw; ++k) c.Total += PopCount(a.Zero(k) & off[k] & b.Hom(k));
   CountUntilPast(
       0, nw, b, [&](int k) { return a.Two(k) & off[k]; }, [&](int k) { return b.Zero(k); }, limit,
       c.Total, c.Opposite);

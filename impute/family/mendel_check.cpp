@@ -4,13 +4,13 @@
 // progeny (RemoveMErr), and the check of the added animals' inferred calls
 // against their progeny (RemoveMErr0k). Also the family steps' work rows.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
+#include "impute/family/conflict_codes.h"
 #include "impute/family/family.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
@@ -18,6 +18,8 @@
 
 namespace {
 
+using family::ConflictX;
+using family::kConflict;
 using family::kMissing;
 
 constexpr int kManyPrg = 33;              // above: a parent is judged by its share of conflicts
@@ -34,43 +36,6 @@ constexpr double kBadSNPShare = 0.15;     // conflict share of a SNP that condem
 void FitMErrMat(CImpute& imp) {
   if (imp.Fam.MErrMat.NoRow == imp.NoLGI + 1 && imp.Fam.MErrMat.NoCol == imp.NoSNPChr) return;
   imp.Fam.MErrMat.Allocate(imp.NoLGI + 1, imp.NoSNPChr, SlabRows(imp.NoSNPChr));
-}
-
-// Conflict code of candidate c against sire s and dam d (codes 0..9; 3 and 4
-// read as 1, 5 and above as unknown).
-constexpr int ConflictOf(int c, int s, int d) {
-  auto plain = [](int x) { return x == 3 || x == 4 ? 1 : x; };
-  c = plain(c);
-  s = plain(s);
-  d = plain(d);
-  if (c >= kMissing) return 0;
-  if (c == 1) return s < kMissing && s == d && s != 1 ? 5 : 0;
-  const int other = 2 - c;  // the homozygote that conflicts with c
-  return (s == other ? 1 : 0) + (d == other ? 2 : 0);
-}
-
-// Conflict codes by candidate, sire and dam code.
-struct SConflictTable {
-  std::array<unsigned char, 1000> Code{};
-  constexpr SConflictTable() {
-    for (int c = 0; c < 10; ++c)
-      for (int s = 0; s < 10; ++s)
-        for (int d = 0; d < 10; ++d)
-          Code[static_cast<size_t>(c * 100 + s * 10 + d)] =
-              static_cast<unsigned char>(ConflictOf(c, s, d));
-  }
-  int operator()(int c, int s, int d) const {
-    return Code[static_cast<size_t>(c * 100 + s * 10 + d)];
-  }
-};
-constexpr SConflictTable kConflict;
-
-// The male rule on the sex chromosome: c against the dam's code d.
-int ConflictX(int c, int d, bool use_dam) {
-  if (c >= kMissing) return 0;
-  if (family::IsHet(c)) return 4;
-  if (!use_dam || d >= kMissing) return 0;
-  return (c == 0 && d == 2) || (c == 2 && d == 0) ? 2 : 0;
 }
 
 // Check mode that leaves out parents that are added animals or unknown.
@@ -163,19 +128,8 @@ void CImpute::FreeFamilyWork() {
   std::vector<std::pair<int, int>>().swap(Fam.Erase);
 }
 
-int CImpute::IsCompatibleX(int animal, int snp, int code, int check) const {
-  if (check == 3) return family::IsHet(code) ? 4 : 0;
-  return ConflictX(code, Gtyp[LGI[animal].DamLGI][snp], check != 2);
-}
-
 int CImpute::IsCompatible(int animal, int snp, int code, int check) const {
-  if (code >= kMissing) return 0;
-  const SLGI& e = LGI[animal];
-  if (IsXMale(e.Rec->Sex)) return IsCompatibleX(animal, snp, code, check);
-  if (check == 3) return 0;
-  const int s = check == 1 ? kMissing : Gtyp[e.SireLGI][snp];
-  const int d = check == 2 ? kMissing : Gtyp[e.DamLGI][snp];
-  return kConflict(code, s, d);
+  return family::SParentRows(*this, animal).Conflict(code, snp, check);
 }
 
 // Parents are chosen once; a dropped parent reads as the unknown row 0.
