@@ -54,6 +54,9 @@ wait %1 && wait %2
 # several jobs the chromosomes end in any order, so their lines are compared
 # as a set.
 timed='^(Date|Time|Start|End|Run time|Elapsed|Overall time)|^-+ [0-9:]+$'
+# The first line is the start's date and time (two runs started a second
+# apart differ there).
+timed+='|^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$'
 done_line='^Chromosome +[0-9]+ done\.$'
 strip() { grep -v -E "$timed|$done_line" "$1" || true; }
 chr_done() { grep -E "$done_line" "$1" | sort || true; }
