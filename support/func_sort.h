@@ -9,19 +9,21 @@
 #ifndef TOLVANE_SUPPORT_FUNC_SORT_H
 #define TOLVANE_SUPPORT_FUNC_SORT_H
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace sorting {
 
-// Sorts places lo..hi. key_at(k) gives the key of place k, before(a, b)
-// orders two keys, swap_at(a, b) exchanges two distinct places. The middle
-// place's key is held as a Pivot for the whole pass, so Pivot must stay
-// valid while swap_at moves things (a copy of a text that swap_at moves).
-template <typename Pivot, typename KeyAt, typename Before, typename SwapAt>
-void PartitionSortHeld(int lo, int hi, KeyAt key_at, Before before, SwapAt swap_at) {
-  while (lo < hi) {
+// PartitionSortHeld (below) where settled(lo, hi) may put a range in the
+// order the passes would leave it, returning true, and so end the range;
+// returning false leaves it to the passes.
+template <typename Pivot, typename KeyAt, typename Before, typename SwapAt, typename Settled>
+void PartitionSortSettled(int lo, int hi, KeyAt key_at, Before before, SwapAt swap_at,
+                          Settled settled) {
+  while (lo < hi && !settled(lo, hi)) {
     const Pivot pivot = key_at((lo + hi) / 2);
     int i = lo;
     int j = hi;
@@ -35,13 +37,22 @@ void PartitionSortHeld(int lo, int hi, KeyAt key_at, Before before, SwapAt swap_
       }
     } while (i <= j);
     if (j - lo < hi - i) {
-      if (lo < j) PartitionSortHeld<Pivot>(lo, j, key_at, before, swap_at);
+      if (lo < j) PartitionSortSettled<Pivot>(lo, j, key_at, before, swap_at, settled);
       lo = i;
     } else {
-      if (i < hi) PartitionSortHeld<Pivot>(i, hi, key_at, before, swap_at);
+      if (i < hi) PartitionSortSettled<Pivot>(i, hi, key_at, before, swap_at, settled);
       hi = j;
     }
   }
+}
+
+// Sorts places lo..hi. key_at(k) gives the key of place k, before(a, b)
+// orders two keys, swap_at(a, b) exchanges two distinct places. The middle
+// place's key is held as a Pivot for the whole pass, so Pivot must stay
+// valid while swap_at moves things (a copy of a text that swap_at moves).
+template <typename Pivot, typename KeyAt, typename Before, typename SwapAt>
+void PartitionSortHeld(int lo, int hi, KeyAt key_at, Before before, SwapAt swap_at) {
+  PartitionSortSettled<Pivot>(lo, hi, key_at, before, swap_at, [](int, int) { return false; });
 }
 
 // As PartitionSortHeld with the pivot held as the key itself: fine when
@@ -68,6 +79,60 @@ void SortIndex(int lo, int hi, int* idx, KeyOf key_of, Before before) {
   PartitionSort(
       lo, hi, [idx, key_of](int k) { return key_of(idx[k]); }, before,
       [idx](int a, int b) { std::swap(idx[a], idx[b]); });
+}
+
+// The order the passes leave on n places whose keys are all equal: a pass
+// stops at every place from both ends, so it exchanges them pairwise inward
+// (a reversal) and leaves the n / 2 places on either side of the middle to
+// the next passes. Instead of those passes, the place each item ends at
+// follows from the places of the halves, and each item moves once; from and
+// held are room for the work, kept between calls.
+template <typename Item>
+void TieOrder(Item* items, int n, std::vector<int>& from, std::vector<Item>& held) {
+  if (n <= 3) {
+    if (n >= 2) std::swap(items[0], items[n - 1]);
+    return;
+  }
+  // from[x] is the place whose item ends at place x, for the sizes n >> k
+  // from 1 up to n: after the reversal place y holds place s - 1 - y, the
+  // halves go on from there and the middle place of an odd size stays.
+  from.resize(static_cast<size_t>(n));
+  int levels = 0;
+  while ((n >> levels) > 1) ++levels;
+  from[0] = 0;
+  for (int k = levels - 1; k >= 0; --k) {
+    const int s = n >> k;
+    const int h = s / 2;
+    for (int x = 0; x < h; ++x)
+      from[static_cast<size_t>(s - h + x)] = h - 1 - from[static_cast<size_t>(x)];
+    if (s % 2 != 0) from[static_cast<size_t>(h)] = h;
+    for (int x = 0; x < h; ++x) from[static_cast<size_t>(x)] = s - 1 - from[static_cast<size_t>(x)];
+  }
+  held.assign(items, items + n);
+  for (int x = 0; x < n; ++x) items[x] = held[static_cast<size_t>(from[static_cast<size_t>(x)])];
+}
+
+// PartitionSort of items[lo..hi] that carry their keys (key_of(item)), as
+// index sorts whose entries hold the key beside the index: the passes read
+// no key through an index. A range whose keys all equal the first (==) takes
+// TieOrder at once, for one look at each key instead of its passes: sorts of
+// counts meet such ranges all the time. Keys that are == must be ties of
+// before (neither before the other).
+template <typename Item, typename KeyOf, typename Before>
+void SortCarryingKeys(Item* items, int lo, int hi, KeyOf key_of, Before before) {
+  std::vector<int> from;
+  std::vector<Item> held;
+  auto all_tied = [&](int first, int last) {
+    const auto key = key_of(items[first]);
+    for (int k = first + 1; k <= last; ++k)
+      if (!(key_of(items[k]) == key)) return false;
+    TieOrder(items + first, last - first + 1, from, held);
+    return true;
+  };
+  using Key = std::decay_t<decltype(key_of(items[lo]))>;
+  PartitionSortSettled<Key>(
+      lo, hi, [items, key_of](int k) { return key_of(items[k]); }, before,
+      [items](int a, int b) { std::swap(items[a], items[b]); }, all_tied);
 }
 
 // Text order: bytes compared as unsigned characters, a text before its own

@@ -150,6 +150,15 @@ void QSort_Idx(int lo, int hi, const int* key, int* idx);
 void QSort_Idx(int lo, int hi, const double* key, int* idx);
 void QSort_Idx_d(int lo, int hi, const int* key, int* idx);
 void QSort_Idx_d(int lo, int hi, const double* key, int* idx);
+// An index with its key beside it.
+struct SKeyedIndex {
+  int Key;
+  int Index;
+};
+// QSort_Idx_d over entries that carry their keys: entries[lo..hi] end in the
+// order QSort_Idx_d leaves idx[lo..hi] in for idx[k] = entries[k].Index and
+// key[idx[k]] = entries[k].Key.
+void QSort_Keyed_d(int lo, int hi, SKeyedIndex* entries);
 // Sorts the texts of s[lo..hi] (exchanging the texts, not the pointers).
 void QSortID(char** s, int lo, int hi);
 // Position of key in s[0..n-1] sorted by strcmp, or -1.

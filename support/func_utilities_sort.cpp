@@ -36,6 +36,11 @@ void QSort_Idx_d(int lo, int hi, const double* key, int* idx) {
   SortByKey(lo, hi, key, idx, std::greater<double>());
 }
 
+void QSort_Keyed_d(int lo, int hi, SKeyedIndex* entries) {
+  sorting::SortCarryingKeys(
+      entries, lo, hi, [](const SKeyedIndex& e) { return e.Key; }, std::greater<int>());
+}
+
 // The texts move, so the pivot is held as a copy of its text.
 void QSortID(char** s, int lo, int hi) {
   sorting::PartitionSortHeld<std::string>(

@@ -404,30 +404,36 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
   const int len = cand.Length();
   lib.NoHap = 0;
   lib.Len = len;
+  // Without unknown counts, those of the groups' rows by row, counted while
+  // the groups come in the order of their rows in memory.
+  std::vector<int> missing;
+  if (unknowns == nullptr) {
+    missing.resize(static_cast<size_t>(cand.Rows()));
+    for (const int r : rep) missing[static_cast<size_t>(r)] = len - cand.Known(r);
+  }
   // The groups in bytewise ascending order of their rows: the order they
   // take after a bytewise sort of all rows, at the cost of sorting only the
   // distinct ones.
   QSortHapIdx(0, static_cast<int>(rep.size()) - 1, cand, rep.data());
-  std::vector<int> count(rep.size());
-  for (size_t g = 0; g < rep.size(); ++g) count[g] = row_count[rep[g]];
   const int no_group = static_cast<int>(rep.size());
-  std::vector<int> order(static_cast<size_t>(no_group));
-  for (int g = 0; g < no_group; ++g) order[static_cast<size_t>(g)] = g;
-  QSort_Idx_d(0, no_group - 1, count.data(), order.data());
+  std::vector<SKeyedIndex> order(static_cast<size_t>(no_group));
+  for (int g = 0; g < no_group; ++g)
+    order[static_cast<size_t>(g)] = SKeyedIndex{row_count[rep[static_cast<size_t>(g)]], g};
+  QSort_Keyed_d(0, no_group - 1, order.data());
   // Groups in count order: row, count, unknown count, present flag.
   std::vector<int> grow(static_cast<size_t>(no_group));
   std::vector<int> gcount(static_cast<size_t>(no_group));
   std::vector<int> gu(static_cast<size_t>(no_group));
   std::vector<char> present(static_cast<size_t>(no_group), 1);
   for (int g = 0; g < no_group; ++g) {
-    const int o = order[static_cast<size_t>(g)];
-    const int r = rep[static_cast<size_t>(o)];
+    const SKeyedIndex& o = order[static_cast<size_t>(g)];
+    const int r = rep[static_cast<size_t>(o.Index)];
     grow[static_cast<size_t>(g)] = r;
-    gcount[static_cast<size_t>(g)] = count[static_cast<size_t>(o)];
+    gcount[static_cast<size_t>(g)] = o.Key;
     // As the unknown share times the length, which can round down.
     gu[static_cast<size_t>(g)] = unknowns != nullptr
                                      ? static_cast<int>(Divide(unknowns[r], len) * len)
-                                     : len - cand.Known(r);
+                                     : missing[static_cast<size_t>(r)];
   }
   const double max_u = cutoff * len;
   const bool joins = merge == EMerge::kYes && len >= kMinMergeLen;
@@ -438,17 +444,13 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
     MergeGroups(cand, grow, gcount, gu, present, max_u);
   }
   // Remaining groups, most frequent first.
-  std::vector<int> left;
-  std::vector<int> left_count;
+  std::vector<SKeyedIndex> left;
+  left.reserve(static_cast<size_t>(no_group));
   for (int g = 0; g < no_group; ++g)
-    if (present[static_cast<size_t>(g)]) {
-      left.push_back(g);
-      left_count.push_back(gcount[static_cast<size_t>(g)]);
-    }
+    if (present[static_cast<size_t>(g)])
+      left.push_back(SKeyedIndex{gcount[static_cast<size_t>(g)], g});
   const int no_left = static_cast<int>(left.size());
-  std::vector<int> final_order(static_cast<size_t>(no_left));
-  for (int k = 0; k < no_left; ++k) final_order[static_cast<size_t>(k)] = k;
-  QSort_Idx_d(0, no_left - 1, left_count.data(), final_order.data());
+  QSort_Keyed_d(0, no_left - 1, left.data());
   // Rows that no join changed need no copy where the library views its
   // source's rows.
   const bool view = lib.ViewOf != nullptr && !joins;
@@ -456,9 +458,9 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
   std::vector<int> picked(static_cast<size_t>(no_left));
   lib.Count.assign(static_cast<size_t>(no_left), 0);
   for (int k = 0; k < no_left; ++k) {
-    const int f = final_order[static_cast<size_t>(k)];
-    picked[static_cast<size_t>(k)] = grow[static_cast<size_t>(left[static_cast<size_t>(f)])];
-    lib.Count[static_cast<size_t>(k)] = left_count[static_cast<size_t>(f)];
+    const SKeyedIndex& f = left[static_cast<size_t>(k)];
+    picked[static_cast<size_t>(k)] = grow[static_cast<size_t>(f.Index)];
+    lib.Count[static_cast<size_t>(k)] = f.Key;
   }
   if (view) {
     lib.ViewRow = std::move(picked);

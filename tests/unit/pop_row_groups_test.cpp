@@ -78,11 +78,12 @@ TEST(RowGroups, NoRowsAndEmptyRows) {
   EXPECT_EQ(group_of, (std::vector<int>{0, 0, 0}));
 }
 
-// Rows of words: the same grouping as the plain map over their bytes.
+// Rows of words: the same grouping as the plain map over their bytes. Rows
+// of up to 23 words.
 TEST(RowGroups, WordRowsEqualThePlainMap) {
   std::mt19937_64 rnd(13);
   for (int round = 0; round < 100; ++round) {
-    const int words = static_cast<int>(rnd() % 6);
+    const int words = static_cast<int>(rnd() % 24);
     const size_t stride = static_cast<size_t>(words) + rnd() % 3;
     const int n = static_cast<int>(rnd() % 300);
     std::vector<std::vector<std::uint64_t>> founders(1 + rnd() % 5,
@@ -115,15 +116,16 @@ TEST(RowGroups, WordRowsEqualThePlainMap) {
 // Rows counted as they come against the grouping of all rows at once: the
 // same groups in the same order, their counts, the tag of each group's
 // first row and its row. One tally serves every round, of lengths from none
-// to three words, with rows of one word added either way, and rounds with
+// to ten words, with rows of one word added either way, and rounds with
 // thousands of distinct rows so that its table grows.
 TEST(RowTally, EqualsTheGroupingOfAllRows) {
   std::mt19937_64 rnd(29);
-  const int lengths[] = {0, 1, 7, 63, 64, 65, 130, 40, 150, 64};
+  const int lengths[] = {0, 1, 7, 63, 64, 65, 130, 40, 150, 64, 256, 600};
+  constexpr int kLengths = sizeof lengths / sizeof lengths[0];
   CRowTally tally;
-  for (int round = 0; round < 60; ++round) {
-    const int len = lengths[round % 10];
-    const bool many = round % 6 == 5;
+  for (int round = 0; round < 6 * kLengths; ++round) {
+    const int len = lengths[round % kLengths];
+    const bool many = round % 7 == 5;
     const int n = static_cast<int>(rnd() % (many ? 6000 : 400));
     CAlleleBits rows(n, len);
     const int words = rows.Words();

@@ -165,6 +165,8 @@ std::vector<std::string> RowsWithSharedStart(std::mt19937& rnd, int len, int n, 
 // The radix sort of the key words, and its runs of rows that tie on a key
 // word, against a comparison sort of the rows: short and long rows, rows
 // that share long starts and few rows, each as a shuffled part of the rows.
+// Fewer rows than a radix pass takes, sharing starts across key words,
+// break their ties by comparison.
 TEST(RowOrder, SortEqualsTheComparisonSort) {
   struct SCase {
     int Len, N, Shared, Changes;
@@ -175,7 +177,8 @@ TEST(RowOrder, SortEqualsTheComparisonSort) {
       {64, 600, 40, 20},   {65, 2000, 64, 1},   {96, 4000, 32, 3},   {100, 3000, 90, 30},
       {127, 2500, 96, 4},  {128, 3000, 0, 6},   {200, 3000, 150, 2}, {255, 500, 200, 50},
       {256, 3000, 250, 3}, {257, 3000, 256, 1}, {300, 4000, 100, 5}, {300, 2000, 299, 1},
-      {300, 300, 0, 1},
+      {300, 300, 0, 1},    {200, 200, 150, 2},  {130, 100, 96, 3},   {97, 150, 64, 1},
+      {300, 250, 33, 1},
   };
   std::mt19937 rnd(31);
   for (const SCase& c : cases) {

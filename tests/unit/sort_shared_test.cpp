@@ -1,10 +1,13 @@
 // The shared quicksort leaves exactly the permutations of the four sorts it
 // replaced (index sorts, text sort, pedigree sorts, SNP map sorts), ties
 // included. The reference copies below are those sorts as they were; they
-// live here only, as the yardstick.
+// live here only, as the yardstick. The sort over entries that carry their
+// keys leaves the old index sort's order as well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -306,6 +309,120 @@ TEST(SortShared, MapSortsMatchTheOldMapSort) {
     g.SNPNameIdx = Identity(n);
     g.SortSNPID_Idx(lo, hi);
     ASSERT_EQ(g.SNPNameIdx, want_idx) << "round " << round;
+  }
+}
+
+// ---------------------------------------------------------------- sorts carrying their keys
+
+// The indices QSort_Keyed_d leaves on lo..hi of entries made from keys and
+// the identity, and those the old index sort leaves.
+std::pair<std::vector<int>, std::vector<int>> KeyedAndOld(const std::vector<int>& keys, int lo,
+                                                          int hi) {
+  const size_t n = keys.size();
+  std::vector<SKeyedIndex> entries(n);
+  for (size_t i = 0; i < n; ++i) entries[i] = SKeyedIndex{keys[i], static_cast<int>(i)};
+  QSort_Keyed_d(lo, hi, entries.data());
+  std::vector<int> got(n);
+  for (size_t i = 0; i < n; ++i) got[i] = entries[i].Index;
+  std::vector<int> want = Identity(n);
+  RefSortIndex(lo, hi, keys.data(), want.data(), [](int a, int b) { return a > b; });
+  return {got, want};
+}
+
+// Counts as a library has them: mostly 1, fewer the larger.
+std::vector<int> CountLike(std::mt19937& rng, size_t n) {
+  std::vector<int> keys(n);
+  for (int& k : keys) {
+    k = 1;
+    while (k < 40 && rng() % 2 == 0) ++k;
+  }
+  return keys;
+}
+
+TEST(SortShared, KeyedSortMatchesTheOldIndexSortOnEveryShortInput) {
+  // Every key sequence of up to 7 keys from 0..2, whole and inner ranges.
+  for (int n = 0; n <= 7; ++n) {
+    int combos = 1;
+    for (int k = 0; k < n; ++k) combos *= 3;
+    for (int c = 0; c < combos; ++c) {
+      std::vector<int> keys(static_cast<size_t>(n));
+      for (int k = 0, v = c; k < n; ++k, v /= 3) keys[static_cast<size_t>(k)] = v % 3;
+      for (const auto& [lo, hi] : {std::pair<int, int>{0, n - 1}, {1, n - 2}, {1, n - 1}}) {
+        const auto [got, want] = KeyedAndOld(keys, lo, hi);
+        ASSERT_EQ(got, want) << "n " << n << " keys " << c << " range " << lo << ".." << hi;
+      }
+    }
+  }
+}
+
+TEST(SortShared, KeyedSortMatchesTheOldIndexSortOnShapedInput) {
+  std::mt19937 rng(4711);
+  struct Shape {
+    const char* name;
+    std::vector<int> (*make)(std::mt19937&, size_t);
+  };
+  const Shape shapes[] = {
+      {"all equal", [](std::mt19937&, size_t n) { return std::vector<int>(n, 1); }},
+      {"two values",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k(n);
+         for (int& x : k) x = 1 + static_cast<int>(r() % 2);
+         return k;
+       }},
+      {"one other value",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k(n, 1);
+         if (n > 0) k[r() % n] = 2;
+         return k;
+       }},
+      {"descending runs",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k = CountLike(r, n);
+         std::sort(k.begin(), k.end(), std::greater<int>());
+         return k;
+       }},
+      {"ascending runs",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k = CountLike(r, n);
+         std::sort(k.begin(), k.end());
+         return k;
+       }},
+      {"counts", CountLike},
+      {"few tied values", TiedInts},
+      {"distinct",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k = Identity(n);
+         std::shuffle(k.begin(), k.end(), r);
+         return k;
+       }},
+  };
+  const size_t sizes[] = {1, 2, 3, 4, 5, 8, 17, 64, 100, 257, 1000, 4099};
+  for (const Shape& shape : shapes) {
+    for (const size_t n : sizes) {
+      for (int round = 0; round < 4; ++round) {
+        const std::vector<int> keys = shape.make(rng, n);
+        const auto [lo, hi] = round == 0 ? std::pair<int, int>{0, static_cast<int>(n) - 1}
+                                         : RandomRange(rng, static_cast<int>(n));
+        const auto [got, want] = KeyedAndOld(keys, lo, hi);
+        ASSERT_EQ(got, want) << shape.name << ", n " << n << ", round " << round;
+        // The shared routine itself leaves the same order.
+        std::vector<int> idx = Identity(n);
+        QSort_Idx_d(lo, hi, keys.data(), idx.data());
+        ASSERT_EQ(idx, want) << shape.name << ", n " << n << ", round " << round;
+      }
+    }
+  }
+}
+
+TEST(SortShared, TieOrderIsWhatThePassesLeaveOnEqualKeys) {
+  std::vector<int> from, held;  // kept from one size to the next, as in a sort
+  for (int n = 0; n <= 700; ++n) {
+    std::vector<int> want = Identity(static_cast<size_t>(n));
+    std::vector<int> got = want;
+    const std::vector<int> keys(static_cast<size_t>(n), 7);
+    RefSortIndex(0, n - 1, keys.data(), want.data(), [](int a, int b) { return a < b; });
+    sorting::TieOrder(got.data(), n, from, held);
+    ASSERT_EQ(got, want) << "n " << n;
   }
 }
 
