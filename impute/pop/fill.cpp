@@ -117,7 +117,7 @@ inline SPlace PlaceAt(const SFillRows& in, int j, const SParentCheck& c) {
   const bool differs = geno::IsCall(h) & (h != g);
   const unsigned char phased =
       static_cast<unsigned char>(a == 1 ? geno::kPhased12 + in.Swap : geno::kPhased21 - in.Swap);
-  const unsigned char call = het & in.Phased ? phased : g;
+  const unsigned char call = (het && in.Phased) ? phased : g;
   return {known, lost || differs, known && !lost ? call : geno::kMissing};
 }
 
