@@ -1,3 +1,7 @@
 #include "control/Tolvane_main.h"
+#include "support/func_heap.h"
 
-int main(int argc, char** argv) { return TolvaneMain(argc, argv); }
+int main(int argc, char** argv) {
+  MapLargeBlocksApart();
+  return TolvaneMain(argc, argv);
+}
