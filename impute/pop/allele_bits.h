@@ -49,7 +49,20 @@ class CAlleleBits {
   void EnsureRows(int n) {
     if (n <= NoRows) return;
     NoRows = n;
-    if (Offset(n) > Bits.size()) Bits.resize(std::max(Offset(n), Bits.size() + Bits.size() / 2));
+    if (Offset(n) <= Bits.size()) return;
+    // Growth stays within room already taken (ReserveRows) where it can.
+    const size_t grown = Bits.size() + Bits.size() / 2;
+    const size_t room = Bits.capacity();
+    Bits.resize(std::max(Offset(n), room > Bits.size() ? std::min(grown, room) : grown));
+  }
+  // Room for n rows taken at once, for a caller that knows how many rows it
+  // may add: a buffer grown into is copied at every step and held twice
+  // meanwhile, which for the rows of a wide segment is a hundred MB. Rows
+  // held keep their bits; the room's pages are not touched until rows are.
+  void ReserveRows(int n) {
+    if (Offset(n) <= Bits.capacity()) return;
+    if (NoRows == 0) std::vector<std::uint64_t>().swap(Bits);
+    Bits.reserve(Offset(n));
   }
 
   int Length() const { return Len; }

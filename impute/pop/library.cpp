@@ -144,6 +144,7 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   // the row, so its copies share them).
   CRowTally& tally = Pop.CandTally;
   tally.Reset(size);
+  tally.ExpectRows(max_hap);
   CAlleleBits& pair = Pop.SplitPair;
   pair.Reset(2, size);
   std::vector<unsigned char> codes(chip_lib ? static_cast<size_t>(size) : 0);

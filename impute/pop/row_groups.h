@@ -44,6 +44,8 @@ class CRowTally {
  public:
   // No groups; rows of len positions (len >= 0). Keeps its memory.
   void Reset(int len);
+  // Room for up to rows distinct rows, taken before the first Add.
+  void ExpectRows(int rows) { Distinct.ReserveRows(rows); }
   // Counts the row whose words are row[0 .. Rows().RowWords() - 1] (the
   // layout of a CAlleleBits row) and returns its group; tag is kept when
   // the row is new.

@@ -131,6 +131,41 @@ TEST(AlleleBits, RowsRoundTripAndOrderLikeTheirBytes) {
   }
 }
 
+// Room taken ahead is grown into without moving the rows (a move copies
+// them and holds them twice), whether rows were held when it was taken or
+// the buffer had rows of another length before; rows keep their bits.
+TEST(AlleleBits, RoomTakenAheadIsGrownIntoInPlace) {
+  struct SCase {
+    int Len, Held, Room;
+  };
+  const SCase cases[] = {{1, 0, 1}, {64, 0, 50}, {65, 3, 40}, {300, 0, 200}, {129, 7, 8}};
+  std::mt19937 rnd(5);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "len " << c.Len << " held " << c.Held);
+    CAlleleBits bits;
+    bits.Reset(9, c.Len + 70);  // a buffer used before at another length
+    bits.Reset(0, c.Len);
+    std::vector<std::string> rows;
+    auto add = [&]() {
+      rows.push_back(RandomRow(rnd, c.Len, 15));
+      bits.EnsureRows(static_cast<int>(rows.size()));
+      ASSERT_TRUE(bits.Pack(static_cast<int>(rows.size()) - 1, rows.back().data()));
+    };
+    for (int k = 0; k < c.Held; ++k) add();
+    bits.ReserveRows(c.Room);
+    const std::uint64_t* room = bits.Data();
+    while (static_cast<int>(rows.size()) < c.Room) {
+      add();
+      ASSERT_EQ(bits.Data(), room) << "row " << rows.size();
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+      std::string back(static_cast<size_t>(c.Len), 9);
+      bits.Unpack(static_cast<int>(k), back.data());
+      EXPECT_EQ(back, rows[k]) << "row " << k;
+    }
+  }
+}
+
 TEST(AlleleBits, FillGivesUnknownAllelesOnly) {
   const std::string a("\0\1\0\2\0\0", 6);
   const std::string b("\2\2\1\0\0\3", 6);
