@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"
 #include "support/func_geno_codes.h"
 
@@ -48,11 +47,9 @@ void PackCodeWordTo(const unsigned char* codes, const unsigned char* gp, int gp_
   // The planes are kept apart from out until the end: out may lie over the
   // codes for all the compiler knows.
   SCodeWord w;
-  int p = 0;
-  for (; p + kLanes <= count; p += kLanes) {
-    V16 c = bytes16::Load(codes + p);
-    if (gp != nullptr) {
-      const V16 low = LowConfidence(bytes16::Load(gp + p), gp_min);
+  auto add = [&](V16 c, const unsigned char* g, int p) {
+    if (g != nullptr) {
+      const V16 low = LowConfidence(bytes16::Load(g), gp_min);
       c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
     }
     const SAlleleLanes a = AlleleLanes(c);
@@ -61,18 +58,24 @@ void PackCodeWordTo(const unsigned char* codes, const unsigned char* gp, int gp_
     w.Second1 |= bytes16::LaneBits(a.Second1) << p;
     w.Second2 |= bytes16::LaneBits(a.Second2) << p;
     w.Unphased |= bytes16::LaneBits(a.Unphased) << p;
-  }
-  for (; p < count; ++p) {
-    const unsigned char c = (gp != nullptr && gp[p] < gp_min) ? geno::kMissing : codes[p];
-    const bool known = c < geno::kCodeCt;
-    const char first = known ? kFirstAllele[c] : 0;
-    const char second = known ? kSecondAllele[c] : 0;
-    const std::uint64_t bit = std::uint64_t{1} << p;
-    if (first == 1) w.First1 |= bit;
-    if (first == 2) w.First2 |= bit;
-    if (second == 1) w.Second1 |= bit;
-    if (second == 2) w.Second2 |= bit;
-    if (c == geno::kHet) w.Unphased |= bit;
+  };
+  int p = 0;
+  for (; p + kLanes <= count; p += kLanes)
+    add(bytes16::Load(codes + p), gp != nullptr ? gp + p : nullptr, p);
+  if (p < count && count >= kLanes) {
+    // The last 16 codes again: those read before set the same bits again.
+    const int at = count - kLanes;
+    add(bytes16::Load(codes + at), gp != nullptr ? gp + at : nullptr, at);
+  } else if (p < count) {
+    // Fewer than 16 codes, in full lanes: missing codes after them set no
+    // bit.
+    unsigned char c[kLanes];
+    unsigned char g[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+      c[k] = k < count ? codes[k] : geno::kMissing;
+      g[k] = k < count && gp != nullptr ? gp[k] : 0;
+    }
+    add(bytes16::Load(c), gp != nullptr ? g : nullptr, 0);
   }
   out.First1 = w.First1;
   out.First2 = w.First2;

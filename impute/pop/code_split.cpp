@@ -1,7 +1,6 @@
 // Codes to haplotype alleles sixteen at a time (see the header).
 #include "impute/pop/code_split.h"
 
-#include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"
 #include "support/func_geno_codes.h"
 
@@ -22,17 +21,44 @@ struct SLowConf {
   unsigned char AtLeast;
 };
 
-// The codes of one block with full calls of low confidence made missing.
-inline V16 TrustBlock(const unsigned char* codes, const unsigned char* gp, const SLowConf& low) {
-  const V16 c = bytes16::Load(codes);
-  V16 below = low.NoneLow ? V16{} : ~bytes16::AtLeast(bytes16::Load(gp), low.AtLeast);
+// The codes c of one block with full calls of low confidence (gp) made
+// missing.
+inline V16 TrustBlock(V16 c, V16 gp, const SLowConf& low) {
+  V16 below = low.NoneLow ? V16{} : ~bytes16::AtLeast(gp, low.AtLeast);
   if (low.AllLow) below = bytes16::Splat(0xFF);
   const V16 drop = below & ~bytes16::AtLeast(c, geno::kMissing);
   return (drop & bytes16::Splat(geno::kMissing)) | (~drop & c);
 }
 
-inline unsigned char TrustCode(unsigned char c, unsigned char gp, int threshold) {
-  return (geno::IsCall(c) && gp < threshold) ? geno::kMissing : c;
+// The bytes that the blocks of 16 leave at the end of a row go through the
+// same lane operations, counted only in the lanes of the bytes not done
+// yet. A row of 16 bytes or more takes its last 16 bytes again: the bytes
+// done before are written again as they were, since the operations give a
+// byte they wrote when they read it back. A shorter row is read into lanes
+// whose others hold a fill and stored back n bytes long.
+
+// 0xFF in the lanes from lane on (0 <= lane <= 16), else 0.
+V16 LanesFrom(int lane) {
+  static const unsigned char kEdge[2 * bytes16::kLanes] = {
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return bytes16::Load(kEdge + bytes16::kLanes - lane);
+}
+
+// The n < 16 bytes at p in the first lanes, fill in the others.
+V16 LoadShort(const unsigned char* p, int n, unsigned char fill) {
+  unsigned char b[bytes16::kLanes];
+  bytes16::Store(bytes16::Splat(fill), b);
+  for (int i = 0; i < n; ++i) b[i] = p[i];
+  return bytes16::Load(b);
+}
+
+// The first n < 16 lanes of v to p.
+void StoreShort(V16 v, unsigned char* p, int n) {
+  unsigned char b[bytes16::kLanes];
+  bytes16::Store(v, b);
+  for (int i = 0; i < n; ++i) p[i] = b[i];
 }
 
 // Where a split reads its codes: codes as they are (with on_chip, the side
@@ -67,58 +93,72 @@ SCodeSplit SplitCodes(const SSplitFrom& from, int n, char* first, char* second, 
   V16 phased = {};
   V16 unphased = {};
   V16 above = {};
-  int k = bytes16::ForEachBlock(
+  // One block: codes c (before the trust), confidences g, chip flags (when
+  // kOnChip), counted in the lanes of valid; the work codes and the alleles
+  // go to out_work, out_first and out_second.
+  // Inlined in each of its three calls, so that the counters stay in
+  // registers.
+  auto block = [&](V16 c, V16 g, V16 on_chip, V16 valid, unsigned char* out_work,
+                   unsigned char* out_first, unsigned char* out_second)
+      __attribute__((always_inline)) {
+    if (kTrust) {
+      c = TrustBlock(c, g, low);
+      bytes16::Store(c, out_work);
+      above -= bytes16::AtLeast(c, geno::kCodeCt) & valid;
+    }
+    const V16 chip = kOnChip ? ~Equal(on_chip, 0) : all;
+    const V16 is3 = Equal(c, geno::kPhased12);
+    const V16 is4 = Equal(c, geno::kPhased21);
+    const V16 hom1 = Equal(c, geno::kHom1);
+    const V16 hom2 = Equal(c, geno::kHom2);
+    const V16 a = (((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
+                   ((hom2 | is4 | Equal(c, geno::kPat2)) & two)) &
+                  (whole_first ? all : chip);
+    const V16 b = (((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
+                   ((hom2 | is3 | Equal(c, geno::kMat2)) & two)) &
+                  (whole_second ? all : chip);
+    bytes16::Store(a, out_first);
+    bytes16::Store(b, out_second);
+    lanes1 -= Equal(a, 0) & valid;
+    lanes2 -= Equal(b, 0) & valid;
+    phased -= (is3 | is4) & chip & valid;
+    unphased -= Equal(c, geno::kHet) & chip & valid;
+  };
+  auto flush = [&] {
+    unknown1 += bytes16::SumLanes(lanes1);
+    unknown2 += bytes16::SumLanes(lanes2);
+    r.Phased += bytes16::SumLanes(phased);
+    r.Unphased += bytes16::SumLanes(unphased);
+    if (kTrust) high += bytes16::SumLanes(above);
+    lanes1 = lanes2 = phased = unphased = above = V16{};
+  };
+  auto* first_bytes = reinterpret_cast<unsigned char*>(first);
+  auto* second_bytes = reinterpret_cast<unsigned char*>(second);
+  const int k = bytes16::ForEachBlock(
       n,
       [&](int at) {
-        V16 c;
-        if (kTrust) {
-          c = TrustBlock(from.Codes + at, from.GP + at, low);
-          bytes16::Store(c, from.Work + at);
-          above -= bytes16::AtLeast(c, geno::kCodeCt);
-        } else {
-          c = bytes16::Load(from.Codes + at);
-        }
-        const V16 chip = kOnChip ? ~Equal(bytes16::Load(from.OnChip + at), 0) : all;
-        const V16 is3 = Equal(c, geno::kPhased12);
-        const V16 is4 = Equal(c, geno::kPhased21);
-        const V16 hom1 = Equal(c, geno::kHom1);
-        const V16 hom2 = Equal(c, geno::kHom2);
-        const V16 a = (((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
-                       ((hom2 | is4 | Equal(c, geno::kPat2)) & two)) &
-                      (whole_first ? all : chip);
-        const V16 b = (((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
-                       ((hom2 | is3 | Equal(c, geno::kMat2)) & two)) &
-                      (whole_second ? all : chip);
-        bytes16::Store(a, reinterpret_cast<unsigned char*>(first + at));
-        bytes16::Store(b, reinterpret_cast<unsigned char*>(second + at));
-        lanes1 -= Equal(a, 0);
-        lanes2 -= Equal(b, 0);
-        phased -= (is3 | is4) & chip;
-        unphased -= Equal(c, geno::kHet) & chip;
+        block(bytes16::Load(from.Codes + at), kTrust ? bytes16::Load(from.GP + at) : V16{},
+              kOnChip ? bytes16::Load(from.OnChip + at) : V16{}, all,
+              kTrust ? from.Work + at : nullptr, first_bytes + at, second_bytes + at);
       },
-      [&] {
-        unknown1 += bytes16::SumLanes(lanes1);
-        unknown2 += bytes16::SumLanes(lanes2);
-        r.Phased += bytes16::SumLanes(phased);
-        r.Unphased += bytes16::SumLanes(unphased);
-        if (kTrust) high += bytes16::SumLanes(above);
-        lanes1 = lanes2 = phased = unphased = above = V16{};
-      });
-  for (; k < n; ++k) {
-    unsigned char c = from.Codes[k];
-    if (kTrust) {
-      c = TrustCode(c, from.GP[k], from.Threshold);
-      from.Work[k] = c;
+      flush);
+  if (k < n) {
+    if (n >= bytes16::kLanes) {
+      const int at = n - bytes16::kLanes;
+      block(bytes16::Load(from.Codes + at), kTrust ? bytes16::Load(from.GP + at) : V16{},
+            kOnChip ? bytes16::Load(from.OnChip + at) : V16{}, LanesFrom(bytes16::kLanes - (n - k)),
+            kTrust ? from.Work + at : nullptr, first_bytes + at, second_bytes + at);
+    } else {
+      unsigned char work[bytes16::kLanes];
+      unsigned char a[bytes16::kLanes];
+      unsigned char b[bytes16::kLanes];
+      block(LoadShort(from.Codes, n, geno::kMissing), kTrust ? LoadShort(from.GP, n, 0) : V16{},
+            kOnChip ? LoadShort(from.OnChip, n, 0) : V16{}, ~LanesFrom(n), work, a, b);
+      if (kTrust) StoreShort(bytes16::Load(work), from.Work, n);
+      StoreShort(bytes16::Load(a), first_bytes, n);
+      StoreShort(bytes16::Load(b), second_bytes, n);
     }
-    const bool known = c < geno::kCodeCt;
-    high += !known;
-    const bool chip = !kOnChip || from.OnChip[k] != 0;
-    first[k] = known && (whole_first || chip) ? kFirstAllele[c] : 0;
-    second[k] = known && (whole_second || chip) ? kSecondAllele[c] : 0;
-    unknown1 += first[k] == 0;
-    unknown2 += second[k] == 0;
-    r.Phased += chip && (c == geno::kPhased12 || c == geno::kPhased21);
-    r.Unphased += chip && c == geno::kHet;
+    flush();
   }
   r.KnownFirst = n - unknown1;
   r.KnownSecond = n - unknown2;
@@ -167,35 +207,45 @@ SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n
                       unsigned char* work) {
   SCodeTrust r;
   const SLowConf low(threshold);
+  const V16 all = bytes16::Splat(0xFF);
   V16 u1 = {};
   V16 u2 = {};
   V16 phased = {};
   V16 unphased = {};
-  int k = bytes16::ForEachBlock(
+  // One block of codes c and confidences g, counted in the lanes of valid.
+  auto block = [&](V16 c, V16 g, V16 valid) __attribute__((always_inline)) {
+    const V16 w = TrustBlock(c, g, low);
+    const V16 missing = Equal(w, geno::kMissing);
+    u1 -= (missing | Equal(w, geno::kMat1) | Equal(w, geno::kMat2)) & valid;
+    u2 -= (missing | Equal(w, geno::kPat1) | Equal(w, geno::kPat2)) & valid;
+    phased -= (Equal(w, geno::kPhased12) | Equal(w, geno::kPhased21)) & valid;
+    unphased -= Equal(w, geno::kHet) & valid;
+    return w;
+  };
+  auto flush = [&] {
+    r.UnknownFirst += bytes16::SumLanes(u1);
+    r.UnknownSecond += bytes16::SumLanes(u2);
+    r.Phased += bytes16::SumLanes(phased);
+    r.Unphased += bytes16::SumLanes(unphased);
+    u1 = u2 = phased = unphased = V16{};
+  };
+  const int k = bytes16::ForEachBlock(
       n,
       [&](int at) {
-        const V16 w = TrustBlock(codes + at, gp + at, low);
-        bytes16::Store(w, work + at);
-        const V16 missing = Equal(w, geno::kMissing);
-        u1 -= missing | Equal(w, geno::kMat1) | Equal(w, geno::kMat2);
-        u2 -= missing | Equal(w, geno::kPat1) | Equal(w, geno::kPat2);
-        phased -= Equal(w, geno::kPhased12) | Equal(w, geno::kPhased21);
-        unphased -= Equal(w, geno::kHet);
+        bytes16::Store(block(bytes16::Load(codes + at), bytes16::Load(gp + at), all), work + at);
       },
-      [&] {
-        r.UnknownFirst += bytes16::SumLanes(u1);
-        r.UnknownSecond += bytes16::SumLanes(u2);
-        r.Phased += bytes16::SumLanes(phased);
-        r.Unphased += bytes16::SumLanes(unphased);
-        u1 = u2 = phased = unphased = V16{};
-      });
-  for (; k < n; ++k) {
-    const unsigned char w = TrustCode(codes[k], gp[k], threshold);
-    work[k] = w;
-    r.UnknownFirst += w == geno::kMissing || w == geno::kMat1 || w == geno::kMat2;
-    r.UnknownSecond += w == geno::kMissing || w == geno::kPat1 || w == geno::kPat2;
-    r.Phased += w == geno::kPhased12 || w == geno::kPhased21;
-    r.Unphased += w == geno::kHet;
+      flush);
+  if (k < n) {
+    if (n >= bytes16::kLanes) {
+      const int at = n - bytes16::kLanes;
+      bytes16::Store(block(bytes16::Load(codes + at), bytes16::Load(gp + at),
+                           LanesFrom(bytes16::kLanes - (n - k))),
+                     work + at);
+    } else {
+      StoreShort(block(LoadShort(codes, n, geno::kMissing), LoadShort(gp, n, 0), ~LanesFrom(n)),
+                 work, n);
+    }
+    flush();
   }
   return r;
 }

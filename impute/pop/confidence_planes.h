@@ -44,6 +44,23 @@ inline SConfidencePlanes PackConfidencePlanes(const unsigned char* gp, int count
   return out;
 }
 
+// The least confidence at the positions of at (bit k for confidence k), or
+// 255 when at is 0: BelowMask(c, t) & at is 0 exactly when t is at most
+// this. The planes from the top bit down keep the positions with a 0 there
+// whenever there are some.
+inline int LeastConfidence(const SConfidencePlanes& c, std::uint64_t at) {
+  if (at == 0) return 255;
+  int least = 0;
+  for (int b = SConfidencePlanes::kBits - 1; b >= 0; --b) {
+    const std::uint64_t zero = at & ~c.Bit[b];
+    if (zero != 0)
+      at = zero;
+    else
+      least |= 1 << b;
+  }
+  return least;
+}
+
 // Bit k set where confidence k is below t: the planes compared from the top
 // bit down, as long as the higher bits are equal to t's.
 inline std::uint64_t BelowMask(const SConfidencePlanes& c, int t) {

@@ -555,7 +555,10 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   // Every word of every row is copied, so the rows are not cleared first.
   cand.Reset(0, width);
   cand.EnsureRows(source.NoHap);
-  for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
+  if (source.ViewOf == nullptr)
+    CopyRowSlices(source, offset, cand);
+  else
+    for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   // Candidate r is the source's row r from column offset on.
   target.ViewOf = &source;

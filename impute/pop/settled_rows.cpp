@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kWordBits = 64;
-
 bool Settled(unsigned char code, unsigned char gp) {
   return (code == geno::kHom1 || code == geno::kHom2 || code == geno::kPhased12 ||
           code == geno::kPhased21) &&
@@ -58,21 +56,4 @@ void CSettledRows::Mark(int r, const unsigned char* codes, const unsigned char* 
     const int from = w * kWordBits;
     Open[Place(r, w)] = OpenWord(codes + from, gp + from, std::min(kWordBits, Len - from));
   }
-}
-
-bool CSettledRows::All(int r, int first, int n) const {
-  if (n <= 0) return true;
-  if (first < 0 || first + n > Len) return false;
-  const int lo = first / kWordBits;
-  const int hi = (first + n - 1) / kWordBits;
-  // Most rows that are not settled over a segment are open in its first
-  // word already: the test stops at the first open word.
-  for (int w = lo; w <= hi; ++w) {
-    std::uint64_t word = Open[Place(r, w)];
-    if (w == lo) word &= ~std::uint64_t{0} << (first % kWordBits);
-    const int end = (first + n) - w * kWordBits;  // positions of the word in range: below end
-    if (end < kWordBits) word &= (std::uint64_t{1} << end) - 1;
-    if (word != 0) return false;
-  }
-  return true;
 }

@@ -24,8 +24,24 @@ class CSettledRows {
   // whole row.
   void Mark(int r, const unsigned char* codes, const unsigned char* gp, int first, int n);
   // True when every position of [first, first + n) of row r is settled;
-  // n == 0 gives true.
-  bool All(int r, int first, int n) const;
+  // n == 0 gives true. Inline: the window step asks it of every target in
+  // every segment.
+  bool All(int r, int first, int n) const {
+    if (n <= 0) return true;
+    if (first < 0 || first + n > Len) return false;
+    const int lo = first / kWordBits;
+    const int hi = (first + n - 1) / kWordBits;
+    // Most rows that are not settled over a segment are open in its first
+    // word already: the test stops at the first open word.
+    for (int w = lo; w <= hi; ++w) {
+      std::uint64_t word = Open[Place(r, w)];
+      if (w == lo) word &= ~std::uint64_t{0} << (first % kWordBits);
+      const int end = (first + n) - w * kWordBits;  // positions of the word in range: below end
+      if (end < kWordBits) word &= (std::uint64_t{1} << end) - 1;
+      if (word != 0) return false;
+    }
+    return true;
+  }
 
  private:
   // Word w of row r: word after word, the rows side by side, so that a
@@ -35,6 +51,8 @@ class CSettledRows {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(NoRows) +
            static_cast<std::size_t>(r);
   }
+
+  static constexpr int kWordBits = 64;
 
   int Len = 0;
   int NoRows = 0;

@@ -30,6 +30,7 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   NoVar = 0;
   VarSlot.assign(static_cast<size_t>(NoSrc), -1);
   GPWords.clear();
+  GPLeast.clear();
   MaxBytes = static_cast<size_t>(-1);
   WrittenLo.assign(static_cast<size_t>(NoSrc), 0);
   WrittenHi.assign(static_cast<size_t>(NoSrc), -1);
@@ -47,6 +48,7 @@ void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
   RingBlock.clear();
   Words.clear();
   GPWords.clear();
+  GPLeast.clear();
 }
 
 void CSourceBlocks::Clear() {
@@ -56,6 +58,7 @@ void CSourceBlocks::Clear() {
   std::vector<SCodeWord>().swap(Words);
   std::vector<int>().swap(VarSlot);
   std::vector<SConfidencePlanes>().swap(GPWords);
+  std::vector<unsigned char>().swap(GPLeast);
   for (auto* v : {&WrittenLo, &WrittenHi, &Written}) std::vector<int>().swap(*v);
   SpanFirst = SpanEnd = NoSrc = RingBlocks = NoVar = 0;
   MaxBytes = static_cast<size_t>(-1);
@@ -105,18 +108,26 @@ void CSourceBlocks::PackBlock(int b, size_t place, int src) {
   const unsigned char* gp_cut = gp != nullptr && v < 0 ? gp + from : nullptr;
   PackCodeWordTo(Codes[static_cast<size_t>(src)] + from, gp_cut, GPMin, count,
                  Words[SlotAt(place, src)]);
-  if (v >= 0) PackConfidencePlanesTo(gp + from, count, GPWords[VarPlaceAt(place, v)]);
+  if (v >= 0) {
+    const SCodeWord& w = Words[SlotAt(place, src)];
+    SConfidencePlanes& planes = GPWords[VarPlaceAt(place, v)];
+    PackConfidencePlanesTo(gp + from, count, planes);
+    GPLeast[VarPlaceAt(place, v)] = static_cast<unsigned char>(
+        LeastConfidence(planes, w.First1 | w.First2 | w.Second1 | w.Second2 | w.Unphased));
+  }
 }
 
 void CSourceBlocks::Grow(int ring) {
   const std::vector<int> old_block = std::move(RingBlock);
   const std::vector<SCodeWord> old_words = std::move(Words);
   const std::vector<SConfidencePlanes> old_gp = std::move(GPWords);
+  const std::vector<unsigned char> old_least = std::move(GPLeast);
   const int old_ring = RingBlocks;
   RingBlocks = ring;
   RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
   Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
   GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), SConfidencePlanes{});
+  GPLeast.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), 0);
   // The blocks held move to their new places rather than being packed
   // again from the rows.
   for (int p = 0; p < old_ring; ++p) {
@@ -127,6 +138,8 @@ void CSourceBlocks::Grow(int ring) {
                 NoSrc, Words.begin() + static_cast<std::ptrdiff_t>(Slot(b, 0)));
     std::copy_n(old_gp.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoVar)),
                 NoVar, GPWords.begin() + static_cast<std::ptrdiff_t>(VarPlace(b, 0)));
+    std::copy_n(old_least.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoVar)),
+                NoVar, GPLeast.begin() + static_cast<std::ptrdiff_t>(VarPlace(b, 0)));
     RingBlock[static_cast<size_t>(b % RingBlocks)] = b;
   }
 }
@@ -192,10 +205,16 @@ CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) 
   r.Keep = count == kBlockSNPs ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   r.Lo = &Block(b, 0);
   r.VarSlot = VarSlot.data();
-  if (NoVar > 0) r.LoGP = &GPWords[VarPlace(b, 0)];
+  if (NoVar > 0) {
+    r.LoGP = &GPWords[VarPlace(b, 0)];
+    r.LoLeast = &GPLeast[VarPlace(b, 0)];
+  }
   if (count > 0 && shift + count > kBlockSNPs) {
     r.Hi = &Block(b + 1, 0);
-    if (NoVar > 0) r.HiGP = &GPWords[VarPlace(b + 1, 0)];
+    if (NoVar > 0) {
+      r.HiGP = &GPWords[VarPlace(b + 1, 0)];
+      r.HiLeast = &GPLeast[VarPlace(b + 1, 0)];
+    }
   }
   return r;
 }

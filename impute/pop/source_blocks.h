@@ -62,12 +62,16 @@ class CSourceBlocks {
     // gp_varying: the threshold of a varying source, as in Split.
     SCodeWord Planes(int src, int gp_varying = 0) const {
       const int v = VarSlot[src];
-      const SCodeWord lo = v < 0 ? Lo[src] : Trusted(Lo[src], LoGP[v], gp_varying);
+      // A block whose codes all have confidences at or above the threshold
+      // keeps them all: its confidence planes are not read.
+      const SCodeWord lo =
+          v < 0 || gp_varying <= LoLeast[v] ? Lo[src] : Trusted(Lo[src], LoGP[v], gp_varying);
       SCodeWord c{lo.First1 >> Shift, lo.First2 >> Shift, lo.Second1 >> Shift, lo.Second2 >> Shift,
                   lo.Unphased >> Shift};
       // The rest of the word comes from the next block.
       if (Hi != nullptr) {
-        const SCodeWord hi = v < 0 ? Hi[src] : Trusted(Hi[src], HiGP[v], gp_varying);
+        const SCodeWord hi =
+            v < 0 || gp_varying <= HiLeast[v] ? Hi[src] : Trusted(Hi[src], HiGP[v], gp_varying);
         const int up = kBlockSNPs - Shift;
         c.First1 |= hi.First1 << up;
         c.First2 |= hi.First2 << up;
@@ -97,6 +101,9 @@ class CSourceBlocks {
     // their place VarSlot[src] (-1 for the others).
     const SConfidencePlanes* LoGP = nullptr;
     const SConfidencePlanes* HiGP = nullptr;
+    // The least confidence of their codes in the same blocks (GPLeast).
+    const unsigned char* LoLeast = nullptr;
+    const unsigned char* HiLeast = nullptr;
     const int* VarSlot = nullptr;
     int Shift = 0;
     std::uint64_t Keep = 0;
@@ -110,7 +117,8 @@ class CSourceBlocks {
   void MarkWritten(int src, int first, int n);
   // Bytes of the packed words.
   size_t Bytes() const {
-    return Words.size() * sizeof(SCodeWord) + GPWords.size() * sizeof(SConfidencePlanes);
+    return Words.size() * sizeof(SCodeWord) + GPWords.size() * sizeof(SConfidencePlanes) +
+           GPLeast.size();
   }
 
  private:
@@ -127,8 +135,9 @@ class CSourceBlocks {
   }
   // Bytes of a ring of the given blocks.
   size_t RingBytes(int blocks) const {
-    return static_cast<size_t>(blocks) * (static_cast<size_t>(NoSrc) * sizeof(SCodeWord) +
-                                          static_cast<size_t>(NoVar) * sizeof(SConfidencePlanes));
+    return static_cast<size_t>(blocks) *
+           (static_cast<size_t>(NoSrc) * sizeof(SCodeWord) +
+            static_cast<size_t>(NoVar) * (sizeof(SConfidencePlanes) + sizeof(unsigned char)));
   }
   // Packs block b of source src, held at ring place place (b % RingBlocks).
   void PackBlock(int b, size_t place, int src);
@@ -155,6 +164,9 @@ class CSourceBlocks {
   int NoVar = 0;
   std::vector<int> VarSlot;
   std::vector<SConfidencePlanes> GPWords;
+  // Beside each, the least confidence of the block's codes that have an
+  // allele or are unphased heterozygotes (LeastConfidence; 255 for none).
+  std::vector<unsigned char> GPLeast;
   size_t MaxBytes = static_cast<size_t>(-1);
   // Blocks WrittenLo[s]..WrittenHi[s] of source s (none when Lo > Hi) may
   // be out of date; Written lists the sources with some.

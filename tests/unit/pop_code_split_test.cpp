@@ -158,6 +158,50 @@ TEST(CodeTrust, EqualsThePlainLoopOnRandomRows) {
   }
 }
 
+// Rows around the width of a step of sixteen, whose last codes are done
+// again over ones already trusted: trusted in place, every code and the
+// confidences at t - 1, t, 254 and 255, alone and with the split, against
+// the plain loop; nothing written past the row.
+TEST(CodeTrust, RowsAroundTheStepWidthTrustInPlaceAsThePlainLoop) {
+  const int lengths[] = {1, 2, 15, 16, 17, 18, 31, 32, 33, 47};
+  for (int n : lengths) {
+    for (int t : {20, 128, 254, 255}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", threshold " << t);
+      const int edges[] = {t - 1, t, 254, 255};
+      std::vector<unsigned char> codes(static_cast<size_t>(n) + 1, 77);
+      std::vector<unsigned char> gp(static_cast<size_t>(n));
+      std::vector<unsigned char> want(static_cast<size_t>(n));
+      SCodeTrust w;
+      for (int p = 0; p < n; ++p) {
+        const unsigned char c = static_cast<unsigned char>((5 * p + n) % 12);
+        const unsigned char g = static_cast<unsigned char>(edges[(3 * p + n) % 4]);
+        codes[static_cast<size_t>(p)] = c;
+        gp[static_cast<size_t>(p)] = g;
+        const unsigned char k = c < 5 && g < t ? 5 : c;
+        want[static_cast<size_t>(p)] = k;
+        w.UnknownFirst += k == 5 || k == 8 || k == 9;
+        w.UnknownSecond += k == 5 || k == 6 || k == 7;
+        w.Phased += k == 3 || k == 4;
+        w.Unphased += k == 1;
+      }
+      std::vector<unsigned char> work = codes;
+      ExpectSameTrust(TrustCodes(work.data(), gp.data(), n, t, work.data()), w, n);
+      EXPECT_EQ(std::vector<unsigned char>(work.begin(), work.begin() + n), want);
+      EXPECT_EQ(work.back(), 77) << "wrote past the row";
+      std::vector<unsigned char> both = codes;
+      std::string first(static_cast<size_t>(n) + 1, 9), second(first);
+      const STrustSplit got =
+          TrustSplitCodes(both.data(), gp.data(), n, t, both.data(), &first[0], &second[0]);
+      EXPECT_EQ(both, work);
+      ExpectSameTrust(got.Trust, w, n);
+      std::string want1(static_cast<size_t>(n) + 1, 9), want2(want1);
+      ExpectSameSplit(got.Split, SplitCodeRow(want.data(), n, &want1[0], &want2[0]), n);
+      EXPECT_EQ(first, want1);
+      EXPECT_EQ(second, want2);
+    }
+  }
+}
+
 // The one-pass trust and split against the two passes it stands for, on
 // rows with every code, codes above 9 and every kind of threshold.
 TEST(CodeTrust, OnePassEqualsTrustThenSplit) {

@@ -6,6 +6,7 @@
 // what the byte versions give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,30 @@ TEST(LibRows, ViewsReadTheBytesOfTheirSourceStretch) {
         packed.Pack(0, want.data());
         for (int w = 0; w < copy.RowWords(); ++w)
           ASSERT_EQ(copy.One(h)[w], packed.One(0)[w]) << sh.offset << " " << sh.width << " " << w;
+      }
+    }
+  }
+}
+
+// The slices of every row copied at once, into rows that held other bits,
+// are the rows packed from the bytes of their stretch.
+TEST(LibRows, RowSlicesEqualTheStretchesPackedFromTheirBytes) {
+  std::mt19937 rnd(9);
+  for (const Shape& sh : kShapes) {
+    for (int unknown : {0, 300}) {
+      SCOPED_TRACE(testing::Message() << sh.len << " " << sh.offset << " " << sh.width);
+      RandomLibrary src(rnd, 5, sh.len, unknown);
+      CAlleleBits cand(src.lib.NoHap, sh.width);
+      for (int h = 0; h < src.lib.NoHap; ++h)
+        for (int w = 0; w < cand.RowWords(); ++w) cand.One(h)[w] = ~std::uint64_t{0};
+      CopyRowSlices(src.lib, sh.offset, cand);
+      for (int h = 0; h < src.lib.NoHap; ++h) {
+        const std::string want = src.bytes[static_cast<size_t>(h)].substr(
+            static_cast<size_t>(sh.offset), static_cast<size_t>(sh.width));
+        CAlleleBits packed(1, sh.width);
+        packed.Pack(0, want.data());
+        for (int w = 0; w < cand.RowWords(); ++w)
+          ASSERT_EQ(cand.One(h)[w], packed.One(0)[w]) << "row " << h << ", word " << w;
       }
     }
   }

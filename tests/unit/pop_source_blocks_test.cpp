@@ -129,7 +129,8 @@ TEST(SourceBlocks, EnsureRefusesWhatLiesOutsideTheSpan) {
 
 // The confidences below a threshold from the bit planes are those below it
 // byte by byte, for thresholds at and around the bits' edges and counts of
-// whole and part lanes.
+// whole and part lanes; their least value over some positions is that of
+// the bytes.
 TEST(ConfidencePlanes, BelowMaskEqualsTheByteCompare) {
   std::mt19937 rnd(13);
   const int thresholds[] = {-1, 0, 1, 19, 20, 21, 64, 127, 128, 129, 200, 253, 254, 255, 256};
@@ -153,6 +154,16 @@ TEST(ConfidencePlanes, BelowMaskEqualsTheByteCompare) {
         for (int k = 0; k < count; ++k)
           if (gp[static_cast<size_t>(k)] < t) want |= std::uint64_t{1} << k;
         EXPECT_EQ(BelowMask(planes, t) & in_count, want) << "count " << count << ", t " << t;
+      }
+      // The least confidence at some of the positions is the highest
+      // threshold none of them is below.
+      for (const std::uint64_t at :
+           {in_count, in_count & std::uint64_t{0x5555555555555555},
+            in_count & (std::uint64_t{1} << (count / 2)), std::uint64_t{0}}) {
+        int least = 255;
+        for (int k = 0; k < count; ++k)
+          if ((at >> k) & 1) least = std::min(least, static_cast<int>(gp[static_cast<size_t>(k)]));
+        EXPECT_EQ(LeastConfidence(planes, at), least) << "count " << count;
       }
     }
   }
@@ -270,7 +281,9 @@ TEST(SourceBlocks, EnsureRefusesSegmentsOverTheBytesAllowed) {
   // Two varying and two fixed sources: a ring of 8 blocks (6 and the
   // spares) fits, one of 9 does not; once made, the ring takes any segment
   // of up to 8 blocks.
-  const size_t per_block = 4 * sizeof(SCodeWord) + 2 * sizeof(SConfidencePlanes);
+  // A varying source's block takes its confidence planes and their least
+  // value beside its codes.
+  const size_t per_block = 4 * sizeof(SCodeWord) + 2 * (sizeof(SConfidencePlanes) + 1);
   blocks.SetMaxBytes(8 * per_block);
   struct Case {
     int first, n;
