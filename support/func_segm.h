@@ -115,7 +115,7 @@ struct SHapData {
   // the same for chip SNPs 64..127, only when the segment has more than 64.
   std::vector<std::uint64_t> Mask1;
   std::vector<std::uint64_t> Mask2;
-  // The same masks by column (MaskColumns of the search screen), made by the
+  // The same masks by column (ScreenColumns of the search screen), made by the
   // window step for the search once the library is built; empty otherwise.
   std::vector<std::uint64_t> MaskCols;
 

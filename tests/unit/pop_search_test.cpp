@@ -220,10 +220,12 @@ TEST(PopSearch, CountThenScoreDecision) {
 TEST(PopSearch, HitsAcrossBlocksAreThoseOfAPlainScan) {
   std::mt19937 rnd(61);
   const int n = 300;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     std::string query(static_cast<size_t>(n), '1');
     for (char& a : query) a = rnd() % 20 == 0 ? '0' : static_cast<char>('1' + rnd() % 2);
-    const int no_row = 64 * (1 + round % 3) + static_cast<int>(rnd() % 64);
+    // The last rounds pass the screen's chunk of 512 rows.
+    const int no_row = round < 6 ? 64 * (1 + round % 3) + static_cast<int>(rnd() % 64)
+                                 : 448 + static_cast<int>(rnd() % 640);
     std::vector<std::string> rows;
     std::vector<int> counts;
     for (int h = 0; h < no_row; ++h) {
