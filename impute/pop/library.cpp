@@ -64,6 +64,33 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
   }
 }
 
+// The masks of a sub-segment's library that views the rows of its
+// segment's library, from the segment library's masks: the sub-segment's
+// chip SNP k is the segment's first_chip + k, and the segment's masks hold
+// the first min(n_source, 128) of its chip SNPs. False, with nothing
+// changed, when they do not hold every chip SNP the sub-segment's masks
+// hold.
+bool ViewMasks(SHapData& lib, const SHapData& source, int first_chip, int n, int n_source) {
+  const int used = std::min(n, 2 * kHapMaskBits);
+  const size_t no_source = static_cast<size_t>(source.NoHap);
+  if (lib.ViewOf != &source || first_chip < 0 ||
+      first_chip + used > std::min(n_source, 2 * kHapMaskBits) || source.Mask1.size() < no_source ||
+      (n_source > kHapMaskBits && source.Mask2.size() < no_source))
+    return false;
+  const bool two_words = n > kHapMaskBits;
+  lib.Mask1.assign(static_cast<size_t>(lib.NoHap), 0);
+  lib.Mask2.clear();
+  if (two_words) lib.Mask2.assign(static_cast<size_t>(lib.NoHap), 0);
+  for (size_t h = 0; h < static_cast<size_t>(lib.NoHap); ++h) {
+    const size_t r = static_cast<size_t>(lib.ViewRow[h]);
+    std::uint64_t second = 0;
+    ShiftMaskWords(source.Mask1[r], n_source > kHapMaskBits ? source.Mask2[r] : 0, first_chip, used,
+                   lib.Mask1[h], second);
+    if (two_words) lib.Mask2[h] = second;
+  }
+  return true;
+}
+
 // Drops the groups with more than max_u unknowns from the merge, as the pair
 // scan in count order would: a group is dropped when its turn comes or when
 // the first group that can take others meets it; only the last group, which
@@ -561,5 +588,21 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   target.ViewOffset = offset;
   GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
                cutoff);
-  GetBinaryMask(target, sub, kind);
+  // A library that views its source's rows takes their masks where the
+  // source's cover its chip SNPs: the chip library's places are the chip
+  // SNPs from offset on; the span library's are so where the sub-segment's
+  // chip SNPs are the segment's from the first at or after d on.
+  int first_chip = offset;
+  if (!chip_lib) {
+    first_chip = static_cast<int>(std::lower_bound(segm.ChipIdx.begin(), segm.ChipIdx.end(), d) -
+                                  segm.ChipIdx.begin());
+    const int used = std::min(sub.NoChipSNP, 2 * kHapMaskBits);
+    for (int k = 0; k < used && first_chip >= 0; ++k) {
+      const size_t j = static_cast<size_t>(first_chip + k);
+      if (j >= segm.ChipIdx.size() || segm.ChipIdx[j] != sub.ChipIdx[static_cast<size_t>(k)] + d)
+        first_chip = -1;
+    }
+  }
+  if (target.NoHap < 1 || !ViewMasks(target, source, first_chip, sub.NoChipSNP, segm.NoChipSNP))
+    GetBinaryMask(target, sub, kind);
 }

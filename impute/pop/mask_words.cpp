@@ -92,3 +92,25 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
   first = bits(0, used < kHapMaskBits ? used : kHapMaskBits);
   if (used > kHapMaskBits) second = bits(kHapMaskBits, used);
 }
+
+void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
+                    std::uint64_t& out2) {
+  // Place k is bit 63 - k of the pair read as one 128-bit word, first on top.
+  if (from >= 2 * kHapMaskBits) {
+    out1 = 0;
+    out2 = 0;
+  } else if (from >= kHapMaskBits) {
+    out1 = second << (from - kHapMaskBits);
+    out2 = 0;
+  } else if (from > 0) {
+    out1 = first << from | second >> (kHapMaskBits - from);
+    out2 = second << from;
+  } else {
+    out1 = first;
+    out2 = second;
+  }
+  // Only the n places asked for.
+  auto top = [](int bits) { return bits <= 0 ? 0 : ~std::uint64_t{0} << (kHapMaskBits - bits); };
+  out1 &= n >= kHapMaskBits ? ~std::uint64_t{0} : top(n);
+  out2 &= top(n - kHapMaskBits);
+}
