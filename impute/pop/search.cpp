@@ -53,11 +53,13 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
   int* hits = hit_list.Rows.data();
   int* scores = hit_list.Scores.data();
+  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
+  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
   std::uint64_t w1 = 0;
   std::uint64_t w2 = 0;
-  // Allele-2 words of hap at the segment's chip SNPs, against the library's
-  // allele-1 masks.
-  MaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
+  std::uint64_t q1 = 0;
+  std::uint64_t q2 = 0;
+  MaskWordsOfBoth(hap, s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
@@ -99,6 +101,14 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   int query_cols[2 * kHapMaskBits];
   const int no_query = QueryColumns(w1, second_word ? w2 : 0, query_cols);
   const int col_words = ScreenColumnWords(lib.NoHap);
+  // With no clash allowed, a row with allele 2 at a chip SNP where the query
+  // has allele 1 fails its walk: its masks tell so without the walk.
+  const size_t no_hap = static_cast<size_t>(lib.NoHap);
+  const bool clash_masks = screen && allowed == 0 && lib.MaskTwo1.size() >= no_hap &&
+                           (!second_word || lib.MaskTwo2.size() >= no_hap);
+  if (!second_word) q2 = 0;
+  const std::uint64_t* two1 = lib.MaskTwo1.data();
+  const std::uint64_t* two2 = second_word ? lib.MaskTwo2.data() : two1;
   const bool skip_own = set.Own == OwnHap::kSkip;
   int& no_hits = r.NoHits;
   bool full = false;
@@ -119,6 +129,7 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     for (int k = 0; k < kScreenChunk && !full; ++k) {
       for (std::uint64_t p = pass[k]; p != 0 && !full; p &= p - 1) {
         const int h = (chunk + k) * kSearchBlock + __builtin_ctzll(p);
+        if (clash_masks && ((q1 & two1[h]) | (q2 & two2[h])) != 0) continue;
         const SHapRowBits row = lib.Row(h);
         const SWalkCount walked =
             walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)

@@ -202,7 +202,7 @@ TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
 }
 
 // A sub-segment's library that shows its segment's rows takes its masks
-// from the segment's where those cover its chip SNPs. Whichever way they
+// (of both alleles) from the segment's where those cover its chip SNPs. Whichever way they
 // are made they must be the masks of its rows: sub-segments of one, two and
 // more mask words, starting at the segment's first chip SNP, inside its
 // first 128 and past them, for both kinds of library.
@@ -248,6 +248,9 @@ TEST(PopHapLib, SubSegmentMasksAreThoseOfItsRows) {
           e.imp.GetBinaryMask(built, sub, kind);
           EXPECT_EQ(lib.Mask1, built.Mask1) << chip_snps << " from " << sub.StartSNP;
           EXPECT_EQ(lib.Mask2, built.Mask2) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo1, built.MaskTwo1) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo2, built.MaskTwo2) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo1.size(), static_cast<size_t>(lib.NoHap));
         }
       }
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -60,6 +61,20 @@ struct SearchBench {
     const SSearchResult packed = e.imp.SearchHap(h.data(), s, set, hits);
     EXPECT_EQ(packed.Out, r.Out) << hap;
     EXPECT_EQ(packed.NoHits, r.NoHits) << hap;
+    EXPECT_EQ(hits.Scores, scores) << hap;
+    // And without the allele-2 masks, every row that passes the screen
+    // walked.
+    SHapData& lib = s.HapLib;
+    EXPECT_EQ(lib.MaskTwo1.size(), static_cast<size_t>(lib.NoHap));
+    std::vector<std::uint64_t> two1;
+    std::vector<std::uint64_t> two2;
+    two1.swap(lib.MaskTwo1);
+    two2.swap(lib.MaskTwo2);
+    const SSearchResult walked = e.imp.SearchHap(h.data(), s, set, hits);
+    two1.swap(lib.MaskTwo1);
+    two2.swap(lib.MaskTwo2);
+    EXPECT_EQ(walked.Out, r.Out) << hap;
+    EXPECT_EQ(walked.NoHits, r.NoHits) << hap;
     EXPECT_EQ(hits.Scores, scores) << hap;
     no_hits = r.NoHits;
     return r.Out;
