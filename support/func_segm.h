@@ -115,7 +115,12 @@ struct SHapData {
   // the same for chip SNPs 64..127, only when the segment has more than 64.
   std::vector<std::uint64_t> Mask1;
   std::vector<std::uint64_t> Mask2;
-  // The same masks by column (MaskColumns of the search screen), made by the
+  // The same words for allele 2 (MaskTwo2 with Mask2), made for the searches
+  // that screen (mode below 2): where the query has allele 1 they are
+  // clashes.
+  std::vector<std::uint64_t> MaskTwo1;
+  std::vector<std::uint64_t> MaskTwo2;
+  // The same masks by column (ScreenColumns of the search screen), made by the
   // window step for the search once the library is built; empty otherwise.
   std::vector<std::uint64_t> MaskCols;
 

@@ -64,6 +64,70 @@ void AlleleMasks(const SHapData& lib, int n, char allele, const int* pos,
   }
 }
 
+// The masks of a sub-segment's library that views the rows of its
+// segment's library, from the segment library's masks: the sub-segment's
+// chip SNP k is the segment's first_chip + k, and the segment's masks hold
+// the first min(n_source, 128) of its chip SNPs. False, with nothing
+// changed, when they do not hold every chip SNP the sub-segment's masks
+// hold.
+bool ViewMasks(SHapData& lib, const SHapData& source, int first_chip, int n, int n_source) {
+  const int used = std::min(n, 2 * kHapMaskBits);
+  const size_t no_source = static_cast<size_t>(source.NoHap);
+  const bool source_two = n_source > kHapMaskBits;
+  auto held = [&](const std::vector<std::uint64_t>& m1, const std::vector<std::uint64_t>& m2) {
+    return m1.size() >= no_source && (!source_two || m2.size() >= no_source);
+  };
+  if (lib.ViewOf != &source || first_chip < 0 ||
+      first_chip + used > std::min(n_source, 2 * kHapMaskBits) || !held(source.Mask1, source.Mask2))
+    return false;
+  const bool two_words = n > kHapMaskBits;
+  auto shifted = [&](const std::vector<std::uint64_t>& from1,
+                     const std::vector<std::uint64_t>& from2, std::vector<std::uint64_t>& m1,
+                     std::vector<std::uint64_t>& m2) {
+    m1.assign(static_cast<size_t>(lib.NoHap), 0);
+    m2.clear();
+    if (two_words) m2.assign(static_cast<size_t>(lib.NoHap), 0);
+    for (size_t h = 0; h < static_cast<size_t>(lib.NoHap); ++h) {
+      const size_t r = static_cast<size_t>(lib.ViewRow[h]);
+      std::uint64_t second = 0;
+      ShiftMaskWords(from1[r], source_two ? from2[r] : 0, first_chip, used, m1[h], second);
+      if (two_words) m2[h] = second;
+    }
+  };
+  shifted(source.Mask1, source.Mask2, lib.Mask1, lib.Mask2);
+  lib.MaskTwo1.clear();
+  lib.MaskTwo2.clear();
+  if (held(source.MaskTwo1, source.MaskTwo2))
+    shifted(source.MaskTwo1, source.MaskTwo2, lib.MaskTwo1, lib.MaskTwo2);
+  return true;
+}
+
+// AlleleMasks of both alleles in one pass over the rows.
+void MasksOfBoth(const SHapData& lib, int n, const int* pos, std::vector<std::uint64_t>& one1,
+                 std::vector<std::uint64_t>& one2, std::vector<std::uint64_t>& two1,
+                 std::vector<std::uint64_t>& two2) {
+  const size_t no_hap = static_cast<size_t>(lib.NoHap);
+  const bool two_words = n > kHapMaskBits;
+  one1.assign(no_hap, 0);
+  two1.assign(no_hap, 0);
+  one2.clear();
+  two2.clear();
+  if (two_words) {
+    one2.assign(no_hap, 0);
+    two2.assign(no_hap, 0);
+  }
+  for (size_t h = 0; h < no_hap; ++h) {
+    std::uint64_t second_one = 0;
+    std::uint64_t second_two = 0;
+    RowMaskWordsOfBoth(lib.Row(static_cast<int>(h)), pos, n, one1[h], second_one, two1[h],
+                       second_two);
+    if (two_words) {
+      one2[h] = second_one;
+      two2[h] = second_two;
+    }
+  }
+}
+
 // Drops the groups with more than max_u unknowns from the merge, as the pair
 // scan in count order would: a group is dropped when its turn comes or when
 // the first group that can take others meets it; only the last group, which
@@ -110,8 +174,8 @@ void CImpute::FreeHapData(SHapData& lib) {
   if (lib.NoHap < 1) return;
   HapWords().swap(lib.Hap);
   std::vector<int>().swap(lib.Count);
-  std::vector<std::uint64_t>().swap(lib.Mask1);
-  std::vector<std::uint64_t>().swap(lib.Mask2);
+  for (auto* m : {&lib.Mask1, &lib.Mask2, &lib.MaskTwo1, &lib.MaskTwo2})
+    std::vector<std::uint64_t>().swap(*m);
   lib.NoHap = 0;
 }
 
@@ -122,9 +186,14 @@ void CImpute::QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx) {
 void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kind) const {
   const bool chip_lib = kind == HapLibKind::kChip;
   lib.Mask2.clear();
+  lib.MaskTwo1.clear();
+  lib.MaskTwo2.clear();
   if (lib.NoHap < 1) return;
-  AlleleMasks(lib, segm.NoChipSNP, 1, chip_lib ? nullptr : segm.ChipIdx.data(), lib.Mask1,
-              lib.Mask2);
+  const int* pos = chip_lib ? nullptr : segm.ChipIdx.data();
+  if (PopMode < 2)
+    MasksOfBoth(lib, segm.NoChipSNP, pos, lib.Mask1, lib.Mask2, lib.MaskTwo1, lib.MaskTwo2);
+  else
+    AlleleMasks(lib, segm.NoChipSNP, 1, pos, lib.Mask1, lib.Mask2);
 }
 
 void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff) {
@@ -565,5 +634,21 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   target.ViewOffset = offset;
   GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
                cutoff);
-  GetBinaryMask(target, sub, kind);
+  // A library that views its source's rows takes their masks where the
+  // source's cover its chip SNPs: the chip library's places are the chip
+  // SNPs from offset on; the span library's are so where the sub-segment's
+  // chip SNPs are the segment's from the first at or after d on.
+  int first_chip = offset;
+  if (!chip_lib) {
+    first_chip = static_cast<int>(std::lower_bound(segm.ChipIdx.begin(), segm.ChipIdx.end(), d) -
+                                  segm.ChipIdx.begin());
+    const int used = std::min(sub.NoChipSNP, 2 * kHapMaskBits);
+    for (int k = 0; k < used && first_chip >= 0; ++k) {
+      const size_t j = static_cast<size_t>(first_chip + k);
+      if (j >= segm.ChipIdx.size() || segm.ChipIdx[j] != sub.ChipIdx[static_cast<size_t>(k)] + d)
+        first_chip = -1;
+    }
+  }
+  if (target.NoHap < 1 || !ViewMasks(target, source, first_chip, sub.NoChipSNP, segm.NoChipSNP))
+    GetBinaryMask(target, sub, kind);
 }

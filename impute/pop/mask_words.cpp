@@ -92,3 +92,85 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
   first = bits(0, used < kHapMaskBits ? used : kHapMaskBits);
   if (used > kHapMaskBits) second = bits(kHapMaskBits, used);
 }
+
+namespace {
+
+// The words of both alleles at scattered places k < n (n <= 128), place k
+// read by allele_at(k); no branch on the alleles read, which are as good as
+// random.
+template <typename AlleleAt>
+void ScatteredWordsOfBoth(int n, AlleleAt allele_at, std::uint64_t& one1, std::uint64_t& one2,
+                          std::uint64_t& two1, std::uint64_t& two2) {
+  std::uint64_t one[2] = {0, 0};
+  std::uint64_t two[2] = {0, 0};
+  for (int k = 0; k < n; ++k) {
+    const unsigned a = allele_at(k);
+    const int bit = 63 - (k & 63);
+    one[k >> 6] |= static_cast<std::uint64_t>(a == 1) << bit;
+    two[k >> 6] |= static_cast<std::uint64_t>(a == 2) << bit;
+  }
+  one1 = one[0];
+  one2 = one[1];
+  two1 = two[0];
+  two2 = two[1];
+}
+
+bool Consecutive(const int* at, int used) {
+  return used <= 0 || at == nullptr || at[used - 1] - at[0] == used - 1;
+}
+
+}  // namespace
+
+void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
+                     std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
+  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
+  if (Consecutive(at, used)) {
+    MaskWords(hap, at, n, 1, one1, one2);
+    MaskWords(hap, at, n, 2, two1, two2);
+    return;
+  }
+  ScatteredWordsOfBoth(
+      used, [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(hap[at[k]])); },
+      one1, one2, two1, two2);
+}
+
+void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
+                        std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
+  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
+  if (Consecutive(at, used)) {
+    RowMaskWords(row, at, n, 1, one1, one2);
+    RowMaskWords(row, at, n, 2, two1, two2);
+    return;
+  }
+  const int shift = row.Shift;
+  ScatteredWordsOfBoth(
+      used,
+      [&](int k) {
+        const int b = shift + at[k];
+        return static_cast<unsigned>(((row.One[b >> 6] >> (b & 63)) & 1u) |
+                                     (((row.Two[b >> 6] >> (b & 63)) & 1u) << 1));
+      },
+      one1, one2, two1, two2);
+}
+
+void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
+                    std::uint64_t& out2) {
+  // Place k is bit 63 - k of the pair read as one 128-bit word, first on top.
+  if (from >= 2 * kHapMaskBits) {
+    out1 = 0;
+    out2 = 0;
+  } else if (from >= kHapMaskBits) {
+    out1 = second << (from - kHapMaskBits);
+    out2 = 0;
+  } else if (from > 0) {
+    out1 = first << from | second >> (kHapMaskBits - from);
+    out2 = second << from;
+  } else {
+    out1 = first;
+    out2 = second;
+  }
+  // Only the n places asked for.
+  auto top = [](int bits) { return bits <= 0 ? 0 : ~std::uint64_t{0} << (kHapMaskBits - bits); };
+  out1 &= n >= kHapMaskBits ? ~std::uint64_t{0} : top(n);
+  out2 &= top(n - kHapMaskBits);
+}

@@ -21,4 +21,19 @@ void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t
 void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std::uint64_t& first,
                   std::uint64_t& second);
 
+// MaskWords of allele 1 (one1, one2) and of allele 2 (two1, two2) at once.
+void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
+                     std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2);
+
+// RowMaskWords of allele 1 (one1, one2) and of allele 2 (two1, two2) at once.
+void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
+                        std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2);
+
+// The words of places from .. from + n - 1 of a row whose words over places
+// 0..127 are first and second: bit 63 - k of out1 (k < min(n, 64)) and of
+// out2 (64 + k < n) for place from + k, 0 elsewhere. 0 <= from, n and from
+// + n <= 128.
+void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
+                    std::uint64_t& out2);
+
 #endif  // TOLVANE_IMPUTE_POP_MASK_WORDS_H

@@ -53,11 +53,13 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
   int* hits = hit_list.Rows.data();
   int* scores = hit_list.Scores.data();
+  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
+  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
   std::uint64_t w1 = 0;
   std::uint64_t w2 = 0;
-  // Allele-2 words of hap at the segment's chip SNPs, against the library's
-  // allele-1 masks.
-  MaskWords(hap, s.ChipIdx.data(), s.NoChipSNP, 2, w1, w2);
+  std::uint64_t q1 = 0;
+  std::uint64_t q2 = 0;
+  MaskWordsOfBoth(hap, s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
@@ -95,38 +97,59 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   const bool second_word = s.NoChipSNP > kHapMaskBits;
   const std::uint64_t* mask2 = second_word ? lib.Mask2.data() : nullptr;
   const std::uint64_t* cols = lib.MaskCols.empty() ? nullptr : lib.MaskCols.data();
-  const int no_col = second_word ? 2 * kSearchBlock : kSearchBlock;
+  const bool screen = set.Mode < 2;
+  int query_cols[2 * kHapMaskBits];
+  const int no_query = QueryColumns(w1, second_word ? w2 : 0, query_cols);
+  const int col_words = ScreenColumnWords(lib.NoHap);
+  // With no clash allowed, a row with allele 2 at a chip SNP where the query
+  // has allele 1 fails its walk: its masks tell so without the walk.
+  const size_t no_hap = static_cast<size_t>(lib.NoHap);
+  const bool clash_masks = screen && allowed == 0 && lib.MaskTwo1.size() >= no_hap &&
+                           (!second_word || lib.MaskTwo2.size() >= no_hap);
+  if (!second_word) q2 = 0;
+  const std::uint64_t* two1 = lib.MaskTwo1.data();
+  const std::uint64_t* two2 = second_word ? lib.MaskTwo2.data() : two1;
   const bool skip_own = set.Own == OwnHap::kSkip;
   int& no_hits = r.NoHits;
   bool full = false;
-  for (int from = 0; from < lib.NoHap && !full; from += kSearchBlock) {
-    const int in_block = lib.NoHap - from < kSearchBlock ? lib.NoHap - from : kSearchBlock;
-    std::uint64_t pass = ~std::uint64_t{0} >> (kSearchBlock - in_block);
-    if (set.Mode < 2)
-      pass = cols != nullptr
-                 ? SearchColumnBlock(cols, no_col, from, lib.NoHap, w1, second_word ? w2 : 0)
-                 : SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2);
-    for (; pass != 0 && !full; pass &= pass - 1) {
-      const int h = from + __builtin_ctzll(pass);
-      const SHapRowBits row = lib.Row(h);
-      const SWalkCount walked =
-          walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)
-                     : WalkPlaces(pos, allele, n, row, allowed);
-      const int w = n - walked.Unknown;
-      if (walked.Clashes > allowed || w < coverage) continue;
-      if (skip_own && lib.Count[static_cast<size_t>(h)] == 1) {
-        pack();
-        if (IsOwnHaplotype(packed, row)) continue;
+  // The screen answers for a chunk of blocks at once; the rows that pass
+  // are walked in library order all the same, so a search that fills up
+  // stops at the same row.
+  std::uint64_t pass[kScreenChunk];
+  for (int chunk = 0; chunk * kSearchBlock < lib.NoHap && !full; chunk += kScreenChunk) {
+    if (screen && cols != nullptr) {
+      ScreenChunk(cols, col_words, query_cols, no_query, chunk, lib.NoHap, pass);
+    } else {
+      for (int k = 0; k < kScreenChunk; ++k) {
+        const int from = (chunk + k) * kSearchBlock;
+        pass[k] = screen ? SearchMaskBlock(lib.Mask1.data(), mask2, from, lib.NoHap, w1, w2)
+                         : BlockRows(from, lib.NoHap);
       }
-      scores[h] = w;
-      hits[no_hits++] = h;
-      if (set.UnphasedOnly) {
-        if (no_hits == kMaxUnphasedHits) {
-          r.Out = hits[0];
-          return r;
+    }
+    for (int k = 0; k < kScreenChunk && !full; ++k) {
+      for (std::uint64_t p = pass[k]; p != 0 && !full; p &= p - 1) {
+        const int h = (chunk + k) * kSearchBlock + __builtin_ctzll(p);
+        if (clash_masks && ((q1 & two1[h]) | (q2 & two2[h])) != 0) continue;
+        const SHapRowBits row = lib.Row(h);
+        const SWalkCount walked =
+            walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)
+                       : WalkPlaces(pos, allele, n, row, allowed);
+        const int w = n - walked.Unknown;
+        if (walked.Clashes > allowed || w < coverage) continue;
+        if (skip_own && lib.Count[static_cast<size_t>(h)] == 1) {
+          pack();
+          if (IsOwnHaplotype(packed, row)) continue;
         }
-      } else if (no_hits == set.MaxHits) {
-        full = true;
+        scores[h] = w;
+        hits[no_hits++] = h;
+        if (set.UnphasedOnly) {
+          if (no_hits == kMaxUnphasedHits) {
+            r.Out = hits[0];
+            return r;
+          }
+        } else if (no_hits == set.MaxHits) {
+          full = true;
+        }
       }
     }
   }

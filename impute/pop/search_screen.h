@@ -4,11 +4,15 @@
 // haplotypes as a walk that tests the masks one by one, without a branch
 // per rejected haplotype.
 //
-// Two forms give the same answer. SearchMaskBlock reads the masks row by
+// Three forms give the same answer. SearchMaskBlock reads the masks row by
 // row (64 rows a block). SearchColumnBlock reads them by column: for each
 // allele 2 of the query, the block's rows with allele 1 there, one word;
-// it stops as soon as every row of the block is rejected, which with a
-// library of distinct haplotypes is after a few of the query's alleles.
+// it stops as soon as every row of the block is rejected. ScreenChunk, the
+// search's, screens eight blocks at once from columns that run over the
+// whole library: each allele 2 of the query reads one line of its column,
+// without a branch. A block takes a dozen of the query's alleles before
+// every row is rejected, and the branch that stops it cannot be foretold,
+// so reading every allele of a chunk costs less than stopping early.
 #ifndef TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 #define TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 
@@ -36,5 +40,37 @@ std::vector<std::uint64_t> MaskColumns(const std::uint64_t* mask1, const std::ui
 // masks have no second word.
 std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from, int no_hap,
                                 std::uint64_t w1, std::uint64_t w2);
+
+// Bit i set for each row from + i below no_hap (i < 64); 0 when from >=
+// no_hap.
+std::uint64_t BlockRows(int from, int no_hap);
+
+// Blocks a chunk of the screen (512 rows, 64 bytes of a column).
+constexpr int kScreenChunk = 8;
+
+// Words of one column of ScreenColumns for no_hap rows: the blocks, up to
+// a whole number of chunks.
+int ScreenColumnWords(int no_hap);
+
+// The masks' columns over the whole library: column c (64 of them without
+// mask2, 128 with it) is ScreenColumnWords(no_hap) words from
+// c * ScreenColumnWords(no_hap) on, word b holding in bit i bit c of
+// mask1[64 b + i] (c < 64) or bit c - 64 of mask2[64 b + i] (c >= 64).
+// Bits of rows past no_hap are 0. no_hap == 0 gives no columns.
+std::vector<std::uint64_t> ScreenColumns(const std::uint64_t* mask1, const std::uint64_t* mask2,
+                                         int no_hap);
+
+// The columns a query reads, in cols[0..]: c for bit c of w1 and 64 + c for
+// bit c of w2 (pass w2 = 0 for masks of one word). Returns how many (at
+// most 128).
+int QueryColumns(std::uint64_t w1, std::uint64_t w2, int* cols);
+
+// pass[k] (k < kScreenChunk) becomes SearchMaskBlock(mask1, mask2, 64 (chunk
+// + k), no_hap, w1, w2) for the columns of those masks (ScreenColumns, with
+// col_words of ScreenColumnWords(no_hap)) and the query's columns query[0
+// .. no_query - 1] (QueryColumns of w1, w2). chunk is a multiple of
+// kScreenChunk below col_words.
+void ScreenChunk(const std::uint64_t* cols, int col_words, const int* query, int no_query,
+                 int chunk, int no_hap, std::uint64_t* pass);
 
 #endif  // TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H

@@ -114,7 +114,8 @@ void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
   if (PopMode >= 2 || lib.NoHap < 1 || lib.Mask1.size() < static_cast<size_t>(lib.NoHap) ||
       (second_word && lib.Mask2.size() < static_cast<size_t>(lib.NoHap)))
     return;
-  lib.MaskCols = MaskColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
+  lib.MaskCols =
+      ScreenColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
 }
 
 void CImpute::ReleaseLibSearch(SHapData& lib) { std::vector<std::uint64_t>().swap(lib.MaskCols); }

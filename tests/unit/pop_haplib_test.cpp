@@ -201,6 +201,63 @@ TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
   EXPECT_EQ(sub.HapLib.Mask1[1], 0xC000000000000000ULL);
 }
 
+// A sub-segment's library that shows its segment's rows takes its masks
+// (of both alleles) from the segment's where those cover its chip SNPs. Whichever way they
+// are made they must be the masks of its rows: sub-segments of one, two and
+// more mask words, starting at the segment's first chip SNP, inside its
+// first 128 and past them, for both kinds of library.
+TEST(PopHapLib, SubSegmentMasksAreThoseOfItsRows) {
+  constexpr int kSnp = 600;
+  std::mt19937 rnd(17);
+  std::string hd(kSnp, '1');
+  std::string ld(kSnp, '0');
+  for (int k = 0; k < kSnp; k += 1 + static_cast<int>(rnd() % 3)) ld[static_cast<size_t>(k)] = '1';
+  PopEngine e({hd, ld}, 1);
+  e.Wire();
+  SSegmInfo w = Window(e, 2, e.imp.NoSNPChr, 0.5);
+  e.imp.GetSegmData(&w);
+  SSegmData s = w.SegmData.at(0);
+  ASSERT_GT(s.NoChipSNP, 200);
+  auto random_rows = [&](int len) {
+    std::vector<std::string> rows(40, std::string(static_cast<size_t>(len), '1'));
+    for (std::string& row : rows)
+      for (char& a : row) a = rnd() % 50 == 0 ? '0' : static_cast<char>('1' + rnd() % 2);
+    return rows;
+  };
+  std::vector<int> counts(40);
+  for (int h = 0; h < 40; ++h) counts[static_cast<size_t>(h)] = 40 - h;
+  pop_test::SetLibRows(s.HapLib, random_rows(s.NoSNPAll));
+  s.HapLib.Count = counts;
+  e.imp.GetBinaryMask(s.HapLib, s, HapLibKind::kSpan);
+  pop_test::SetLibRows(s.HapLibChip, random_rows(s.NoChipSNP));
+  s.HapLibChip.Count = counts;
+  e.imp.GetBinaryMask(s.HapLibChip, s, HapLibKind::kChip);
+  int viewed = 0;
+  for (const int chip_snps : {30, 64, 100, 129, 150}) {
+    for (const int start : {0, 1, 37, 150}) {
+      SSegmInfo sub_w = Window(e, 2, chip_snps, 0.0);
+      sub_w.StartSNP = start;
+      e.imp.GetSegmData(&sub_w);
+      for (SSegmData& sub : sub_w.SegmData) {
+        for (HapLibKind kind : {HapLibKind::kSpan, HapLibKind::kChip}) {
+          e.imp.GetSubHapLib(s, sub, kind, 0.5);
+          const SHapData& lib = kind == HapLibKind::kSpan ? sub.HapLib : sub.HapLibChip;
+          ASSERT_GT(lib.NoHap, 0);
+          viewed += lib.ViewOf != nullptr;
+          SHapData built = lib;
+          e.imp.GetBinaryMask(built, sub, kind);
+          EXPECT_EQ(lib.Mask1, built.Mask1) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.Mask2, built.Mask2) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo1, built.MaskTwo1) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo2, built.MaskTwo2) << chip_snps << " from " << sub.StartSNP;
+          EXPECT_EQ(lib.MaskTwo1.size(), static_cast<size_t>(lib.NoHap));
+        }
+      }
+    }
+  }
+  EXPECT_GT(viewed, 20);
+}
+
 TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
   // 30 sources, 60 haplotypes, each with 1 unknown of 5 (share 0.2 > 0.1).
   PopEngine e({"11111"}, 2);

@@ -136,14 +136,27 @@ TEST(LibRows, MaskWordsEqualThoseOfTheBytes) {
       const std::string bytes =
           src.bytes[static_cast<size_t>(view.ViewRow[static_cast<size_t>(h)])].substr(
               static_cast<size_t>(sh.offset));
-      for (const Places& pl : places)
+      for (const Places& pl : places) {
+        std::uint64_t both[2][4] = {};  // of the bytes, of the row
+        MaskWordsOfBoth(bytes.data(), pl.at, pl.n, both[0][0], both[0][1], both[0][2], both[0][3]);
+        RowMaskWordsOfBoth(view.Row(h), pl.at, pl.n, both[1][0], both[1][1], both[1][2],
+                           both[1][3]);
         for (char allele : {1, 2}) {
           std::uint64_t want1 = 0, want2 = 0, got1 = 0, got2 = 0;
-          MaskWords(bytes.data(), pl.at, pl.n, allele, want1, want2);
+          AlleleMaskWords(bytes.data(), pl.at, pl.n, allele, want1, want2);
+          MaskWords(bytes.data(), pl.at, pl.n, allele, got1, got2);
+          EXPECT_EQ(got1, want1) << sh.offset << " " << sh.width << " " << pl.n;
+          EXPECT_EQ(got2, want2) << sh.offset << " " << sh.width << " " << pl.n;
           RowMaskWords(view.Row(h), pl.at, pl.n, allele, got1, got2);
           EXPECT_EQ(got1, want1) << sh.offset << " " << sh.width << " " << pl.n;
           EXPECT_EQ(got2, want2) << sh.offset << " " << sh.width << " " << pl.n;
+          for (const auto& of : both) {
+            EXPECT_EQ(of[2 * (allele - 1)], want1) << sh.offset << " " << sh.width << " " << pl.n;
+            EXPECT_EQ(of[2 * (allele - 1) + 1], want2)
+                << sh.offset << " " << sh.width << " " << pl.n;
+          }
         }
+      }
     }
   }
 }

@@ -49,4 +49,24 @@ TEST(MaskWords, PlacesOfOneWordAndNoPlaces) {
   EXPECT_EQ(second, 0u);
 }
 
+// The words of a stretch of places taken from the words of the first 128:
+// stretches that start at 0, inside the first word, at its end and in the
+// second, of every length that fits.
+TEST(MaskWords, ShiftedWordsAreThoseOfTheStretch) {
+  std::mt19937 rnd(31);
+  std::string hap(128, 0);
+  for (char& a : hap) a = static_cast<char>(rnd() % 3);
+  std::uint64_t first = 0, second = 0;
+  MaskWords(hap.data(), nullptr, 128, 1, first, second);
+  for (const int from : {0, 1, 5, 63, 64, 65, 100, 127, 128}) {
+    for (int n = 0; from + n <= 128; ++n) {
+      std::uint64_t want1 = 0, want2 = 0, got1 = 1, got2 = 1;
+      MaskWords(hap.data() + from, nullptr, n, 1, want1, want2);
+      ShiftMaskWords(first, second, from, n, got1, got2);
+      EXPECT_EQ(got1, want1) << "from " << from << ", n " << n;
+      EXPECT_EQ(got2, want2) << "from " << from << ", n " << n;
+    }
+  }
+}
+
 }  // namespace

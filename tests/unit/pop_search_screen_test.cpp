@@ -1,7 +1,9 @@
 // The search's block mask screens against the plain test of one library
 // haplotype at a time: one and two mask words, blocks that end past the
 // library, and a library of no haplotypes; the column screen against the
-// row screen on random masks, sparse and dense (every row rejected early).
+// row screen on random masks, sparse and dense (every row rejected early);
+// the chunk screen against the row screen over libraries that end inside,
+// at and past the edges of blocks and chunks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +90,79 @@ TEST(SearchScreen, ColumnsOfNoRowsAndOfOneRow) {
     EXPECT_EQ(cols[static_cast<size_t>(c)], c == 0 || c == 63 || c == 69 ? 1u : 0u) << c;
   EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, std::uint64_t{1} << 62, 1), 1u);
   EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, 0, two), 0u);
+}
+
+// Libraries whose last block or chunk is full, one short and one over.
+struct ChunkShape {
+  int no_hap;
+  bool two;  // masks of two words
+};
+
+TEST(SearchScreen, ChunkEqualsRowBlockOverAllShapes) {
+  const ChunkShape shapes[] = {{1, false},   {63, true},    {64, false},  {65, true},
+                               {511, false}, {512, true},   {513, false}, {513, true},
+                               {1023, true}, {1024, false}, {1100, true}};
+  std::mt19937_64 rnd(41);
+  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
+  for (const ChunkShape& shape : shapes) {
+    const int no_hap = shape.no_hap;
+    for (int round = 0; round < 6; ++round) {
+      const bool dense = round % 2 == 0;
+      auto draw = [&] { return dense ? rnd() & rnd() : sparse(); };
+      std::vector<std::uint64_t> mask1(static_cast<size_t>(no_hap));
+      std::vector<std::uint64_t> mask2(static_cast<size_t>(no_hap));
+      for (int h = 0; h < no_hap; ++h) {
+        mask1[static_cast<size_t>(h)] = draw();
+        mask2[static_cast<size_t>(h)] = draw();
+      }
+      const std::uint64_t* m2 = shape.two ? mask2.data() : nullptr;
+      const std::vector<std::uint64_t> cols = ScreenColumns(mask1.data(), m2, no_hap);
+      const int col_words = ScreenColumnWords(no_hap);
+      ASSERT_EQ(col_words % kScreenChunk, 0);
+      ASSERT_GE(col_words * 64, no_hap);
+      ASSERT_LT((col_words - kScreenChunk) * 64, no_hap);
+      ASSERT_EQ(cols.size(), static_cast<size_t>(col_words * (shape.two ? 128 : 64)));
+      // No allele 2, a few, many (most rows rejected), one in the second
+      // word only.
+      const std::uint64_t queries[][2] = {
+          {0, 0}, {sparse(), sparse()}, {rnd(), rnd()}, {0, std::uint64_t{1} << (rnd() % 64)}};
+      for (const auto& q : queries) {
+        const std::uint64_t w2 = shape.two ? q[1] : 0;
+        int query[128];
+        const int no_query = QueryColumns(q[0], w2, query);
+        ASSERT_EQ(no_query, __builtin_popcountll(q[0]) + __builtin_popcountll(w2));
+        for (int chunk = 0; chunk < col_words; chunk += kScreenChunk) {
+          std::uint64_t pass[kScreenChunk];
+          ScreenChunk(cols.data(), col_words, query, no_query, chunk, no_hap, pass);
+          for (int k = 0; k < kScreenChunk; ++k) {
+            const int from = (chunk + k) * 64;
+            EXPECT_EQ(pass[k], SearchMaskBlock(mask1.data(), m2, from, no_hap, q[0], w2))
+                << "rows " << no_hap << ", round " << round << ", from " << from;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchScreen, QueryColumnsListTheFirstWordThenTheSecond) {
+  int cols[128];
+  EXPECT_EQ(QueryColumns(0, 0, cols), 0);
+  const int n =
+      QueryColumns(std::uint64_t{1} << 63 | 0x5, std::uint64_t{1} | std::uint64_t{1} << 63, cols);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(std::vector<int>(cols, cols + n), (std::vector<int>{0, 2, 63, 64, 127}));
+  EXPECT_EQ(QueryColumns(~std::uint64_t{0}, ~std::uint64_t{0}, cols), 128);
+  EXPECT_EQ(cols[127], 127);
+}
+
+TEST(SearchScreen, BlockRowsEndAtTheLibrary) {
+  EXPECT_EQ(BlockRows(0, 0), 0u);
+  EXPECT_EQ(BlockRows(0, 1), 1u);
+  EXPECT_EQ(BlockRows(0, 64), ~std::uint64_t{0});
+  EXPECT_EQ(BlockRows(64, 70), 0x3Fu);
+  EXPECT_EQ(BlockRows(128, 70), 0u);
+  EXPECT_TRUE(ScreenColumns(nullptr, nullptr, 0).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -60,6 +61,20 @@ struct SearchBench {
     const SSearchResult packed = e.imp.SearchHap(h.data(), s, set, hits);
     EXPECT_EQ(packed.Out, r.Out) << hap;
     EXPECT_EQ(packed.NoHits, r.NoHits) << hap;
+    EXPECT_EQ(hits.Scores, scores) << hap;
+    // And without the allele-2 masks, every row that passes the screen
+    // walked.
+    SHapData& lib = s.HapLib;
+    EXPECT_EQ(lib.MaskTwo1.size(), static_cast<size_t>(lib.NoHap));
+    std::vector<std::uint64_t> two1;
+    std::vector<std::uint64_t> two2;
+    two1.swap(lib.MaskTwo1);
+    two2.swap(lib.MaskTwo2);
+    const SSearchResult walked = e.imp.SearchHap(h.data(), s, set, hits);
+    two1.swap(lib.MaskTwo1);
+    two2.swap(lib.MaskTwo2);
+    EXPECT_EQ(walked.Out, r.Out) << hap;
+    EXPECT_EQ(walked.NoHits, r.NoHits) << hap;
     EXPECT_EQ(hits.Scores, scores) << hap;
     no_hits = r.NoHits;
     return r.Out;
@@ -220,10 +235,12 @@ TEST(PopSearch, CountThenScoreDecision) {
 TEST(PopSearch, HitsAcrossBlocksAreThoseOfAPlainScan) {
   std::mt19937 rnd(61);
   const int n = 300;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     std::string query(static_cast<size_t>(n), '1');
     for (char& a : query) a = rnd() % 20 == 0 ? '0' : static_cast<char>('1' + rnd() % 2);
-    const int no_row = 64 * (1 + round % 3) + static_cast<int>(rnd() % 64);
+    // The last rounds pass the screen's chunk of 512 rows.
+    const int no_row = round < 6 ? 64 * (1 + round % 3) + static_cast<int>(rnd() % 64)
+                                 : 448 + static_cast<int>(rnd() % 640);
     std::vector<std::string> rows;
     std::vector<int> counts;
     for (int h = 0; h < no_row; ++h) {
