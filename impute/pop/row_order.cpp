@@ -27,8 +27,9 @@ std::uint64_t ReverseFields(std::uint64_t x) {
   return ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
 }
 
-// OrderKey, which the sorts below take inline.
-std::uint64_t RowKey(const CAlleleBits& rows, int r, int k) {
+// OrderKey. The loops of the sorts below over every row take it and the
+// other key steps inline: as calls they cost about a tenth of a sort.
+[[gnu::always_inline]] inline std::uint64_t RowKey(const CAlleleBits& rows, int r, int k) {
   const int w = k / 2;
   const int shift = (k % 2) * kKeyPositions;
   const std::uint64_t one = (rows.One(r)[w] >> shift) & 0xFFFFFFFFULL;
@@ -50,59 +51,64 @@ struct SKeyed {
 };
 
 // Below this many rows a comparison sort costs less than the passes of a
-// radix sort.
-constexpr int kRadixMin = 64;
-constexpr int kDigitBits = 8;
-constexpr int kDigits = 64 / kDigitBits;
-constexpr int kBuckets = 1 << kDigitBits;
-
-unsigned Digit(std::uint64_t key, int d) {
-  return static_cast<unsigned>(key >> (d * kDigitBits)) & (kBuckets - 1);
-}
+// radix sort; from this many on, digits of 11 bits cost less than those of
+// 8 (fewer passes over the rows, more buckets per pass).
+constexpr int kRadixMin = 256;
+constexpr int kWideDigitsMin = 2048;
 
 // Room of the sorts, kept from one sort to the next: the rows with their
 // keys, as many again to move them through, and the bucket counts of every
 // digit.
 struct SSortRoom {
   std::vector<SKeyed> Keyed, Moved;
-  std::vector<int> Count = std::vector<int>(static_cast<size_t>(kDigits * kBuckets));
+  std::vector<int> Count;
 };
 
-// Sorts a[0..n-1] by Key, stably, a digit of 8 bits at a time from the
-// lowest one that holds a position (the low 64 - bits bits of every key are
-// 0); tmp holds n as well, count the counts of every digit. A digit that all
-// keys share costs no pass.
-void RadixByKey(SKeyed* const a, SKeyed* const tmp, int n, int bits, int* const count) {
+// Sorts a[0..n-1] by Key, stably, a digit of kDigitBits bits at a time from
+// the lowest one that holds a position (the low 64 - bits bits of every key
+// are 0); tmp holds n as well, counts the counts of every digit. A digit
+// that all keys share costs no pass.
+template <int kDigitBits>
+void RadixByKey(SKeyed* const a, SKeyed* const tmp, int n, int bits, std::vector<int>& counts) {
+  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr int kBuckets = 1 << kDigitBits;
+  auto digit = [](std::uint64_t key, int d) {
+    return static_cast<unsigned>(key >> (d * kDigitBits)) & (kBuckets - 1);
+  };
   const int first = (64 - bits) / kDigitBits;
+  if (counts.size() < static_cast<size_t>(kDigits * kBuckets))
+    counts.resize(static_cast<size_t>(kDigits * kBuckets));
+  int* const count = counts.data();
   std::fill(count + first * kBuckets, count + kDigits * kBuckets, 0);
   for (int i = 0; i < n; ++i)
-    for (int d = first; d < kDigits; ++d) ++count[d * kBuckets + Digit(a[i].Key, d)];
+    for (int d = first; d < kDigits; ++d) ++count[d * kBuckets + digit(a[i].Key, d)];
   SKeyed* from = a;
   SKeyed* to = tmp;
   for (int d = first; d < kDigits; ++d) {
     int* const c = count + d * kBuckets;
-    if (c[Digit(from[0].Key, d)] == n) continue;
+    if (c[digit(from[0].Key, d)] == n) continue;
     int sum = 0;
     for (int b = 0; b < kBuckets; ++b) {
       const int here = c[b];
       c[b] = sum;
       sum += here;
     }
-    for (int i = 0; i < n; ++i) to[c[Digit(from[i].Key, d)]++] = from[i];
+    for (int i = 0; i < n; ++i) to[c[digit(from[i].Key, d)]++] = from[i];
     std::swap(from, to);
   }
   if (from != a) std::copy(from, from + n, a);
 }
 
 // The 64 bits of x in reverse order.
-std::uint64_t ReverseBits(std::uint64_t x) {
+[[gnu::always_inline]] inline std::uint64_t ReverseBits(std::uint64_t x) {
   x = ReverseFields(x);
   return ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
 }
 
 // Positions p .. p + 63 of a plane of row r (p a multiple of 32), position p
 // in bit 0; positions past the row's end are 0.
-std::uint64_t PlaneAt(const CAlleleBits& rows, const std::uint64_t* plane, int p) {
+[[gnu::always_inline]] inline std::uint64_t PlaneAt(const CAlleleBits& rows,
+                                                    const std::uint64_t* plane, int p) {
   const int w = p / CAlleleBits::kWordBits;
   if (p % CAlleleBits::kWordBits == 0) return plane[w];
   const std::uint64_t next = w + 1 < rows.Words() ? plane[w + 1] << 32 : 0;
@@ -140,7 +146,11 @@ void SortFrom(const CAlleleBits& rows, SKeyed* a, SKeyed* tmp, int n, int p, SSo
     });
     return;
   }
-  RadixByKey(a, tmp, n, alleles ? positions : 2 * positions, room.Count.data());
+  const int bits = alleles ? positions : 2 * positions;
+  if (n >= kWideDigitsMin)
+    RadixByKey<11>(a, tmp, n, bits, room.Count);
+  else
+    RadixByKey<8>(a, tmp, n, bits, room.Count);
   if (!more) return;
   for (int from = 0; from < n;) {
     int to = from + 1;
