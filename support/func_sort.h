@@ -17,33 +17,47 @@
 
 namespace sorting {
 
-// PartitionSortHeld (below) where settled(lo, hi) may put a range in the
-// order the passes would leave it, returning true, and so end the range;
-// returning false leaves it to the passes.
+// The ranges of the passes: pass(lo, hi) runs one pass over lo..hi (lo <
+// hi) and gives the places i and j its scans end at; the range goes on as
+// lo..j and i..hi. settled(lo, hi) may put a range in the order the passes
+// would leave it, returning true, and so end the range; returning false
+// leaves it to the passes.
+template <typename Pass, typename Settled>
+void PartitionRanges(int lo, int hi, Pass pass, Settled settled) {
+  while (lo < hi && !settled(lo, hi)) {
+    const std::pair<int, int> ends = pass(lo, hi);
+    const int i = ends.first;
+    const int j = ends.second;
+    if (j - lo < hi - i) {
+      if (lo < j) PartitionRanges(lo, j, pass, settled);
+      lo = i;
+    } else {
+      if (i < hi) PartitionRanges(i, hi, pass, settled);
+      hi = j;
+    }
+  }
+}
+
+// PartitionSortHeld (below) with settled as in PartitionRanges.
 template <typename Pivot, typename KeyAt, typename Before, typename SwapAt, typename Settled>
 void PartitionSortSettled(int lo, int hi, KeyAt key_at, Before before, SwapAt swap_at,
                           Settled settled) {
-  while (lo < hi && !settled(lo, hi)) {
-    const Pivot pivot = key_at((lo + hi) / 2);
-    int i = lo;
-    int j = hi;
+  auto pass = [&](int first, int last) {
+    const Pivot pivot = key_at((first + last) / 2);
+    int i = first;
+    int j = last;
     do {
-      while (before(key_at(i), pivot) && i < hi) ++i;
-      while (before(pivot, key_at(j)) && j > lo) --j;
+      while (before(key_at(i), pivot) && i < last) ++i;
+      while (before(pivot, key_at(j)) && j > first) --j;
       if (i <= j) {
         if (i < j) swap_at(i, j);
         ++i;
         --j;
       }
     } while (i <= j);
-    if (j - lo < hi - i) {
-      if (lo < j) PartitionSortSettled<Pivot>(lo, j, key_at, before, swap_at, settled);
-      lo = i;
-    } else {
-      if (i < hi) PartitionSortSettled<Pivot>(i, hi, key_at, before, swap_at, settled);
-      hi = j;
-    }
-  }
+    return std::pair<int, int>{i, j};
+  };
+  PartitionRanges(lo, hi, pass, settled);
 }
 
 // Sorts places lo..hi. key_at(k) gives the key of place k, before(a, b)
@@ -112,16 +126,54 @@ void TieOrder(Item* items, int n, std::vector<int>& from, std::vector<Item>& hel
   for (int x = 0; x < n; ++x) items[x] = held[static_cast<size_t>(from[static_cast<size_t>(x)])];
 }
 
+// The passes on items[lo..hi] whose keys are in order already (none before
+// the key ahead of it). A pass's scans stop only at keys tied with the pivot,
+// which lie together around the middle place, so it exchanges them pairwise
+// inward (a reversal of the tied ones inside the range) and nothing else;
+// the parts keep their keys in order. Each pass finds the tied keys from the
+// middle place instead of scanning the range, and a range of tied keys takes
+// TieOrder.
+template <typename Item, typename KeyOf, typename Before>
+void SortOrderedCarryingKeys(Item* items, int lo, int hi, KeyOf key_of, Before before,
+                             std::vector<int>& from, std::vector<Item>& held) {
+  auto tied = [&](const auto& a, const auto& b) { return !before(a, b) && !before(b, a); };
+  auto pass = [&](int first, int last) {
+    const int mid = (first + last) / 2;
+    const auto pivot = key_of(items[mid]);
+    int i = mid;
+    int j = mid;
+    while (i > first && tied(key_of(items[i - 1]), pivot)) --i;
+    while (j < last && tied(key_of(items[j + 1]), pivot)) ++j;
+    for (; i <= j; ++i, --j)
+      if (i < j) std::swap(items[i], items[j]);
+    return std::pair<int, int>{i, j};
+  };
+  auto all_tied = [&](int first, int last) {
+    if (before(key_of(items[first]), key_of(items[last]))) return false;
+    TieOrder(items + first, last - first + 1, from, held);
+    return true;
+  };
+  PartitionRanges(lo, hi, pass, all_tied);
+}
+
 // PartitionSort of items[lo..hi] that carry their keys (key_of(item)), as
 // index sorts whose entries hold the key beside the index: the passes read
-// no key through an index. A range whose keys all equal the first (==) takes
-// TieOrder at once, for one look at each key instead of its passes: sorts of
-// counts meet such ranges all the time. Keys that are == must be ties of
-// before (neither before the other).
+// no key through an index. Sorts of counts meet keys in order already all
+// the time (counts sorted before, all keys equal): such a range takes
+// SortOrderedCarryingKeys, and a part whose keys all equal the first (==)
+// TieOrder, for one look at each key instead of its passes. Keys that are ==
+// must be ties of before (neither before the other).
 template <typename Item, typename KeyOf, typename Before>
 void SortCarryingKeys(Item* items, int lo, int hi, KeyOf key_of, Before before) {
   std::vector<int> from;
   std::vector<Item> held;
+  bool in_order = true;
+  for (int k = lo; k < hi && in_order; ++k)
+    in_order = !before(key_of(items[k + 1]), key_of(items[k]));
+  if (in_order) {
+    SortOrderedCarryingKeys(items, lo, hi, key_of, before, from, held);
+    return;
+  }
   auto all_tied = [&](int first, int last) {
     const auto key = key_of(items[first]);
     for (int k = first + 1; k <= last; ++k)

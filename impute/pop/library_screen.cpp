@@ -91,6 +91,16 @@ std::uint64_t CMergeScreen::AlignedBlock(size_t w, std::uint64_t open, const SLe
     for (int k = 0; k < kFewOpen && v != 0; ++k) v &= v - 1;
     return v == 0;
   };
+  // The sets of the query are picked only for a block that needs them: many
+  // have no more open groups than are tested one by one.
+  if (!few_left(open)) {
+    // The sets of a query that q only adds alleles to rule out groups that
+    // clash with q as well, and the words decide.
+    const bool extends = Prepared && (LastQuery.One0 & ~q.One0) == 0 &&
+                         (LastQuery.One1 & ~q.One1) == 0 && (LastQuery.Two0 & ~q.Two0) == 0 &&
+                         (LastQuery.Two1 & ~q.Two1) == 0;
+    if (!extends) Prepare(q);
+  }
   const std::uint64_t* sets = With.data() + w * kSetStep;
   const int* query = QuerySets.data();
   // Four sets between the counts of what is left.
@@ -121,12 +131,6 @@ std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complet
   const int shift = static_cast<int>(from % kBlock);
   // Groups of aligned block v that may pass.
   auto open_in = [&](size_t v) { return complete_too ? Present[v] : Present[v] & Incomplete[v]; };
-  // The sets of a query that q only adds alleles to rule out groups that
-  // clash with q as well, and the words decide.
-  const bool extends = Prepared && (LastQuery.One0 & ~q.One0) == 0 &&
-                       (LastQuery.One1 & ~q.One1) == 0 && (LastQuery.Two0 & ~q.Two0) == 0 &&
-                       (LastQuery.Two1 & ~q.Two1) == 0;
-  if (!extends) Prepare(q);
   if (shift == 0) {
     const std::uint64_t in_range =
         n < static_cast<size_t>(kBlock) ? (std::uint64_t{1} << n) - 1 : ~std::uint64_t{0};

@@ -2,7 +2,9 @@
 // each row becomes words that compare, as unsigned numbers, the way its
 // bytes compare, so that rows are sorted by the digits of their first word,
 // and by the next words only where they tie, instead of walking two bit
-// planes of two rows per comparison.
+// planes of two rows per comparison. Where all the rows sorted together hold
+// allele 1 or 2 at each of 64 positions, a word of their allele-2 bits
+// orders them over all 64.
 #ifndef TOLVANE_IMPUTE_POP_ROW_ORDER_H
 #define TOLVANE_IMPUTE_POP_ROW_ORDER_H
 
@@ -21,7 +23,8 @@ std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k);
 
 // Sorts idx[0..n-1] so that the rows idx[k] come in ascending bytewise order
 // (as CAlleleBits::Before). For distinct rows the order is the one any exact
-// sort gives; equal rows end up next to each other in no set order.
+// sort gives; equal rows end up next to each other in no set order. Its room
+// is kept from one sort to the next (one sort at a time).
 void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n);
 
 #endif  // TOLVANE_IMPUTE_POP_ROW_ORDER_H

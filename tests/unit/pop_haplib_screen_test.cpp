@@ -96,6 +96,41 @@ TEST(MergeScreen, QueriesThatAddAllelesEqualThePlainTest) {
   }
 }
 
+// The sets of a query are picked only for a block with more open groups
+// than are tested one by one. A query screened only on such few groups
+// leaves the sets of the query before it, which a later query that adds
+// alleles to it must not take: groups clashing with that earlier query
+// but not with the later one pass.
+TEST(MergeScreen, QueriesScreenedOnFewGroupsLeaveTheSetsAlone) {
+  const std::uint64_t a = std::uint64_t{1} << 5;
+  const std::uint64_t b = std::uint64_t{1} << 9;
+  // 64 groups: every third has allele 2 at position 5, every fifth at 9;
+  // two of them are incomplete.
+  std::vector<SLeadWords> lead(64);
+  std::vector<char> incomplete(64, 0);
+  for (size_t g = 0; g < lead.size(); ++g)
+    lead[g].Two0 = (g % 3 == 0 ? a : 0) | (g % 5 == 0 ? b : 0);
+  incomplete[10] = incomplete[11] = 1;
+  CMergeScreen screen(lead, incomplete);
+  struct SQuery {
+    SLeadWords Q;
+    bool CompleteToo;
+  };
+  const SQuery queries[] = {
+      {SLeadWords{a, 0, 0, 0}, true},  // many open: its sets are picked
+      {SLeadWords{}, false},           // two open: no sets picked
+      {SLeadWords{b, 0, 0, 0}, true},  // adds to the last, not to the first
+      {SLeadWords{a | b, 0, 0, 0}, true},
+  };
+  for (const SQuery& s : queries) {
+    std::uint64_t want = 0;
+    for (size_t i = 0; i < lead.size(); ++i)
+      if (PlainPass(s.Q, lead[i], true, incomplete[i] != 0, s.CompleteToo))
+        want |= std::uint64_t{1} << i;
+    EXPECT_EQ(screen.Block(0, s.Q, s.CompleteToo), want) << "query " << s.Q.One0;
+  }
+}
+
 TEST(MergeScreen, NoGroupsAndBlocksPastTheEnd) {
   const CMergeScreen none({}, {});
   EXPECT_EQ(none.Size(), 0u);

@@ -135,12 +135,16 @@ TEST(RowOrder, RowsThatDifferOnlyFarIn) {
 // Rows of len positions that all share their first `shared` positions; the
 // rest comes from a few founders with `changes` positions changed each, so
 // that many rows also agree far beyond the shared part. Distinct unless
-// `repeats`, which draws every row twice.
+// `repeats`, which draws every row twice. The bytes are 0..3, or the alleles
+// 1 and 2 only.
 std::vector<std::string> RowsWithSharedStart(std::mt19937& rnd, int len, int n, int shared,
-                                             int changes, bool repeats) {
-  const auto random_row = [&rnd, len] {
+                                             int changes, bool repeats, bool alleles_only = false) {
+  const auto random_byte = [&rnd, alleles_only] {
+    return static_cast<char>(alleles_only ? 1 + rnd() % 2 : rnd() % 4);
+  };
+  const auto random_row = [&random_byte, len] {
     std::string r(static_cast<size_t>(len), 0);
-    for (char& a : r) a = static_cast<char>(rnd() % 4);
+    for (char& a : r) a = random_byte();
     return r;
   };
   const std::string start = random_row();
@@ -153,8 +157,7 @@ std::vector<std::string> RowsWithSharedStart(std::mt19937& rnd, int len, int n, 
   for (int tries = 0; tries < 50 * n && static_cast<int>(rows.size()) < n; ++tries) {
     std::string r = founders[rnd() % founders.size()];
     for (int c = 0; c < changes && shared < len; ++c)
-      r[static_cast<size_t>(shared) + rnd() % static_cast<size_t>(len - shared)] =
-          static_cast<char>(rnd() % 4);
+      r[static_cast<size_t>(shared) + rnd() % static_cast<size_t>(len - shared)] = random_byte();
     if (!seen.insert(r).second) continue;
     rows.push_back(r);
     if (repeats) rows.push_back(r);
@@ -194,6 +197,40 @@ TEST(RowOrder, SortEqualsTheComparisonSort) {
     std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
     SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
     ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " shared " << c.Shared;
+  }
+}
+
+// Rows with an allele at every position are ordered by words of their
+// allele-2 bits, 64 positions each, wherever all rows sorted together have
+// one; a single row with an unknown (0) or both (3) at a position makes the
+// rows it is sorted with take the byte keys there. Shared starts put the
+// runs of tied rows at positions 32, 64, 96 and beyond, so that their keys
+// start inside a word as well as at one.
+TEST(RowOrder, RowsOfAllelesOnlyEqualTheComparisonSort) {
+  struct SCase {
+    int Len, N, Shared, Changes, OddAt;
+    char Odd;
+  };
+  const SCase cases[] = {
+      {64, 3000, 0, 3, -1, 0},    {63, 2000, 0, 3, -1, 0},     {64, 500, 40, 4, -1, 0},
+      {96, 3000, 32, 3, -1, 0},   {130, 3000, 64, 2, -1, 0},   {130, 3000, 100, 2, -1, 0},
+      {100, 2000, 0, 3, 10, 0},   {200, 3000, 150, 2, 170, 0}, {128, 1000, 64, 3, 70, 3},
+      {300, 1500, 250, 2, 40, 0}, {65, 300, 0, 2, 64, 3},      {97, 150, 32, 1, 96, 0},
+  };
+  std::mt19937 rnd(43);
+  for (const SCase& c : cases) {
+    std::vector<std::string> rows =
+        RowsWithSharedStart(rnd, c.Len, c.N, c.Shared, c.Changes, false, true);
+    if (c.OddAt >= 0) rows[rows.size() / 2][static_cast<size_t>(c.OddAt)] = c.Odd;
+    const CAlleleBits bits = Packed(rows, c.Len);
+    std::vector<int> idx(rows.size());
+    for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+    std::shuffle(idx.begin(), idx.end(), rnd);
+    std::vector<int> want = idx;
+    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
+    SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+    ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " shared " << c.Shared
+                         << " odd place " << c.OddAt;
   }
 }
 

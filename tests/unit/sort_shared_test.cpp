@@ -395,6 +395,21 @@ TEST(SortShared, KeyedSortMatchesTheOldIndexSortOnShapedInput) {
          std::shuffle(k.begin(), k.end(), r);
          return k;
        }},
+      // Keys in order already, as counts sorted before, and nearly so, as
+      // after a merge adds to one count.
+      {"descending, distinct",
+       [](std::mt19937&, size_t n) {
+         std::vector<int> k = Identity(n);
+         std::reverse(k.begin(), k.end());
+         return k;
+       }},
+      {"descending runs, one count raised",
+       [](std::mt19937& r, size_t n) {
+         std::vector<int> k = CountLike(r, n);
+         std::sort(k.begin(), k.end(), std::greater<int>());
+         if (n > 0) k[r() % n] += 1 + static_cast<int>(r() % 3);
+         return k;
+       }},
   };
   const size_t sizes[] = {1, 2, 3, 4, 5, 8, 17, 64, 100, 257, 1000, 4099};
   for (const Shape& shape : shapes) {
