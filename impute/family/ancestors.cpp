@@ -141,6 +141,9 @@ void family::CopyFromParent(const unsigned char* code, const char* source, int n
   using bytes16::Equal;
   using bytes16::Splat;
   using bytes16::V16;
+  // A block's qualities at once where the whole block was empty.
+  int block_quality[bytes16::kLanes];
+  std::fill(block_quality, block_quality + bytes16::kLanes, parent_quality);
   int k = 0;
   for (; k + bytes16::kLanes <= n; k += bytes16::kLanes) {
     const V16 c = bytes16::Load(code + k);
@@ -155,7 +158,7 @@ void family::CopyFromParent(const unsigned char* code, const char* source, int n
     memcpy(side + k, &now, sizeof now);
     std::uint32_t bits = LaneBits(empty);
     if (bits == 0xFFFF) {
-      std::fill(quality + k, quality + k + bytes16::kLanes, parent_quality);
+      memcpy(quality + k, block_quality, sizeof block_quality);
       continue;
     }
     while (bits != 0) {
