@@ -361,8 +361,9 @@ class CImpute {
   // the segment's library, haps its two haplotypes (which may be swapped);
   // only codes 1 change, in a.Work and Gtyp.
   void ReconstructHaplo_Pop(const SSegmStep& step, const SAnimalInSegm& a, char** haps, int phased);
-  // The two haplotypes of codes over size span positions (only the chip_idx
-  // positions when n > 0), with the known and heterozygote counts.
+  // The two haplotypes of codes over size span positions (only the n
+  // distinct chip_idx positions when n > 0), with the known and
+  // heterozygote counts.
   static SCodeSplit Get2Hap(int n, const int* chip_idx, const unsigned char* codes, char* first,
                             char* second, int size);
   // As Get2Hap, the haplotype `full` from every position and the other, with

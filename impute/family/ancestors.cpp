@@ -136,6 +136,44 @@ int family::MarkRows(const unsigned char* arow, const unsigned char* srow, int n
   return informative;
 }
 
+void family::CopyFromParent(const unsigned char* code, const char* source, int n, char* side,
+                            int* quality, int parent_quality) {
+  using bytes16::Equal;
+  using bytes16::Splat;
+  using bytes16::V16;
+  // A block's qualities at once where the whole block was empty.
+  int block_quality[bytes16::kLanes];
+  std::fill(block_quality, block_quality + bytes16::kLanes, parent_quality);
+  int k = 0;
+  for (; k + bytes16::kLanes <= n; k += bytes16::kLanes) {
+    const V16 c = bytes16::Load(code + k);
+    V16 src;
+    memcpy(&src, source + k, sizeof src);
+    const V16 was = bytes16::Load(reinterpret_cast<const unsigned char*>(side) + k);
+    // AlleleOf: homozygotes give theirs, phased heterozygotes need a source.
+    const V16 phased = ~Equal(src, 0) & ((Equal(c, 3) & src) | (Equal(c, 4) & (Splat(3) - src)));
+    const V16 allele = (Equal(c, 0) & Splat(1)) | (Equal(c, 2) & Splat(2)) | phased;
+    const V16 empty = Equal(was, 0);
+    const V16 now = (empty & allele) | (~empty & was);
+    memcpy(side + k, &now, sizeof now);
+    std::uint32_t bits = LaneBits(empty);
+    if (bits == 0xFFFF) {
+      memcpy(quality + k, block_quality, sizeof block_quality);
+      continue;
+    }
+    while (bits != 0) {
+      quality[k + __builtin_ctz(bits)] = parent_quality;
+      bits &= bits - 1;
+    }
+  }
+  for (; k < n; ++k) {
+    const bool empty = side[k] == 0;
+    const char allele = kAlleleTable.Of(code[k], source[k]);
+    quality[k] = empty ? parent_quality : quality[k];
+    side[k] = empty ? allele : side[k];
+  }
+}
+
 int family::MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi) {
   return MarkRows(imp.Gtyp[animal], imp.Gtyp[src], imp.NoSNPChr, side, hemi, imp.Fam.MarkRow.data(),
                   imp.Fam.SourceRow.data(), imp.Fam.InfList.data());
@@ -313,12 +351,7 @@ void CImpute::GetHapAnc(int ancestor, int animal, int depth, int side) {
   const unsigned char* arow = Gtyp[ancestor];
   const char* source = Fam.SourceRow.data();
   if (depth == 1) {
-    for (int k = 0; k < NoSNPChr; ++k) {
-      const bool empty = side_row[k] == 0;
-      const char allele = kAlleleTable.Of(arow[k], source[k]);
-      quality[k] = empty ? kParentQuality : quality[k];
-      side_row[k] = empty ? allele : side_row[k];
-    }
+    family::CopyFromParent(arow, source, NoSNPChr, side_row, quality, kParentQuality);
     return;
   }
   for (const SFamilyWork::SSegment& segm : Fam.Segments) {
@@ -379,12 +412,12 @@ void CImpute::TraceAnc(const SRecord* record, int animal, int side, int chip) {
 
 namespace {
 
-// Clears both sides' allele and quality rows of one animal.
+// Clears both sides' allele rows of one animal. A quality is read only
+// where its side holds an allele, and every allele of the animal was
+// written with its quality, so the quality rows need no clearing.
 void ClearSides(CImpute& imp) {
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < 2; ++s)
     std::fill(imp.Fam.AlleleRow[s].begin(), imp.Fam.AlleleRow[s].end(), 0);
-    std::fill(imp.Fam.Quality[s].begin(), imp.Fam.Quality[s].end(), 0);
-  }
 }
 
 // FillIn of animal a from both sides; a male's sex chromosome has the

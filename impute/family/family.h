@@ -91,6 +91,13 @@ int MarkAlleles(CImpute& imp, int src, int animal, int side, bool hemi);
 int MarkRows(const unsigned char* arow, const unsigned char* srow, int n, int side, bool hemi,
              unsigned char* mark, char* source, int* inf);
 
+// A parent's alleles copied into a side row of n SNPs where it is empty
+// (0): AlleleOf(code[k], source[k]) (sources 0..2), the copied places taking
+// parent_quality, an allele of 0 included. Places already holding an allele
+// keep it and its quality.
+void CopyFromParent(const unsigned char* code, const char* source, int n, char* side, int* quality,
+                    int parent_quality);
+
 // Writes the source row from the inf_ct >= 1 informative SNPs inf (in
 // order): the origin of each holds up to the next, and a stretch of one
 // origin is written once, when it ends. At a change of origin from cur to o

@@ -9,6 +9,7 @@
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
+#include "impute/family/conflict_codes.h"
 #include "impute/family/family.h"
 #include "impute/func_impute.h"
 #include "support/func_utilities.h"
@@ -103,6 +104,8 @@ void CImpute::FillIn(int animal, bool male, char* first, char* second, bool keep
   memcpy(Fam.BackupRow.data(), row, static_cast<size_t>(n));
   std::fill(Fam.FlagRow.begin(), Fam.FlagRow.end(), 0);
   Fam.Erase.clear();
+  // The parents' rows are taken once; the loop writes neither of them.
+  const family::SParentRows parents(*this, animal);
   for (int k = 0; k < n; ++k) {
     const int c = row[k];
     if (c < kMissing) continue;
@@ -117,7 +120,7 @@ void CImpute::FillIn(int animal, bool male, char* first, char* second, bool keep
     }
     const int cand = family::CallOf(s, d);
     row[k] = static_cast<unsigned char>(cand);
-    if (IsCompatible(animal, k, cand, 0) != 0 || PrgReject(*this, animal, male, k)) {
+    if (parents.Conflict(cand, k, 0) != 0 || PrgReject(*this, animal, male, k)) {
       row[k] = kMissing;
       Fam.FlagRow[static_cast<size_t>(k)] = kRejected;
       continue;

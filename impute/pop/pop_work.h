@@ -82,6 +82,10 @@ struct SSpan {
   int Last = -1;
 };
 
+// row[p] = saved[p] for every p < n outside keep (keep may reach past
+// either end of the row, or be empty).
+void RestoreOutside(const unsigned char* saved, int n, SSpan keep, unsigned char* row);
+
 // A pair of library rows; Second -1 when there is none.
 struct SHapPair {
   int First = -1;

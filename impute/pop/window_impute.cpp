@@ -36,9 +36,21 @@ constexpr double kTrimShare = 0.05;
 constexpr int kTurnLines = 16;
 
 // Asks for the first lines of the n bytes at p (n >= 0).
-void PrefetchLines(const unsigned char* p, int n) {
+[[gnu::always_inline]] inline void PrefetchLines(const unsigned char* p, int n) {
   constexpr int kLine = 64;
   for (int k = 0; k < n && k < kTurnLines * kLine; k += kLine) __builtin_prefetch(p + k);
+}
+
+// Asks for what a turn over n positions first reads of its animal: the
+// record (its chip and sex, then its parents'), codes and confidences.
+// Inlined always: a call of a function that only prefetches may be dropped
+// as one without effect.
+[[gnu::always_inline]] inline void PrefetchTurn(const SRecord* rec, const unsigned char* codes,
+                                                const unsigned char* gp, int n) {
+  __builtin_prefetch(rec);
+  __builtin_prefetch(&rec->Sex);
+  PrefetchLines(codes, n);
+  PrefetchLines(gp, n);
 }
 
 // Alleles of one code into the two haplotypes, with the heterozygote counts.
@@ -48,15 +60,6 @@ void ReadCode(unsigned char c, char& first, char& second, int& phased, int& unph
   second = known ? kSecondAllele[c] : 0;
   if (c == geno::kPhased12 || c == geno::kPhased21) ++phased;
   if (c == geno::kHet) ++unphased;
-}
-
-void CountKnown(const char* first, const char* second, int size, int& k1, int& k2) {
-  k1 = size;
-  k2 = size;
-  for (int p = 0; p < size; ++p) {
-    k1 -= first[p] == 0;
-    k2 -= second[p] == 0;
-  }
 }
 
 // Confidence below which an animal's calls read as missing in a segment of
@@ -94,11 +97,14 @@ SCodeSplit CImpute::Get2Hap(int n, const int* chip_idx, const unsigned char* cod
   SCodeSplit r;
   memset(first, 0, static_cast<size_t>(size));
   memset(second, 0, static_cast<size_t>(size));
+  // The chip positions are distinct, and every other allele is 0: the known
+  // ones are counted where they are read.
   for (int k = 0; k < n; ++k) {
     const int p = chip_idx[k];
     ReadCode(codes[p], first[p], second[p], r.Phased, r.Unphased);
+    r.KnownFirst += first[p] != 0;
+    r.KnownSecond += second[p] != 0;
   }
-  CountKnown(first, second, size, r.KnownFirst, r.KnownSecond);
   return r;
 }
 
@@ -298,16 +304,25 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     // No confidence threshold of the step is above that of a settled call.
     const bool skip_settled =
         how.SkipSettled && TrustThreshold(step.Quality) <= conf::kFamilyFilled;
-    for (size_t t = 0; t < targets.size(); ++t) {
+    // A target settled over the segment has no turn. A turn marks only its
+    // own row settled, so the next target with a turn is known before it.
+    const auto has_turn = [&](size_t t) {
+      return !skip_settled || !settled.All(static_cast<int>(t), s.StartSNP, s.NoSNPAll);
+    };
+    const auto next_turn = [&](size_t t) {
+      while (t < targets.size() && !has_turn(t)) ++t;
+      return t;
+    };
+    for (size_t t = next_turn(0), next = 0; t < targets.size(); t = next) {
       const int i = targets[t];
       const int slot = static_cast<int>(t);
-      if (skip_settled && settled.All(slot, s.StartSNP, s.NoSNPAll)) continue;
-      // A turn begins by reading its animal's codes and confidences over the
-      // segment, lines that no turn before read: the next animal's are asked
-      // for now.
-      if (t + 1 < targets.size()) {
-        PrefetchLines(Gtyp[targets[t + 1]] + s.StartSNP, s.NoSNPAll);
-        PrefetchLines(GP[targets[t + 1]] + s.StartSNP, s.NoSNPAll);
+      // A turn begins by reading its animal's record, codes and confidences
+      // over the segment, lines that no turn before read: the next turn's
+      // are asked for now.
+      next = next_turn(t + 1);
+      if (next < targets.size()) {
+        const int j = targets[next];
+        PrefetchTurn(LGI[j].Rec, Gtyp[j] + s.StartSNP, GP[j] + s.StartSNP, s.NoSNPAll);
       }
       Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
@@ -542,10 +557,18 @@ void CImpute::SubSegmentPath(const SSegmStep& step, const SAnimalInSegm& a, int 
       }
     }
   }
-  for (int p = 0; p < size; ++p) {
-    if (p >= trimmed.First && p <= trimmed.Last) continue;
-    row[p] = Pop.SaveCodes[static_cast<size_t>(p)];
-    gp[p] = Pop.SaveGP[static_cast<size_t>(p)];
-    work[p] = Pop.SaveCodes[static_cast<size_t>(p)];
+  RestoreOutside(Pop.SaveCodes.data(), size, trimmed, row);
+  RestoreOutside(Pop.SaveGP.data(), size, trimmed, gp);
+  RestoreOutside(Pop.SaveCodes.data(), size, trimmed, work);
+}
+
+void RestoreOutside(const unsigned char* saved, int n, SSpan keep, unsigned char* row) {
+  const int lo = std::clamp(keep.First, 0, n);
+  const int hi = std::clamp(keep.Last + 1, 0, n);
+  if (lo >= hi) {
+    if (n > 0) memcpy(row, saved, static_cast<size_t>(n));
+    return;
   }
+  memcpy(row, saved, static_cast<size_t>(lo));
+  memcpy(row + hi, saved + hi, static_cast<size_t>(n - hi));
 }

@@ -1,8 +1,9 @@
 // The family steps' row kernels against their plain versions, which take
-// one SNP at a time: the marks and the progeny counts are made sixteen SNPs
-// at a time, and the source walks of the ancestor and half-sib matches take
-// the list of informative SNPs and write each stretch of the source row
-// once; all must leave the same rows (and crossovers and counts).
+// one SNP at a time: the marks, the progeny counts and the copy of a
+// parent's alleles into a side row are made sixteen SNPs at a time, and the
+// source walks of the ancestor and half-sib matches take the list of
+// informative SNPs and write each stretch of the source row once; all must
+// leave the same rows (and crossovers and counts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,6 +222,42 @@ TEST(FamilyWalks, ProgenyCountsEqualThePlainVersion) {
     }
     ASSERT_EQ(typed, plain_typed) << "trial " << trial;
     ASSERT_EQ(conflicting, plain_conflicting) << "trial " << trial;
+  }
+}
+
+// A parent's alleles copied into the empty places of a side row, sixteen
+// SNPs at a time, against AlleleOf place by place: side rows empty, full or
+// mixed (a whole block empty takes its own path), codes 0..9 and any byte,
+// sources 0..2, rows shorter than a block, whole blocks and tails.
+TEST(FamilyWalks, CopyFromParentEqualsThePlainVersion) {
+  constexpr int kQuality = 10000000;
+  constexpr int kFilledPct[] = {0, 100, 10, 50, 90};
+  std::mt19937 rng(10);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = std::uniform_int_distribution<int>(0, 80)(rng);
+    const int filled_pct = kFilledPct[trial % 5];
+    std::vector<unsigned char> code(static_cast<size_t>(n));
+    std::vector<char> source(static_cast<size_t>(n)), side(source);
+    std::vector<int> quality(static_cast<size_t>(n));
+    for (size_t k = 0; k < code.size(); ++k) {
+      const int c = std::uniform_int_distribution<int>(0, 11)(rng);
+      code[k] =
+          static_cast<unsigned char>(c < 10 ? c : std::uniform_int_distribution<int>(0, 255)(rng));
+      source[k] = static_cast<char>(std::uniform_int_distribution<int>(0, 2)(rng));
+      const bool filled = std::uniform_int_distribution<int>(0, 99)(rng) < filled_pct;
+      side[k] = static_cast<char>(filled ? std::uniform_int_distribution<int>(1, 2)(rng) : 0);
+      quality[k] = std::uniform_int_distribution<int>(0, 1000)(rng);
+    }
+    std::vector<char> plain_side = side;
+    std::vector<int> plain_quality = quality;
+    for (size_t k = 0; k < code.size(); ++k) {
+      if (plain_side[k] != 0) continue;
+      plain_side[k] = family::AlleleOf(code[k], source[k]);
+      plain_quality[k] = kQuality;
+    }
+    family::CopyFromParent(code.data(), source.data(), n, side.data(), quality.data(), kQuality);
+    ASSERT_EQ(side, plain_side) << "trial " << trial;
+    ASSERT_EQ(quality, plain_quality) << "trial " << trial;
   }
 }
 

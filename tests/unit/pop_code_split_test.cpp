@@ -2,9 +2,9 @@
 // table lookup: every code 0-9, codes above 9, rows shorter than one block,
 // several blocks and a tail, and the counts of known alleles and of phased
 // and unphased heterozygotes, also when one haplotype is read only on the
-// chip; the copy that drops calls of low confidence against the plain loop,
-// thresholds below, inside and above the byte range, in place and not; both
-// in one pass against the two.
+// chip or both only at a list of chip positions; the copy that drops calls
+// of low confidence against the plain loop, thresholds below, inside and
+// above the byte range, in place and not; both in one pass against the two.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/func_haplib_section.h"
+#include "impute/func_impute.h"
 #include "impute/pop/code_split.h"
 
 namespace {
@@ -110,6 +111,48 @@ TEST(CodeSplit, OnChipEqualsThePlainLoopOnRandomRows) {
     }
     EXPECT_EQ(first.back(), 9) << "wrote past the row";
     EXPECT_EQ(second.back(), 9) << "wrote past the row";
+    ExpectSameSplit(got, want, round);
+  }
+}
+
+// The split of the chip positions alone (the rest of both haplotypes 0)
+// against the plain table: no chip position, all of them, the first and the
+// last alone, and random subsets; every byte of the span is written.
+TEST(CodeSplit, ChipPositionsEqualThePlainTable) {
+  std::mt19937 rnd(43);
+  for (int round = 0; round < 600; ++round) {
+    const int n = 1 + static_cast<int>(rnd() % 300);
+    const std::vector<unsigned char> codes = RandomCodes(rnd, n);
+    std::vector<int> chip;
+    for (int p = 0; p < n; ++p) {
+      const unsigned kind = static_cast<unsigned>(round % 5);
+      const bool take = kind == 0   ? false
+                        : kind == 1 ? true
+                        : kind == 2 ? p == 0
+                        : kind == 3 ? p == n - 1
+                                    : rnd() % 3 == 0;
+      if (take) chip.push_back(p);
+    }
+    std::string first(static_cast<size_t>(n) + 1, 9);
+    std::string second(static_cast<size_t>(n) + 1, 9);
+    const SCodeSplit got = CImpute::Get2Hap(static_cast<int>(chip.size()), chip.data(),
+                                            codes.data(), &first[0], &second[0], n);
+    std::string want_first(static_cast<size_t>(n), 0);
+    std::string want_second(static_cast<size_t>(n), 0);
+    SCodeSplit want;
+    for (const int p : chip) {
+      const unsigned char c = codes[static_cast<size_t>(p)];
+      want_first[static_cast<size_t>(p)] = c < 10 ? kFirstAllele[c] : 0;
+      want_second[static_cast<size_t>(p)] = c < 10 ? kSecondAllele[c] : 0;
+      want.KnownFirst += want_first[static_cast<size_t>(p)] != 0;
+      want.KnownSecond += want_second[static_cast<size_t>(p)] != 0;
+      want.Phased += c == 3 || c == 4;
+      want.Unphased += c == 1;
+    }
+    if (chip.empty()) want = SplitCodeRow(codes.data(), n, &want_first[0], &want_second[0]);
+    EXPECT_EQ(first.substr(0, static_cast<size_t>(n)), want_first) << round;
+    EXPECT_EQ(second.substr(0, static_cast<size_t>(n)), want_second) << round;
+    EXPECT_EQ(first.back(), 9) << "wrote past the row";
     ExpectSameSplit(got, want, round);
   }
 }

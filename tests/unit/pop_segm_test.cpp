@@ -191,4 +191,29 @@ TEST(PopSegments, TrimCountsOnlyCalledKnownChipSNPs) {
   EXPECT_EQ(span.Last, 9) << "the segment reaches the chromosome's end";
 }
 
+// The calls outside a trimmed span put back from a saved copy, against the
+// plain loop: spans inside the row, at either end, the whole row, empty
+// (First past Last) and reaching past either end, and an empty row.
+TEST(PopSegments, RestoreOutsideTable) {
+  const struct {
+    int n;
+    SSpan keep;
+  } cases[] = {
+      {20, {5, 12}},  {20, {0, 12}},  {20, {5, 19}},  {20, {0, 19}},  {20, {7, 6}},
+      {20, {12, 5}},  {20, {-3, 4}},  {20, {15, 30}}, {20, {-5, 40}}, {20, {25, 30}},
+      {20, {-9, -2}}, {20, {10, 10}}, {1, {0, 0}},    {1, {1, 0}},    {0, {0, -1}},
+  };
+  for (const auto& c : cases) {
+    const size_t n = static_cast<size_t>(c.n);
+    std::vector<unsigned char> saved(n), row(n + 1, 99);
+    for (size_t p = 0; p < n; ++p) saved[p] = static_cast<unsigned char>(p + 1);
+    std::vector<unsigned char> want = row;
+    for (int p = 0; p < c.n; ++p)
+      if (p < c.keep.First || p > c.keep.Last)
+        want[static_cast<size_t>(p)] = saved[static_cast<size_t>(p)];
+    RestoreOutside(saved.data(), c.n, c.keep, row.data());
+    EXPECT_EQ(row, want) << "n " << c.n << ", keep " << c.keep.First << ".." << c.keep.Last;
+  }
+}
+
 }  // namespace
