@@ -119,32 +119,43 @@ bool Consecutive(const int* at, int used) {
   return used <= 0 || at == nullptr || at[used - 1] - at[0] == used - 1;
 }
 
+// The words of both alleles at the first n places of at: one_allele(allele,
+// first, second) where the places are a stretch, which reads words, else
+// place by place through allele_at(k).
+template <typename OneAllele, typename AlleleAt>
+void WordsOfBoth(const int* at, int n, OneAllele one_allele, AlleleAt allele_at,
+                 std::uint64_t& one1, std::uint64_t& one2, std::uint64_t& two1,
+                 std::uint64_t& two2) {
+  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
+  if (Consecutive(at, used)) {
+    one_allele(1, one1, one2);
+    one_allele(2, two1, two2);
+    return;
+  }
+  ScatteredWordsOfBoth(used, allele_at, one1, one2, two1, two2);
+}
+
 }  // namespace
 
 void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
                      std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
-  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
-  if (Consecutive(at, used)) {
-    MaskWords(hap, at, n, 1, one1, one2);
-    MaskWords(hap, at, n, 2, two1, two2);
-    return;
-  }
-  ScatteredWordsOfBoth(
-      used, [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(hap[at[k]])); },
-      one1, one2, two1, two2);
+  WordsOfBoth(
+      at, n,
+      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
+        MaskWords(hap, at, n, allele, first, second);
+      },
+      [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(hap[at[k]])); }, one1,
+      one2, two1, two2);
 }
 
 void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
                         std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
-  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
-  if (Consecutive(at, used)) {
-    RowMaskWords(row, at, n, 1, one1, one2);
-    RowMaskWords(row, at, n, 2, two1, two2);
-    return;
-  }
   const int shift = row.Shift;
-  ScatteredWordsOfBoth(
-      used,
+  WordsOfBoth(
+      at, n,
+      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
+        RowMaskWords(row, at, n, allele, first, second);
+      },
       [&](int k) {
         const int b = shift + at[k];
         return static_cast<unsigned>(((row.One[b >> 6] >> (b & 63)) & 1u) |

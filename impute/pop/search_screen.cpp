@@ -62,24 +62,6 @@ std::vector<std::uint64_t> MaskColumns(const std::uint64_t* mask1, const std::ui
   return cols;
 }
 
-std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from, int no_hap,
-                                std::uint64_t w1, std::uint64_t w2) {
-  if (from >= no_hap) return 0;
-  const int n = no_hap - from < kSearchBlock ? no_hap - from : kSearchBlock;
-  const std::uint64_t rows = ~std::uint64_t{0} >> (kSearchBlock - n);
-  const std::uint64_t* block = cols + static_cast<std::size_t>(from / kSearchBlock) * no_col;
-  std::uint64_t rejected = 0;
-  for (; w1 != 0; w1 &= w1 - 1) {
-    rejected |= block[__builtin_ctzll(w1)];
-    if (rejected == rows) return 0;
-  }
-  for (; w2 != 0; w2 &= w2 - 1) {
-    rejected |= block[kSearchBlock + __builtin_ctzll(w2)];
-    if (rejected == rows) return 0;
-  }
-  return rows & ~rejected;
-}
-
 std::uint64_t BlockRows(int from, int no_hap) {
   const int left = no_hap - from;
   if (left <= 0) return 0;

@@ -4,15 +4,14 @@
 // haplotypes as a walk that tests the masks one by one, without a branch
 // per rejected haplotype.
 //
-// Three forms give the same answer. SearchMaskBlock reads the masks row by
-// row (64 rows a block). SearchColumnBlock reads them by column: for each
-// allele 2 of the query, the block's rows with allele 1 there, one word;
-// it stops as soon as every row of the block is rejected. ScreenChunk, the
-// search's, screens eight blocks at once from columns that run over the
-// whole library: each allele 2 of the query reads one line of its column,
-// without a branch. A block takes a dozen of the query's alleles before
-// every row is rejected, and the branch that stops it cannot be foretold,
-// so reading every allele of a chunk costs less than stopping early.
+// Two forms give the same answer. SearchMaskBlock reads the masks row by
+// row (64 rows a block). ScreenChunk, the search's, screens eight blocks at
+// once from columns that run over the whole library: each allele 2 of the
+// query reads one line of its column, without a branch. A block takes a
+// dozen of the query's alleles before every row is rejected, and a branch
+// that stopped it then could not be foretold, so reading every allele of a
+// chunk costs less than stopping early. MaskColumns gives the columns block
+// by block, for the library merge screen.
 #ifndef TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 #define TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 
@@ -34,12 +33,6 @@ std::uint64_t SearchMaskBlock(const std::uint64_t* mask1, const std::uint64_t* m
 // rows past no_hap are 0. no_hap == 0 gives no columns.
 std::vector<std::uint64_t> MaskColumns(const std::uint64_t* mask1, const std::uint64_t* mask2,
                                        int no_hap);
-
-// As SearchMaskBlock(mask1, mask2, from, no_hap, w1, w2) for the columns of
-// those masks (MaskColumns), from a multiple of 64: pass w2 = 0 when the
-// masks have no second word.
-std::uint64_t SearchColumnBlock(const std::uint64_t* cols, int no_col, int from, int no_hap,
-                                std::uint64_t w1, std::uint64_t w2);
 
 // Bit i set for each row from + i below no_hap (i < 64); 0 when from >=
 // no_hap.

@@ -49,34 +49,34 @@ TEST(SearchScreen, EmptyLibraryAndQueryWithoutAllele2) {
   EXPECT_EQ(SearchMaskBlock(mask.data(), nullptr, 64, 70, 1, 0), 0u);
 }
 
-TEST(SearchScreen, ColumnBlockEqualsRowBlock) {
+// Bit i of column c of block b is bit c of row 64 b + i's first mask word
+// (c < 64) or of its second (c >= 64); rows past the library are 0.
+TEST(SearchScreen, ColumnsHoldTheMasksBitsByBlock) {
   std::mt19937_64 rnd(29);
-  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
-  for (int round = 0; round < 600; ++round) {
+  for (int round = 0; round < 60; ++round) {
     const int no_hap = static_cast<int>(rnd() % 300);
     const bool two = round % 2 == 0;
-    const bool dense = round % 3 == 0;
-    auto draw = [&] { return dense ? rnd() : sparse(); };
     std::vector<std::uint64_t> mask1(static_cast<size_t>(no_hap));
     std::vector<std::uint64_t> mask2(static_cast<size_t>(no_hap));
     for (int h = 0; h < no_hap; ++h) {
-      mask1[static_cast<size_t>(h)] = draw();
-      mask2[static_cast<size_t>(h)] = draw();
+      mask1[static_cast<size_t>(h)] = rnd();
+      mask2[static_cast<size_t>(h)] = rnd() & rnd();
     }
-    // Some rows repeat an earlier one, as a library's rows can share masks.
-    for (int h = 1; h < no_hap; h += 7) mask1[static_cast<size_t>(h)] = mask1[0];
     const std::vector<std::uint64_t> cols =
         MaskColumns(mask1.data(), two ? mask2.data() : nullptr, no_hap);
     const int no_col = two ? 128 : 64;
-    ASSERT_EQ(cols.size(), static_cast<size_t>((no_hap + 63) / 64 * no_col));
-    for (int q = 0; q < 4; ++q) {
-      const std::uint64_t w1 = q == 0 ? 0 : (q == 1 ? sparse() : rnd());
-      const std::uint64_t w2 = two ? (q == 3 ? 0 : draw()) : 0;
-      for (int from = 0; from <= no_hap + 64; from += 64)
-        EXPECT_EQ(SearchColumnBlock(cols.data(), no_col, from, no_hap, w1, w2),
-                  SearchMaskBlock(mask1.data(), two ? mask2.data() : nullptr, from, no_hap, w1, w2))
-            << "round " << round << ", query " << q << ", from " << from;
-    }
+    const int no_block = (no_hap + 63) / 64;
+    ASSERT_EQ(cols.size(), static_cast<size_t>(no_block * no_col));
+    for (int b = 0; b < no_block; ++b)
+      for (int c = 0; c < no_col; ++c)
+        for (int i = 0; i < 64; ++i) {
+          const int h = 64 * b + i;
+          const std::uint64_t word = h >= no_hap ? 0
+                                     : c < 64    ? mask1[static_cast<size_t>(h)]
+                                                 : mask2[static_cast<size_t>(h)];
+          ASSERT_EQ((cols[static_cast<size_t>(b * no_col + c)] >> i) & 1, (word >> (c & 63)) & 1)
+              << "round " << round << ", block " << b << ", column " << c << ", row " << i;
+        }
   }
 }
 
@@ -88,8 +88,6 @@ TEST(SearchScreen, ColumnsOfNoRowsAndOfOneRow) {
   ASSERT_EQ(cols.size(), 128u);
   for (int c = 0; c < 128; ++c)
     EXPECT_EQ(cols[static_cast<size_t>(c)], c == 0 || c == 63 || c == 69 ? 1u : 0u) << c;
-  EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, std::uint64_t{1} << 62, 1), 1u);
-  EXPECT_EQ(SearchColumnBlock(cols.data(), 128, 0, 1, 0, two), 0u);
 }
 
 // Libraries whose last block or chunk is full, one short and one over.
