@@ -124,6 +124,11 @@ void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
       ScreenColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
 }
 
+void CImpute::DropSettled() {
+  Pop.Settled.Clear();
+  Pop.SettledChip = -1;
+}
+
 void CImpute::ReleaseLibSearch(SHapData& lib) { std::vector<std::uint64_t>().swap(lib.MaskCols); }
 
 void CImpute::EnsurePopWork() {
@@ -255,10 +260,11 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
   if (chip_rows) CopyChipCodes(run);
   CSettledRows& settled = Pop.Settled;
-  if (how.SkipSettled) {
+  if (how.SkipSettled && Pop.SettledChip != chip_no) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
     for (size_t t = 0; t < targets.size(); ++t)
       settled.Mark(static_cast<int>(t), Gtyp[targets[t]], GP[targets[t]], 0, NoSNPChr);
+    Pop.SettledChip = chip_no;
   }
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
@@ -348,7 +354,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   }
   if (pack_sources) ReleaseRefSources();
   if (chip_rows) ReleaseChipCodes();
-  settled.Clear();
+  if (!how.KeepSettled) DropSettled();
   run.SegmData.clear();
   run.NoSegm = 0;
 }
