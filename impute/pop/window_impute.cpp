@@ -259,6 +259,8 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   // each written turn updates.
   const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
   if (chip_rows) CopyChipCodes(run);
+  // The rows a window of the same chip kept are those of the same targets,
+  // and still true: only their own turns wrote into them since.
   CSettledRows& settled = Pop.Settled;
   if (how.SkipSettled && Pop.SettledChip != chip_no) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
