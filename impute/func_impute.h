@@ -393,6 +393,8 @@ class CImpute {
   // mode 2). ReleaseLibSearch frees them.
   void PrepareLibSearch(SHapData& lib, const SSegmData& segm);
   static void ReleaseLibSearch(SHapData& lib);
+  // Gives back the settled rows a window kept for the next one.
+  void DropSettled();
   // Sizes the work rows of the window step for the chromosome in hand.
   void EnsurePopWork();
   // Writes the phase of w over the trimmed span of s into a.Work and Gtyp.

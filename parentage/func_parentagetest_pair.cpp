@@ -22,6 +22,7 @@
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
 #include "parentage/func_parentagetest_rows.h"
+#include "parentage/func_parentagetest_tiles.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -33,6 +34,18 @@ using parentage::kMinXSNPForSexCheck;
 constexpr int kMaxLinePerRecord = 500;  // a record stops after its 501st line
 constexpr int kMinPseudoLoci = 100;
 constexpr double kPseudoLociShare = 0.3;
+
+// A row's side of the pseudo-parent scan: its animal, its limits and the
+// pseudo-parent bit whose partners it skips (0 none); off when it is not
+// scanned (an animal without a chip).
+struct SPseudoRow {
+  bool On = false;
+  int Idx = 0;
+  int Limit = 0;
+  int LimitX = 0;
+  int MinLoci = 0;
+  unsigned char SkipBit = 0;
+};
 
 }  // namespace
 
@@ -297,46 +310,61 @@ void CParentTest::CreateSPed_sub(FILE* f, int firstRow, int lastRow) {
     known[static_cast<size_t>(p)] =
         (r->PseudoSire->Code > 0 ? 1 : 0) | (r->PseudoDam->Code > 0 ? 2 : 0);
   }
-  for (int a = firstRow; a <= lastRow; ++a) {
-    const int ai = PairOrder[static_cast<size_t>(a)];
-    const SRecord* ra = LGI[ai].Rec;
-    if (ra->Chip < 1) continue;
-    const parentage::SPackedRow pa = Packed.Row(a);
-    int no_hom = 0;
-    int no_hom_x = 0;
-    for (int k = 0; k < nw; ++k) {
-      no_hom += parentage::PopCount(pa.Hom(k) & Packed.OffX[static_cast<size_t>(k)]);
-      no_hom_x += parentage::PopCount(pa.Hom(k) & Packed.OnX[static_cast<size_t>(k)]);
-    }
-    const int limit = MyRound(ErtPp * no_hom);
-    const int limit_x = MyRound(ErtPp * no_hom_x);
-    const int min_loci = MyMax(kMinPseudoLoci, MyRound(kPseudoLociShare * no_hom));
-    // With a pedigree, a male skips partners when both have a known pseudo
-    // sire, a female when both have a known pseudo dam.
-    const unsigned char skip_bit = ra->Sex == 'm' ? 1 : ra->Sex == 'f' ? 2 : 0;
-    const bool may_skip = has_ped && (known[static_cast<size_t>(a)] & skip_bit) != 0;
-    for (int b = a + 1; b <= NoLGI; ++b) {
-      if (may_skip && (known[static_cast<size_t>(b)] & skip_bit) != 0) continue;
-      const parentage::SPseudoCount c =
-          parentage::PseudoScan(pa, Packed.Row(b), Packed, limit, limit_x);
-      if (c.Dropped) continue;
-      int total = c.Total;
-      int opposite = c.Opposite;
-      // The sex chromosome counts only when it agrees within the threshold.
-      if (c.TotalX > 0 && ErtPp >= static_cast<double>(c.OppositeX) / c.TotalX) {
-        opposite += c.OppositeX;
-        total += c.TotalX;
+  // The scan's state of each row of the current tile, by its place in it.
+  std::vector<SPseudoRow> tile_rows(static_cast<size_t>(parentage::kPairTileRows));
+  int tile_first = firstRow;
+  const auto tile = [&](int t0, int t1) {
+    tile_first = t0;
+    for (int a = t0; a <= t1; ++a) {
+      SPseudoRow& row = tile_rows[static_cast<size_t>(a - t0)];
+      row = SPseudoRow();
+      const int ai = PairOrder[static_cast<size_t>(a)];
+      const SRecord* ra = LGI[ai].Rec;
+      if (ra->Chip < 1) continue;
+      row.On = true;
+      row.Idx = ai;
+      const parentage::SPackedRow pa = Packed.Row(a);
+      int no_hom = 0;
+      int no_hom_x = 0;
+      for (int k = 0; k < nw; ++k) {
+        no_hom += parentage::PopCount(pa.Hom(k) & Packed.OffX[static_cast<size_t>(k)]);
+        no_hom_x += parentage::PopCount(pa.Hom(k) & Packed.OnX[static_cast<size_t>(k)]);
       }
-      if (total < min_loci || Divide(opposite, total) > ErtPp) continue;
-      const int bi = PairOrder[static_cast<size_t>(b)];
-      SPrgNode* na = CandList[static_cast<size_t>(ai)].AddAtEnd();
-      na->Idx = bi;
-      na->NoCompatible = total - opposite;
-      SPrgNode* nb = CandList[static_cast<size_t>(bi)].AddAtEnd();
-      nb->Idx = ai;
-      nb->NoCompatible = total - opposite;
+      row.Limit = MyRound(ErtPp * no_hom);
+      row.LimitX = MyRound(ErtPp * no_hom_x);
+      row.MinLoci = MyMax(kMinPseudoLoci, MyRound(kPseudoLociShare * no_hom));
+      // With a pedigree, a male skips partners when both have a known pseudo
+      // sire, a female when both have a known pseudo dam.
+      const unsigned char skip_bit = ra->Sex == 'm' ? 1 : ra->Sex == 'f' ? 2 : 0;
+      row.SkipBit = has_ped && (known[static_cast<size_t>(a)] & skip_bit) != 0 ? skip_bit : 0;
     }
-  }
+  };
+  const auto pair = [&](int a, int b) {
+    const SPseudoRow& row = tile_rows[static_cast<size_t>(a - tile_first)];
+    if (!row.On || (known[static_cast<size_t>(b)] & row.SkipBit) != 0) return;
+    const parentage::SPseudoCount c =
+        parentage::PseudoScan(Packed.Row(a), Packed.Row(b), Packed, row.Limit, row.LimitX);
+    if (c.Dropped) return;
+    int total = c.Total;
+    int opposite = c.Opposite;
+    // The sex chromosome counts only when it agrees within the threshold.
+    if (c.TotalX > 0 && ErtPp >= static_cast<double>(c.OppositeX) / c.TotalX) {
+      opposite += c.OppositeX;
+      total += c.TotalX;
+    }
+    if (total < row.MinLoci || Divide(opposite, total) > ErtPp) return;
+    const int ai = row.Idx;
+    const int bi = PairOrder[static_cast<size_t>(b)];
+    SPrgNode* na = CandList[static_cast<size_t>(ai)].AddAtEnd();
+    na->Idx = bi;
+    na->NoCompatible = total - opposite;
+    SPrgNode* nb = CandList[static_cast<size_t>(bi)].AddAtEnd();
+    nb->Idx = ai;
+    nb->NoCompatible = total - opposite;
+  };
+  // Each candidate list gets its entries in the plain loop's order.
+  parentage::ForEachPairInTiles(firstRow, lastRow, NoLGI, parentage::kPairTileRows,
+                                parentage::kPairBlockRows, tile, pair);
   for (int z = 1; z <= NoLGI; ++z) {
     CLLGPrg& list = CandList[static_cast<size_t>(z)];
     if (list.Count == 0) continue;

@@ -132,9 +132,11 @@ constexpr unsigned char kSubChipBuilt = 2;
 // LazySubLibs false builds every sub-segment library before the segment's
 // animals are run rather than on first use (the same libraries);
 // SkipSettled false runs every animal's turn, settled over the segment or
-// not (the same rows); ChipRows false reads the chip libraries' sources
-// from their full rows rather than from copies of their chip codes (the
-// same libraries).
+// not (the same rows); KeepSettled true leaves the settled rows for the
+// next window of the same chip, which must follow with nothing written
+// into the animals' rows in between; ChipRows false reads the chip
+// libraries' sources from their full rows rather than from copies of their
+// chip codes (the same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
@@ -142,6 +144,7 @@ struct SWindowRun {
   bool PackRefs = true;
   bool LazySubLibs = true;
   bool SkipSettled = true;
+  bool KeepSettled = false;
   bool ChipRows = true;
 };
 
@@ -219,8 +222,12 @@ struct SPopWork {
   // Set when the window step writes the codes or confidences of the animal
   // in hand: only then are its packed blocks out of date.
   bool RowWritten = false;
-  // The window's target animals' settled positions, in target order.
+  // The window's target animals' settled positions, in target order, and
+  // the chip whose targets they are (-1 none). Each turn that writes marks
+  // its animal's row again, so they stay true from one window of the chip
+  // to the next.
   CSettledRows Settled;
+  int SettledChip = -1;
   // The library sources' codes over the window in hand, packed for the
   // library building (RefList or ChipTgtList order), with the slot of each
   // lgi_idx (-1 none), whether each slot is a male on the X chromosome, and

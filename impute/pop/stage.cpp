@@ -126,6 +126,7 @@ void CImpute::RunChipWindows(int c) {
     how.Chip = w.SegmChip;
     how.Subsegm = w.NoSNP >= Subsegm[c];
     how.OwnChipPositions = true;
+    how.KeepSettled = true;
     if (w.NoSNP <= kMaxModeOneWindow) {
       PopMode = 1;
       PopImpute(w, how);
@@ -144,6 +145,7 @@ void CImpute::RunChipWindows(int c) {
     PopMode = 2;
     PopImpute(pseudo, how);
   }
+  DropSettled();
   PopMode = 1;
 }
 

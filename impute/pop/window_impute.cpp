@@ -124,6 +124,11 @@ void CImpute::PrepareLibSearch(SHapData& lib, const SSegmData& segm) {
       ScreenColumns(lib.Mask1.data(), second_word ? lib.Mask2.data() : nullptr, lib.NoHap);
 }
 
+void CImpute::DropSettled() {
+  Pop.Settled.Clear();
+  Pop.SettledChip = -1;
+}
+
 void CImpute::ReleaseLibSearch(SHapData& lib) { std::vector<std::uint64_t>().swap(lib.MaskCols); }
 
 void CImpute::EnsurePopWork() {
@@ -254,11 +259,14 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   // each written turn updates.
   const bool chip_rows = how.ChipRows && run.SegmChip != HDChip && PopMode > 0;
   if (chip_rows) CopyChipCodes(run);
+  // The rows a window of the same chip kept are those of the same targets,
+  // and still true: only their own turns wrote into them since.
   CSettledRows& settled = Pop.Settled;
-  if (how.SkipSettled) {
+  if (how.SkipSettled && Pop.SettledChip != chip_no) {
     settled.Reset(static_cast<int>(targets.size()), NoSNPChr);
     for (size_t t = 0; t < targets.size(); ++t)
       settled.Mark(static_cast<int>(t), Gtyp[targets[t]], GP[targets[t]], 0, NoSNPChr);
+    Pop.SettledChip = chip_no;
   }
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
@@ -348,7 +356,7 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   }
   if (pack_sources) ReleaseRefSources();
   if (chip_rows) ReleaseChipCodes();
-  settled.Clear();
+  if (!how.KeepSettled) DropSettled();
   run.SegmData.clear();
   run.NoSegm = 0;
 }

@@ -4,11 +4,15 @@
 // start or end on one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parentage/func_parentagetest_bits.h"
+#include "parentage/func_parentagetest_tiles.h"
 #include "tests/unit/parentage_scan_support.h"
 
 namespace {
@@ -103,6 +107,54 @@ TEST(ParentageScan, PackedScansEqualTheStraightforwardOnes) {
         EXPECT_EQ(f1.Differ, f2.Differ);
       }
     }
+  }
+}
+
+// The tiled pair loop against the plain one: every pair once, each pair's
+// row a inside the tile announced before it, and for every row the pairs
+// that hold it in the plain order (the candidate lists are built from
+// those). Tiles and blocks of one row, of sizes that do not divide the
+// rows, larger than the rows, and ranges of one row or none.
+TEST(ParentageScan, TiledPairsKeepEachRowsOrder) {
+  const struct {
+    int first, last, n, tile, block;
+  } cases[] = {
+      {1, 10, 10, 1, 1},  {1, 10, 10, 3, 4},  {1, 10, 10, 64, 512}, {5, 7, 20, 2, 3},
+      {1, 20, 20, 20, 1}, {1, 20, 20, 1, 20}, {4, 17, 30, 5, 7},    {9, 9, 12, 4, 2},
+      {12, 12, 12, 3, 3}, {3, 2, 10, 2, 2},   {1, 1, 1, 1, 1},      {2, 29, 31, 6, 6},
+  };
+  using Pair = std::pair<int, int>;
+  for (const auto& c : cases) {
+    const std::string at = "case " + std::to_string(&c - cases);
+    // Pairs holding each row, in the plain loop's order.
+    std::vector<std::vector<Pair>> want(static_cast<size_t>(c.n) + 1), got = want;
+    std::set<Pair> plain;
+    for (int a = c.first; a <= c.last; ++a)
+      for (int b = a + 1; b <= c.n; ++b) {
+        want[static_cast<size_t>(a)].push_back({a, b});
+        want[static_cast<size_t>(b)].push_back({a, b});
+        plain.insert({a, b});
+      }
+    std::set<Pair> seen;
+    int t0 = 0, t1 = -1, next_tile = c.first;
+    parentage::ForEachPairInTiles(
+        c.first, c.last, c.n, c.tile, c.block,
+        [&](int from, int to) {
+          EXPECT_EQ(from, next_tile) << at;
+          EXPECT_LE(to - from + 1, c.tile) << at;
+          t0 = from;
+          t1 = to;
+          next_tile = to + 1;
+        },
+        [&](int a, int b) {
+          EXPECT_TRUE(a >= t0 && a <= t1) << at << ": row " << a << " outside its tile";
+          EXPECT_TRUE(seen.insert({a, b}).second) << at << ": pair " << a << "," << b << " twice";
+          got[static_cast<size_t>(a)].push_back({a, b});
+          got[static_cast<size_t>(b)].push_back({a, b});
+        });
+    EXPECT_EQ(seen, plain) << at;
+    EXPECT_EQ(next_tile, std::max(c.first, c.last + 1)) << at << ": tiles end at the last row";
+    for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ(got[r], want[r]) << at << ", row " << r;
   }
 }
 

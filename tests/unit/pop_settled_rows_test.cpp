@@ -75,6 +75,29 @@ TEST(SettledRows, AllEqualsThePlainTest) {
   }
 }
 
+// Adds count animals of chip over n SNPs, settled in most segments: open in a few
+// stretches of missing calls or unphased heterozygotes, and every fourth
+// with some calls just below family confidence.
+std::vector<int> MostlySettledAnimals(PopEngine& e, std::mt19937& rnd, int chip, int count, int n) {
+  std::vector<int> animals;
+  for (int a = 0; a < count; ++a) {
+    std::string codes(static_cast<size_t>(n), '0');
+    for (int k = 0; k < n; ++k) codes[static_cast<size_t>(k)] = "0023200234"[(k / 6 + a % 5) % 10];
+    // Each animal open in a few stretches only.
+    for (int m = 0; m < 3; ++m) {
+      const int at = static_cast<int>(rnd() % static_cast<unsigned>(n - 4));
+      for (int k = at; k < at + 4; ++k)
+        codes[static_cast<size_t>(k)] = "5511"[static_cast<size_t>(a + m) % 4];
+    }
+    animals.push_back(e.Animal(chip, codes));
+    // Some calls just below family confidence.
+    if (a % 4 == 1)
+      for (int m = 0; m < 6; ++m)
+        e.GP(animals.back())[rnd() % static_cast<unsigned>(n)] = conf::kFamilyFilled - 1;
+  }
+  return animals;
+}
+
 // A window of the HD chip over animals settled in most segments, with
 // missing calls, unphased heterozygotes and calls just below family
 // confidence in some: the animals' rows and confidences come out the same
@@ -84,22 +107,7 @@ TEST(SettledRows, SkippingSettledTurnsChangesNoRow) {
   auto run = [&](bool skip, std::vector<std::string>& start) {
     std::mt19937 rnd(7);
     PopEngine e({std::string(n, '1')});
-    std::vector<int> animals;
-    for (int a = 0; a < 40; ++a) {
-      std::string codes(n, '0');
-      for (int k = 0; k < n; ++k)
-        codes[static_cast<size_t>(k)] = "0023200234"[(k / 6 + a % 5) % 10];
-      // Each animal open in a few stretches only.
-      for (int m = 0; m < 3; ++m) {
-        const int at = static_cast<int>(rnd() % (n - 4));
-        for (int k = at; k < at + 4; ++k)
-          codes[static_cast<size_t>(k)] = "5511"[static_cast<size_t>(a + m) % 4];
-      }
-      animals.push_back(e.Animal(1, codes));
-      // Some calls just below family confidence.
-      if (a % 4 == 1)
-        for (int m = 0; m < 6; ++m) e.GP(animals.back())[rnd() % n] = conf::kFamilyFilled - 1;
-    }
+    const std::vector<int> animals = MostlySettledAnimals(e, rnd, 1, 40, n);
     e.Wire();
     e.References(animals);
     start.clear();
@@ -117,6 +125,53 @@ TEST(SettledRows, SkippingSettledTurnsChangesNoRow) {
   const std::vector<std::string> every = run(false, start);
   ASSERT_GT(pop_test::ChangedRows(every, start), 0) << "the window step writes into the animals";
   for (size_t a = 0; a < every.size(); ++a) EXPECT_EQ(skipped[a], every[a]) << "animal " << a;
+}
+
+// Windows of the HD chip and then of a second chip, each keeping the
+// settled rows for the next: a window of the same chip reads the rows the
+// one before kept up to date, one of the other chip marks its own targets'
+// rows. The animals' rows and confidences come out as when every turn runs.
+TEST(SettledRows, RowsKeptFromWindowToWindowChangeNoRow) {
+  const int n = 300;
+  std::string second(static_cast<size_t>(n), '0');
+  for (int k = 0; k < n; k += 2) second[static_cast<size_t>(k)] = '1';
+  const struct {
+    int chip;
+    int size;
+  } windows[] = {{1, 20}, {1, 12}, {2, 10}, {2, 6}};
+  auto run = [&](bool skip, std::vector<std::string>& start) {
+    std::mt19937 rnd(11);
+    PopEngine e({std::string(n, '1'), second});
+    const std::vector<int> hd = MostlySettledAnimals(e, rnd, 1, 40, n);
+    std::vector<int> animals = hd;
+    for (int a : MostlySettledAnimals(e, rnd, 2, 12, n)) animals.push_back(a);
+    e.Wire();
+    e.References(hd);
+    e.imp.ChipSNP.assign(3, std::vector<unsigned char>(static_cast<size_t>(n), 1));
+    for (int k = 0; k < n; ++k) e.imp.ChipSNP[2][static_cast<size_t>(k)] = second[k] == '1';
+    e.imp.MakeChipTgtList(2);
+    start.clear();
+    for (int a : animals) start.push_back(e.Codes(a));
+    for (const auto& win : windows) {
+      SSegmInfo w = Window(e, win.chip, win.size, 0.6);
+      SWindowRun how;
+      how.Chip = win.chip;
+      how.Subsegm = true;
+      how.SkipSettled = skip;
+      how.KeepSettled = true;
+      e.imp.PopImpute(w, how);
+    }
+    e.imp.DropSettled();
+    return pop_test::RowsAndConfidences(e, animals);
+  };
+  std::vector<std::string> start;
+  const std::vector<std::string> kept = run(true, start);
+  const std::vector<std::string> every = run(false, start);
+  const std::vector<std::string> second_start(start.begin() + 40, start.end());
+  const std::vector<std::string> second_every(every.begin() + 40, every.end());
+  ASSERT_GT(pop_test::ChangedRows(second_every, second_start), 0)
+      << "the second chip's windows write into its animals";
+  for (size_t a = 0; a < every.size(); ++a) EXPECT_EQ(kept[a], every[a]) << "animal " << a;
 }
 
 }  // namespace
