@@ -142,6 +142,16 @@ TEST(RowGroups, TwoWordRowsEqualThePlainMap) {
   std::vector<std::vector<std::uint64_t>> distinct;
   for (std::uint64_t k = 0; k < 2000; ++k) distinct.push_back({k * 0x9E3779B97F4A7C15ULL, k});
   cases.push_back({"all distinct", distinct, 2});
+  // Many distinct rows that share one word, each twice: their places meet
+  // in the table, so only the other word tells them apart.
+  std::vector<std::vector<std::uint64_t>> same_first;
+  std::vector<std::vector<std::uint64_t>> same_second;
+  for (std::uint64_t k = 0; k < 2000; ++k) {
+    same_first.push_back({5, k % 1000});
+    same_second.push_back({(k % 1000) << 40, 5});
+  }
+  cases.push_back({"one first word", same_first, 2});
+  cases.push_back({"one second word", same_second, 3});
   std::mt19937_64 rnd(17);
   std::vector<std::vector<std::uint64_t>> few;
   for (int k = 0; k < 3000; ++k) few.push_back({rnd() % 3, rnd() % 2});
