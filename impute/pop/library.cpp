@@ -513,13 +513,15 @@ void CImpute::RankGroups(SHapData& lib, CAlleleBits& cand, std::vector<int>& rep
   } else if (no_group >= 2) {
     MergeGroups(cand, grow, gcount, gu, present, max_u);
   }
-  // Remaining groups, most frequent first.
-  std::vector<SKeyedIndex> left;
-  left.reserve(static_cast<size_t>(no_group));
-  for (int g = 0; g < no_group; ++g)
-    if (present[static_cast<size_t>(g)])
-      left.push_back(SKeyedIndex{gcount[static_cast<size_t>(g)], g});
-  const int no_left = static_cast<int>(left.size());
+  // Remaining groups, most frequent first. Every group is written at the
+  // next place, which only a kept group keeps: a push per kept group waited
+  // on the list's end, held in memory, and cost a third of this function.
+  std::vector<SKeyedIndex> left(static_cast<size_t>(no_group));
+  int no_left = 0;
+  for (int g = 0; g < no_group; ++g) {
+    left[static_cast<size_t>(no_left)] = SKeyedIndex{gcount[static_cast<size_t>(g)], g};
+    no_left += present[static_cast<size_t>(g)] != 0 ? 1 : 0;
+  }
   QSort_Keyed_d(0, no_left - 1, left.data());
   // Rows that no join changed need no copy where the library views its
   // source's rows.
@@ -579,10 +581,8 @@ void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::
     // aligned blocks: the screen reads the sets of an aligned block at once.
     constexpr size_t kBlock = CMergeScreen::kBlock;
     for (size_t from = a + 1; from < m; from = (from / kBlock + 1) * kBlock) {
-      std::uint64_t pass = screen.Block(from, q, gu[static_cast<size_t>(j)] != 0);
-      const size_t in_block = kBlock - from % kBlock;
-      if (in_block < kBlock) pass &= (std::uint64_t{1} << in_block) - 1;
-      for (; pass != 0; pass &= pass - 1) {
+      for (std::uint64_t pass = screen.ToBlockEnd(from, q, gu[static_cast<size_t>(j)] != 0);
+           pass != 0; pass &= pass - 1) {
         const size_t b = from + static_cast<size_t>(__builtin_ctzll(pass));
         const int k = joinable[b];
         if (!present[static_cast<size_t>(k)]) continue;

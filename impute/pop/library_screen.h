@@ -42,6 +42,10 @@ class CMergeScreen {
   // a query are picked once and serve every later query that only adds
   // alleles to it (a group's lead as its row is filled).
   std::uint64_t Block(size_t from, const SLeadWords& q, bool complete_too) const;
+  // Block for the groups from `from` to the end of its aligned block of 64
+  // (from + i < 64 (from / 64 + 1)) only, which a pass that goes on block by
+  // block needs: the groups of the next block are not screened twice.
+  std::uint64_t ToBlockEnd(size_t from, const SLeadWords& q, bool complete_too) const;
 
   // Group g leaves the pass.
   void Drop(size_t g) { Present[g / kBlock] &= ~(std::uint64_t{1} << (g % kBlock)); }
@@ -78,6 +82,10 @@ class CMergeScreen {
   // Of the groups in open, those of aligned block w that no set of the
   // query rules out, tested on their words at the end.
   std::uint64_t AlignedBlock(size_t w, std::uint64_t open, const SLeadWords& q) const;
+  // The groups of aligned block v that may pass a query.
+  std::uint64_t OpenIn(size_t v, bool complete_too) const {
+    return complete_too ? Present[v] : Present[v] & Incomplete[v];
+  }
 };
 
 #endif  // TOLVANE_IMPUTE_POP_LIBRARY_SCREEN_H

@@ -31,36 +31,75 @@ std::uint64_t HashWords(const std::uint64_t* r, int words) {
   return h ^ (h >> 32);
 }
 
-// The grouping itself: hash(k) the hash of row k, same(k, r) true when rows
-// k and r are equal.
-template <typename Hash, typename Same>
-void Group(int n, Hash hash, Same same, std::vector<int>& rep, std::vector<int>& group_of) {
+// A place of the grouping's table: the hash of a group's row and the
+// group's place in rep (-1 empty).
+struct SHashSlot {
+  std::uint64_t Hash;
+  int Group;
+};
+
+// A place for rows of two words, which holds the row itself: a look-up
+// reads one place instead of the group's first row as well.
+struct SPairSlot {
+  std::uint64_t First, Second;
+  int Group;
+};
+
+// The table of a grouping of n rows, a power of two places at most half
+// full, all empty: kept from one grouping to the next (one at a time), as
+// most groupings are of a few hundred rows and their tables cost more to
+// take and give back than to clear.
+template <typename Slot>
+std::vector<Slot>& EmptyTable(int n) {
+  static std::vector<Slot> table;
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(n)) size *= 2;
+  Slot empty{};
+  empty.Group = -1;
+  table.assign(size, empty);
+  return table;
+}
+
+// The grouping itself: hash(k) the hash of row k, same(slot, k) true when
+// the group of a slot of the same hash holds row k, fill(slot, k) makes a
+// slot hold row k's group.
+template <typename Slot, typename Hash, typename Same, typename Fill>
+void Group(int n, Hash hash, Same same, Fill fill, std::vector<int>& rep,
+           std::vector<int>& group_of) {
   rep.clear();
   group_of.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
   if (n <= 0) return;
-  size_t size = 16;
-  while (size < 2 * static_cast<size_t>(n)) size *= 2;
-  const size_t mask = size - 1;
-  std::vector<int> slot(size, -1);  // place in rep, -1 empty
-  std::vector<std::uint64_t> slot_hash(size, 0);
+  std::vector<Slot>& slot = EmptyTable<Slot>(n);
+  const size_t mask = slot.size() - 1;
   for (int k = 0; k < n; ++k) {
     const std::uint64_t h = hash(k);
     size_t s = static_cast<size_t>(h) & mask;
     for (;; s = (s + 1) & mask) {
-      const int g = slot[s];
-      if (g < 0) {
-        slot[s] = static_cast<int>(rep.size());
-        slot_hash[s] = h;
+      Slot& e = slot[s];
+      if (e.Group < 0) {
+        e.Group = static_cast<int>(rep.size());
+        fill(e, k, h);
         group_of[static_cast<size_t>(k)] = static_cast<int>(rep.size());
         rep.push_back(k);
         break;
       }
-      if (slot_hash[s] == h && same(k, rep[static_cast<size_t>(g)])) {
-        group_of[static_cast<size_t>(k)] = g;
+      if (same(e, k, h)) {
+        group_of[static_cast<size_t>(k)] = e.Group;
         break;
       }
     }
   }
+}
+
+// Group with the hash of each row kept in its slot, for rows of any length.
+template <typename Hash, typename Equal>
+void GroupByHash(int n, Hash hash, Equal equal, std::vector<int>& rep, std::vector<int>& group_of) {
+  Group<SHashSlot>(
+      n, hash,
+      [&](const SHashSlot& e, int k, std::uint64_t h) {
+        return e.Hash == h && equal(k, rep[static_cast<size_t>(e.Group)]);
+      },
+      [](SHashSlot& e, int, std::uint64_t h) { e.Hash = h; }, rep, group_of);
 }
 
 }  // namespace
@@ -68,7 +107,7 @@ void Group(int n, Hash hash, Same same, std::vector<int>& rep, std::vector<int>&
 void GroupIdenticalRows(const char* rows, int stride, int len, int n, std::vector<int>& rep,
                         std::vector<int>& group_of) {
   auto row = [&](int k) { return rows + static_cast<size_t>(k) * static_cast<size_t>(stride); };
-  Group(
+  GroupByHash(
       n, [&](int k) { return HashBytes(row(k), len); },
       [&](int k, int r) { return memcmp(row(k), row(r), static_cast<size_t>(len)) == 0; }, rep,
       group_of);
@@ -77,7 +116,22 @@ void GroupIdenticalRows(const char* rows, int stride, int len, int n, std::vecto
 void GroupIdenticalRows(const std::uint64_t* rows, size_t stride, int words, int n,
                         std::vector<int>& rep, std::vector<int>& group_of) {
   auto row = [&](int k) { return rows + static_cast<size_t>(k) * stride; };
-  Group(
+  if (words == 2) {
+    // The packed rows of a segment of up to 64 positions: most of those
+    // grouped.
+    Group<SPairSlot>(
+        n, [&](int k) { return HashWords(row(k), 2); },
+        [&](const SPairSlot& e, int k, std::uint64_t) {
+          return e.First == row(k)[0] && e.Second == row(k)[1];
+        },
+        [&](SPairSlot& e, int k, std::uint64_t) {
+          e.First = row(k)[0];
+          e.Second = row(k)[1];
+        },
+        rep, group_of);
+    return;
+  }
+  GroupByHash(
       n, [&](int k) { return HashWords(row(k), words); },
       [&](int k, int r) {
         return words == 0 ||

@@ -1,7 +1,8 @@
 // The block screen of the library merge pass against the plain test of one
 // group at a time: lead-word clashes in both directions, dropped groups,
 // complete groups left out on request, blocks that start anywhere and end
-// past the last group, queries that follow one another.
+// past the last group or at the end of their aligned block, queries that
+// follow one another.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,6 +50,12 @@ TEST(MergeScreen, BlockEqualsThePlainTestOnRandomGroups) {
                       complete_too))
           want |= std::uint64_t{1} << i;
       EXPECT_EQ(screen.Block(from, q, complete_too), want)
+          << "round " << round << ", groups " << n << ", from " << from;
+      // The same groups up to the end of the aligned block only.
+      const size_t to_end = 64 - from % 64;
+      const std::uint64_t in_block =
+          to_end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to_end) - 1;
+      EXPECT_EQ(screen.ToBlockEnd(from, q, complete_too), want & in_block)
           << "round " << round << ", groups " << n << ", from " << from;
     }
   }
@@ -141,6 +148,11 @@ TEST(MergeScreen, NoGroupsAndBlocksPastTheEnd) {
   EXPECT_EQ(screen.Block(64, SLeadWords{}, true), 1u);
   EXPECT_EQ(screen.Block(65, SLeadWords{}, true), 0u);
   EXPECT_EQ(screen.Block(60, SLeadWords{}, false), 0x1Fu);
+  EXPECT_EQ(none.ToBlockEnd(0, SLeadWords{}, true), 0u);
+  EXPECT_EQ(screen.ToBlockEnd(60, SLeadWords{}, true), 0xFu);
+  EXPECT_EQ(screen.ToBlockEnd(63, SLeadWords{}, true), 1u);
+  EXPECT_EQ(screen.ToBlockEnd(64, SLeadWords{}, true), 1u);
+  EXPECT_EQ(screen.ToBlockEnd(65, SLeadWords{}, true), 0u);
 }
 
 // A query with both alleles at one position clashes with groups holding

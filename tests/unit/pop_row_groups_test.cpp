@@ -30,6 +30,25 @@ void ExpectLikePlain(const std::vector<char>& rows, int stride, int len, int n) 
   EXPECT_EQ(rep, want_rep);
 }
 
+// Rows of words: the groups of the plain map from a row's words to its
+// first row.
+void ExpectWordsLikePlain(const std::vector<std::uint64_t>& rows, size_t stride, int words, int n) {
+  std::vector<int> rep;
+  std::vector<int> group_of;
+  GroupIdenticalRows(rows.data(), stride, words, n, rep, group_of);
+  std::map<std::vector<std::uint64_t>, int> first;
+  std::vector<int> want_rep;
+  ASSERT_EQ(group_of.size(), static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const auto* r = rows.data() + static_cast<size_t>(k) * stride;
+    const std::vector<std::uint64_t> key(r, r + words);
+    const auto [it, added] = first.emplace(key, static_cast<int>(want_rep.size()));
+    if (added) want_rep.push_back(k);
+    EXPECT_EQ(group_of[static_cast<size_t>(k)], it->second) << "row " << k;
+  }
+  EXPECT_EQ(rep, want_rep);
+}
+
 TEST(RowGroups, EqualsThePlainMapOnRandomRows) {
   std::mt19937 rnd(11);
   for (int round = 0; round < 200; ++round) {
@@ -96,20 +115,55 @@ TEST(RowGroups, WordRowsEqualThePlainMap) {
       if (words > 0 && rnd() % 3 == 0) r[rnd() % r.size()] ^= std::uint64_t{1} << (rnd() % 64);
       std::copy(r.begin(), r.end(), rows.begin() + static_cast<long>(k * stride));
     }
-    std::vector<int> rep;
-    std::vector<int> group_of;
-    GroupIdenticalRows(rows.data(), stride, words, n, rep, group_of);
-    std::map<std::vector<std::uint64_t>, int> first;
-    std::vector<int> want_rep;
-    ASSERT_EQ(group_of.size(), static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-      const auto* r = rows.data() + static_cast<size_t>(k) * stride;
-      const std::vector<std::uint64_t> key(r, r + words);
-      const auto [it, added] = first.emplace(key, static_cast<int>(want_rep.size()));
-      if (added) want_rep.push_back(k);
-      EXPECT_EQ(group_of[static_cast<size_t>(k)], it->second) << "row " << k;
-    }
-    EXPECT_EQ(rep, want_rep);
+    ExpectWordsLikePlain(rows, stride, words, n);
+  }
+}
+
+// Rows of two words (a segment of up to 64 positions, the rows of most
+// groupings) whose table places hold the rows: rows that differ in one word
+// only, in its lowest or highest bit, all equal, all distinct, one row, and
+// rows in a stride above two words. The table of each grouping must start
+// empty whatever the one before it held.
+TEST(RowGroups, TwoWordRowsEqualThePlainMap) {
+  const std::uint64_t kHigh = std::uint64_t{1} << 63;
+  struct SCase {
+    const char* Name;
+    std::vector<std::vector<std::uint64_t>> Rows;
+    size_t Stride;
+  };
+  std::vector<SCase> cases = {
+      {"first word only", {{1, 5}, {2, 5}, {1, 5}, {kHigh, 5}, {2, 5}}, 2},
+      {"second word only", {{7, 0}, {7, 1}, {7, kHigh}, {7, 1}, {7, 0}}, 2},
+      {"all equal", std::vector<std::vector<std::uint64_t>>(40, {3, 9}), 2},
+      {"words swapped", {{1, 2}, {2, 1}, {1, 2}, {2, 1}}, 3},
+      {"one row", {{4, 4}}, 2},
+      {"zeros", {{0, 0}, {0, 0}, {0, 1}}, 5},
+  };
+  std::vector<std::vector<std::uint64_t>> distinct;
+  for (std::uint64_t k = 0; k < 2000; ++k) distinct.push_back({k * 0x9E3779B97F4A7C15ULL, k});
+  cases.push_back({"all distinct", distinct, 2});
+  // Many distinct rows that share one word, each twice: their places meet
+  // in the table, so only the other word tells them apart.
+  std::vector<std::vector<std::uint64_t>> same_first;
+  std::vector<std::vector<std::uint64_t>> same_second;
+  for (std::uint64_t k = 0; k < 2000; ++k) {
+    same_first.push_back({5, k % 1000});
+    same_second.push_back({(k % 1000) << 40, 5});
+  }
+  cases.push_back({"one first word", same_first, 2});
+  cases.push_back({"one second word", same_second, 3});
+  std::mt19937_64 rnd(17);
+  std::vector<std::vector<std::uint64_t>> few;
+  for (int k = 0; k < 3000; ++k) few.push_back({rnd() % 3, rnd() % 2});
+  cases.push_back({"few distinct of many", few, 4});
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int n = static_cast<int>(c.Rows.size());
+    std::vector<std::uint64_t> rows(static_cast<size_t>(n) * c.Stride, 0xABCD);
+    for (int k = 0; k < n; ++k)
+      std::copy(c.Rows[static_cast<size_t>(k)].begin(), c.Rows[static_cast<size_t>(k)].end(),
+                rows.begin() + static_cast<long>(static_cast<size_t>(k) * c.Stride));
+    ExpectWordsLikePlain(rows, c.Stride, 2, n);
   }
 }
 
