@@ -251,10 +251,11 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
                              ? chip_rows.PlaceOf(segm.ChipIdx.data(), size, segm.StartSNP)
                              : -1;
   // The sources packed over the window read words in a row: source s is
-  // held at slot first_slot + s.
+  // held at slot first_slot + s, and the slots before are not read (the
+  // reference animals end a chip window's slots).
   CSourceBlocks& blocks = Pop.RefBlocks;
   const int first_slot = chip_lib ? -1 : use_ref ? Pop.RefFirstSlot : Pop.TgtFirstSlot;
-  const bool packed = first_slot >= 0 && blocks.Ensure(segm.StartSNP, size);
+  const bool packed = first_slot >= 0 && blocks.Ensure(segm.StartSNP, size, first_slot);
   auto held_slot = [&](int s) {
     return packed && s < no_src && blocks.Holds(first_slot + s) ? first_slot + s : -1;
   };

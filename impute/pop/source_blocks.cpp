@@ -26,6 +26,7 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   NoSrc = static_cast<int>(Codes.size());
   RingBlocks = 0;
   RingBlock.clear();
+  HeldFrom.clear();
   Words.clear();
   NoVar = 0;
   VarSlot.assign(static_cast<size_t>(NoSrc), -1);
@@ -46,6 +47,7 @@ void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
   }
   RingBlocks = 0;
   RingBlock.clear();
+  HeldFrom.clear();
   Words.clear();
   GPWords.clear();
   GPLeast.clear();
@@ -55,6 +57,7 @@ void CSourceBlocks::Clear() {
   std::vector<const unsigned char*>().swap(Codes);
   std::vector<const unsigned char*>().swap(GP);
   std::vector<int>().swap(RingBlock);
+  std::vector<int>().swap(HeldFrom);
   std::vector<SCodeWord>().swap(Words);
   std::vector<int>().swap(VarSlot);
   std::vector<SConfidencePlanes>().swap(GPWords);
@@ -64,8 +67,9 @@ void CSourceBlocks::Clear() {
   MaxBytes = static_cast<size_t>(-1);
 }
 
-bool CSourceBlocks::Ensure(int first, int n) {
+bool CSourceBlocks::Ensure(int first, int n, int from_src) {
   if (NoSrc == 0 || n < 0 || first < SpanFirst || first + n > SpanEnd) return false;
+  from_src = std::clamp(from_src, 0, NoSrc);
   if (n == 0) return true;
   const int lo = (first - SpanFirst) / kBlockSNPs;
   const int hi = (first + n - 1 - SpanFirst) / kBlockSNPs;
@@ -78,24 +82,32 @@ bool CSourceBlocks::Ensure(int first, int n) {
   for (int b = lo; b <= hi; ++b) {
     const size_t place = static_cast<size_t>(b % RingBlocks);
     int& held = RingBlock[place];
-    if (held == b) continue;
-    const int from = SpanFirst + b * kBlockSNPs;
-    const int count = std::min(kBlockSNPs, SpanEnd - from);
-    for (int s = 0; s < NoSrc; ++s) {
-      const int ahead = s + kPrefetchSources;
-      if (ahead < NoSrc && Holds(ahead)) {
-        __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + from);
-        __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + from + count - 1);
-        if (GP[static_cast<size_t>(ahead)] != nullptr) {
-          __builtin_prefetch(GP[static_cast<size_t>(ahead)] + from);
-          __builtin_prefetch(GP[static_cast<size_t>(ahead)] + from + count - 1);
-        }
-      }
-      if (Holds(s)) PackBlock(b, place, s);
-    }
+    int& held_from = HeldFrom[place];
+    // A block held from a later source on takes the sources before.
+    const int to = held == b ? held_from : NoSrc;
+    if (to <= from_src) continue;
+    PackSources(b, place, from_src, to);
     held = b;
+    held_from = from_src;
   }
   return true;
+}
+
+void CSourceBlocks::PackSources(int b, size_t place, int from, int to) {
+  const int at = SpanFirst + b * kBlockSNPs;
+  const int count = std::min(kBlockSNPs, SpanEnd - at);
+  for (int s = from; s < to; ++s) {
+    const int ahead = s + kPrefetchSources;
+    if (ahead < to && Holds(ahead)) {
+      __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + at);
+      __builtin_prefetch(Codes[static_cast<size_t>(ahead)] + at + count - 1);
+      if (GP[static_cast<size_t>(ahead)] != nullptr) {
+        __builtin_prefetch(GP[static_cast<size_t>(ahead)] + at);
+        __builtin_prefetch(GP[static_cast<size_t>(ahead)] + at + count - 1);
+      }
+    }
+    if (Holds(s)) PackBlock(b, place, s);
+  }
 }
 
 void CSourceBlocks::PackBlock(int b, size_t place, int src) {
@@ -119,12 +131,14 @@ void CSourceBlocks::PackBlock(int b, size_t place, int src) {
 
 void CSourceBlocks::Grow(int ring) {
   const std::vector<int> old_block = std::move(RingBlock);
+  const std::vector<int> old_from = std::move(HeldFrom);
   const std::vector<SCodeWord> old_words = std::move(Words);
   const std::vector<SConfidencePlanes> old_gp = std::move(GPWords);
   const std::vector<unsigned char> old_least = std::move(GPLeast);
   const int old_ring = RingBlocks;
   RingBlocks = ring;
   RingBlock.assign(static_cast<size_t>(RingBlocks), -1);
+  HeldFrom.assign(static_cast<size_t>(RingBlocks), NoSrc);
   Words.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoSrc), SCodeWord{});
   GPWords.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), SConfidencePlanes{});
   GPLeast.assign(static_cast<size_t>(RingBlocks) * static_cast<size_t>(NoVar), 0);
@@ -141,6 +155,7 @@ void CSourceBlocks::Grow(int ring) {
     std::copy_n(old_least.begin() + static_cast<std::ptrdiff_t>(from * static_cast<size_t>(NoVar)),
                 NoVar, GPLeast.begin() + static_cast<std::ptrdiff_t>(VarPlace(b, 0)));
     RingBlock[static_cast<size_t>(b % RingBlocks)] = b;
+    HeldFrom[static_cast<size_t>(b % RingBlocks)] = old_from[from];
   }
 }
 
@@ -170,7 +185,7 @@ void CSourceBlocks::PackWritten(int lo, int hi) {
     const int to = std::min(whi, hi);
     for (int b = from; b <= to; ++b) {
       const size_t place = static_cast<size_t>(b % RingBlocks);
-      if (RingBlock[place] == b) PackBlock(b, place, src);
+      if (RingBlock[place] == b && src >= HeldFrom[place]) PackBlock(b, place, src);
     }
     // What is left written: the blocks on either side of those packed (all
     // of them when those lie inside).

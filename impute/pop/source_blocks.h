@@ -39,11 +39,14 @@ class CSourceBlocks {
   void SetMaxBytes(size_t max_bytes) { MaxBytes = max_bytes; }
   // Holds nothing and gives its memory back.
   void Clear();
-  // Packs the blocks of positions [first, first + n) that are not held yet
-  // (dropping blocks of earlier positions) and returns true, when they lie
-  // in the span given to SetRows, there is a source and they fit in the
-  // bytes allowed; else false.
-  bool Ensure(int first, int n);
+  // Packs the blocks of positions [first, first + n) of the sources from
+  // from_src on that are not held yet (dropping blocks of earlier
+  // positions) and returns true, when they lie in the span given to
+  // SetRows, there is a source and they fit in the bytes allowed; else
+  // false. A segment whose library reads the last sources only (a chip
+  // window's reference animals) leaves the others unpacked until a segment
+  // asks for them.
+  bool Ensure(int first, int n, int from_src = 0);
 
   bool Holds(int src) const {
     return src >= 0 && src < NoSrc && Codes[static_cast<size_t>(src)] != nullptr;
@@ -51,7 +54,8 @@ class CSourceBlocks {
   // As SplitCodeBits(codes[src] + first, gp[src] + first, gp_min, rows, r)
   // over rows.Length() positions, with gp_min the one given to SetRows or,
   // for a varying source, gp_varying. Needs Holds(src) and Ensure(first,
-  // rows.Length()) true with no Ensure since.
+  // rows.Length(), from_src) true for some from_src <= src with no Ensure
+  // since.
   SUnknownPair Split(int src, int first, CAlleleBits& rows, int r, int gp_varying = 0) const;
   // The planes of the n codes (0 <= n <= 64) of every source from position
   // first on, as PackCodeWord gives them: the ring places are found once,
@@ -141,6 +145,9 @@ class CSourceBlocks {
   }
   // Packs block b of source src, held at ring place place (b % RingBlocks).
   void PackBlock(int b, size_t place, int src);
+  // Packs block b of the sources from .. to - 1 at ring place place, asking
+  // for the rows of those ahead.
+  void PackSources(int b, size_t place, int from, int to);
   // Packs again the written blocks lo..hi that are held.
   void PackWritten(int lo, int hi);
   // Holds blocks ring places (ring > RingBlocks), keeping those held.
@@ -155,9 +162,10 @@ class CSourceBlocks {
   int NoSrc = 0;
   // Block b (positions from SpanFirst + 64 b) sits in ring place
   // b % RingBlocks, source s at place * NoSrc + s; RingBlock names the block
-  // each place holds (-1 none).
+  // each place holds (-1 none) and HeldFrom the first source packed there
+  // (those after it are packed too).
   int RingBlocks = 0;
-  std::vector<int> RingBlock;
+  std::vector<int> RingBlock, HeldFrom;
   std::vector<SCodeWord> Words;
   // The varying sources: the place of each source among them (-1 for the
   // others) and their confidence planes, block b's at VarPlace(b, v).

@@ -264,6 +264,52 @@ TEST(SourceBlocks, VaryingThresholdCutsWhereTheConfidenceIsBelowIt) {
   }
 }
 
+// Segments that ask for the last sources only, and later ones that ask for
+// more over the same blocks, split as the bytes do: the blocks held from a
+// later source on take the sources before them, whether they were written
+// in between or not, also while the ring grows; fixed and varying sources.
+TEST(SourceBlocks, SegmentsOfTheLastSourcesLeaveTheOthersForLater) {
+  std::mt19937 rnd(47);
+  const int no_src = 7;
+  const int len = 900;
+  const int t = 90;
+  Rows rows = EdgeRows(rnd, no_src, len, t);
+  std::vector<const unsigned char*> codes, gp;
+  for (int s = 0; s < no_src; ++s) {
+    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+  }
+  const std::vector<char> varies = {1, 0, 1, 0, 0, 1, 0};
+  CSourceBlocks blocks;
+  blocks.SetRows(codes, gp, 20, 0, len);
+  blocks.SetVarying(varies);
+  struct Step {
+    int first, n, from_src;    // the segment read from source from_src on
+    int write_first, write_n;  // then written into sources 1 and 5, and marked
+  };
+  const Step steps[] = {
+      {0, 100, 4, 50, 100},    {0, 100, 0, 0, 0},   {50, 120, 5, 60, 30},   {60, 200, 2, 0, 0},
+      {64, 64, 6, 100, 64},    {64, 64, 1, 0, 0},   {200, 400, 7, 250, 40}, {200, 400, 3, 0, 0},
+      {150, 500, 0, 700, 100}, {640, 200, 5, 0, 0}, {600, 300, 0, 0, 0},    {0, 900, 4, 0, 0},
+      {0, 900, 0, 0, 0},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(testing::Message() << "from source " << st.from_src);
+    ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
+    for (int s = st.from_src; s < no_src; ++s)
+      ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
+    for (int s : {1, 5}) {
+      for (int k = st.write_first; k < st.write_first + st.write_n; ++k) {
+        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(rnd() % 12);
+        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
+      }
+      blocks.MarkWritten(s, st.write_first, st.write_n);
+    }
+  }
+}
+
 // Segments whose blocks would take more than the bytes allowed are refused
 // (their libraries read the rows); the smaller ones are still held, also
 // those packed before a refusal.
