@@ -72,7 +72,9 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   bool is_packed = false;
   auto pack = [&]() {
     if (is_packed) return;
-    packed.Reset(1, width);
+    // Pack writes every word of the row: it is not cleared first.
+    packed.Reset(0, width);
+    packed.EnsureRows(1);
     packed.Pack(0, query);
     is_packed = true;
   };
@@ -127,9 +129,11 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
       }
     }
     for (int k = 0; k < kScreenChunk && !full; ++k) {
-      for (std::uint64_t p = pass[k]; p != 0 && !full; p &= p - 1) {
-        const int h = (chunk + k) * kSearchBlock + __builtin_ctzll(p);
-        if (clash_masks && ((q1 & two1[h]) | (q2 & two2[h])) != 0) continue;
+      const int from = (chunk + k) * kSearchBlock;
+      const std::uint64_t kept =
+          clash_masks && pass[k] != 0 ? ClashFreeRows(pass[k], from, two1, two2, q1, q2) : pass[k];
+      for (std::uint64_t p = kept; p != 0 && !full; p &= p - 1) {
+        const int h = from + __builtin_ctzll(p);
         const SHapRowBits row = lib.Row(h);
         const SWalkCount walked =
             walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)
