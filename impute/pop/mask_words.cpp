@@ -95,71 +95,79 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
 
 namespace {
 
-// The words of both alleles at scattered places k < n (n <= 128), place k
-// read by allele_at(k); no branch on the alleles read, which are as good as
-// random.
-template <typename AlleleAt>
-void ScatteredWordsOfBoth(int n, AlleleAt allele_at, std::uint64_t& one1, std::uint64_t& one2,
-                          std::uint64_t& two1, std::uint64_t& two2) {
-  std::uint64_t one[2] = {0, 0};
-  std::uint64_t two[2] = {0, 0};
-  for (int k = 0; k < n; ++k) {
-    const unsigned a = allele_at(k);
-    const int bit = 63 - (k & 63);
-    one[k >> 6] |= static_cast<std::uint64_t>(a == 1) << bit;
-    two[k >> 6] |= static_cast<std::uint64_t>(a == 2) << bit;
-  }
-  one1 = one[0];
-  one2 = one[1];
-  two1 = two[0];
-  two2 = two[1];
-}
-
 bool Consecutive(const int* at, int used) {
   return used <= 0 || at == nullptr || at[used - 1] - at[0] == used - 1;
 }
 
-// The words of both alleles at the first n places of at: one_allele(allele,
-// first, second) where the places are a stretch, which reads words, else
-// place by place through allele_at(k).
-template <typename OneAllele, typename AlleleAt>
-void WordsOfBoth(const int* at, int n, OneAllele one_allele, AlleleAt allele_at,
-                 std::uint64_t& one1, std::uint64_t& one2, std::uint64_t& two1,
-                 std::uint64_t& two2) {
-  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
-  if (Consecutive(at, used)) {
-    one_allele(1, one1, one2);
-    one_allele(2, two1, two2);
-    return;
+// The words of both alleles at scattered places k < used (used <= 128):
+// bits(k, one, two) gives place k's two plane bits, allele 1 being one
+// without two and allele 2 two without one. No branch on the bits read,
+// which are as good as random; each place is shifted in at the bottom, so
+// the first of a word ends on its top bit.
+template <typename PlaneBits>
+void ScatteredWordsOfBoth(int used, PlaneBits bits, std::uint64_t& one1, std::uint64_t& one2,
+                          std::uint64_t& two1, std::uint64_t& two2) {
+  std::uint64_t one[2] = {0, 0};
+  std::uint64_t two[2] = {0, 0};
+  for (int part = 0; part < 2; ++part) {
+    const int from = part * kHapMaskBits;
+    const int to = used < from + kHapMaskBits ? used : from + kHapMaskBits;
+    if (to <= from) break;
+    std::uint64_t o = 0;
+    std::uint64_t t = 0;
+    for (int k = from; k < to; ++k) {
+      std::uint64_t o_bit = 0;
+      std::uint64_t t_bit = 0;
+      bits(k, o_bit, t_bit);
+      o = (o << 1) | o_bit;
+      t = (t << 1) | t_bit;
+    }
+    one[part] = o << (kHapMaskBits - (to - from));
+    two[part] = t << (kHapMaskBits - (to - from));
   }
-  ScatteredWordsOfBoth(used, allele_at, one1, one2, two1, two2);
+  one1 = one[0] & ~two[0];
+  one2 = one[1] & ~two[1];
+  two1 = two[0] & ~one[0];
+  two2 = two[1] & ~one[1];
 }
+
+int UsedPlaces(int n) { return n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits; }
 
 }  // namespace
 
 void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
                      std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
-  WordsOfBoth(
-      at, n,
-      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
-        MaskWords(hap, at, n, allele, first, second);
+  const int used = UsedPlaces(n);
+  if (Consecutive(at, used)) {
+    MaskWords(hap, at, n, 1, one1, one2);
+    MaskWords(hap, at, n, 2, two1, two2);
+    return;
+  }
+  ScatteredWordsOfBoth(
+      used,
+      [&](int k, std::uint64_t& one, std::uint64_t& two) {
+        const char a = hap[at[k]];
+        one = a == 1;
+        two = a == 2;
       },
-      [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(hap[at[k]])); }, one1,
-      one2, two1, two2);
+      one1, one2, two1, two2);
 }
 
 void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
                         std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
+  const int used = UsedPlaces(n);
+  if (Consecutive(at, used)) {
+    RowMaskWords(row, at, n, 1, one1, one2);
+    RowMaskWords(row, at, n, 2, two1, two2);
+    return;
+  }
   const int shift = row.Shift;
-  WordsOfBoth(
-      at, n,
-      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
-        RowMaskWords(row, at, n, allele, first, second);
-      },
-      [&](int k) {
+  ScatteredWordsOfBoth(
+      used,
+      [&](int k, std::uint64_t& one, std::uint64_t& two) {
         const int b = shift + at[k];
-        return static_cast<unsigned>(((row.One[b >> 6] >> (b & 63)) & 1u) |
-                                     (((row.Two[b >> 6] >> (b & 63)) & 1u) << 1));
+        one = (row.One[b >> 6] >> (b & 63)) & 1u;
+        two = (row.Two[b >> 6] >> (b & 63)) & 1u;
       },
       one1, one2, two1, two2);
 }
