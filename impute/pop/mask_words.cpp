@@ -42,6 +42,14 @@ std::uint64_t ReverseBits(std::uint64_t x) {
   return __builtin_bswap64(x);
 }
 
+// The words of one plane of part, a stretch of used places (0 < used <=
+// 128) of a row: its words, mirrored.
+void StretchWords(const SHapRowBits& part, const std::uint64_t* plane, int used,
+                  std::uint64_t& first, std::uint64_t& second) {
+  first = ReverseBits(part.Word(plane, 0));
+  second = used > kHapMaskBits ? ReverseBits(part.Word(plane, 1)) : 0;
+}
+
 }  // namespace
 
 void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
@@ -72,11 +80,8 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
   const std::uint64_t* plane = allele == 1 ? row.One : row.Two;
   const bool consecutive = at == nullptr || at[used - 1] - at[0] == used - 1;
   if (consecutive) {
-    // The places are a stretch of the row: its words, mirrored.
     const SHapRowBits part = row.From(at != nullptr ? at[0] : 0, used);
-    const std::uint64_t* p = allele == 1 ? part.One : part.Two;
-    first = ReverseBits(part.Word(p, 0));
-    if (used > kHapMaskBits) second = ReverseBits(part.Word(p, 1));
+    StretchWords(part, allele == 1 ? part.One : part.Two, used, first, second);
     return;
   }
   // No branch on the bits read: they are as good as random.
@@ -156,9 +161,15 @@ void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
 void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
                         std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
   const int used = UsedPlaces(n);
+  if (used <= 0) {
+    one1 = one2 = two1 = two2 = 0;
+    return;
+  }
   if (Consecutive(at, used)) {
-    RowMaskWords(row, at, n, 1, one1, one2);
-    RowMaskWords(row, at, n, 2, two1, two2);
+    // Both planes of one stretch.
+    const SHapRowBits part = row.From(at != nullptr ? at[0] : 0, used);
+    StretchWords(part, part.One, used, one1, one2);
+    StretchWords(part, part.Two, used, two1, two2);
     return;
   }
   const int shift = row.Shift;
@@ -170,26 +181,4 @@ void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint6
         two = (row.Two[b >> 6] >> (b & 63)) & 1u;
       },
       one1, one2, two1, two2);
-}
-
-void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
-                    std::uint64_t& out2) {
-  // Place k is bit 63 - k of the pair read as one 128-bit word, first on top.
-  if (from >= 2 * kHapMaskBits) {
-    out1 = 0;
-    out2 = 0;
-  } else if (from >= kHapMaskBits) {
-    out1 = second << (from - kHapMaskBits);
-    out2 = 0;
-  } else if (from > 0) {
-    out1 = first << from | second >> (kHapMaskBits - from);
-    out2 = second << from;
-  } else {
-    out1 = first;
-    out2 = second;
-  }
-  // Only the n places asked for.
-  auto top = [](int bits) { return bits <= 0 ? 0 : ~std::uint64_t{0} << (kHapMaskBits - bits); };
-  out1 &= n >= kHapMaskBits ? ~std::uint64_t{0} : top(n);
-  out2 &= top(n - kHapMaskBits);
 }
