@@ -53,13 +53,6 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
   int* hits = hit_list.Rows.data();
   int* scores = hit_list.Scores.data();
-  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
-  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
-  std::uint64_t w1 = 0;
-  std::uint64_t w2 = 0;
-  std::uint64_t q1 = 0;
-  std::uint64_t q2 = 0;
-  MaskWordsOfBoth(hap, s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
@@ -91,6 +84,14 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     n = packed.Known(0);
   }
   if (n == 0) return r;
+  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
+  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
+  // A chip library's query holds them in a row already.
+  std::uint64_t w1 = 0;
+  std::uint64_t w2 = 0;
+  std::uint64_t q1 = 0;
+  std::uint64_t q2 = 0;
+  MaskWordsOfBoth(query, chip_lib ? nullptr : s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   // Both walks count the same.
   const bool walk_words = !chip_lib || kWalkWordsShare * n >= width;
   if (walk_words) pack();
