@@ -83,18 +83,29 @@ class CAlleleBits {
     std::uint64_t* one = One(r);
     std::uint64_t* two = Two(r);
     std::uint64_t odd = 0;
+    // Whole steps read their eight bytes at once; only a row's last step
+    // may be shorter, and reads no byte past the row.
+    auto step = [&](std::uint64_t x, int p, std::uint64_t& o, std::uint64_t& t) {
+      if (!kLittleEndian) x = __builtin_bswap64(x);
+      odd |= x & kNotLowTwo;
+      o |= GatherLowBits(x & kLowBits) << p;
+      t |= GatherLowBits((x >> 1) & kLowBits) << p;
+    };
     for (int w = 0; w < NoWords; ++w) {
       std::uint64_t o = 0;
       std::uint64_t t = 0;
-      const int from = w * kWordBits;
-      const int count = std::min(kWordBits, Len - from);
-      for (int p = 0; p < count; p += kBytesPerStep) {
+      const char* from = bytes + static_cast<std::ptrdiff_t>(w) * kWordBits;
+      const int count = std::min(kWordBits, Len - w * kWordBits);
+      int p = 0;
+      for (; p + kBytesPerStep <= count; p += kBytesPerStep) {
         std::uint64_t x = 0;
-        memcpy(&x, bytes + from + p, static_cast<size_t>(std::min(kBytesPerStep, count - p)));
-        if (!kLittleEndian) x = __builtin_bswap64(x);
-        odd |= x & kNotLowTwo;
-        o |= GatherLowBits(x & kLowBits) << p;
-        t |= GatherLowBits((x >> 1) & kLowBits) << p;
+        memcpy(&x, from + p, kBytesPerStep);
+        step(x, p, o, t);
+      }
+      if (p < count) {
+        std::uint64_t x = 0;
+        memcpy(&x, from + p, static_cast<size_t>(count - p));
+        step(x, p, o, t);
       }
       one[w] = o;
       two[w] = t;

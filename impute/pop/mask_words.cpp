@@ -42,6 +42,14 @@ std::uint64_t ReverseBits(std::uint64_t x) {
   return __builtin_bswap64(x);
 }
 
+// The words of one plane of part, a stretch of used places (0 < used <=
+// 128) of a row: its words, mirrored.
+void StretchWords(const SHapRowBits& part, const std::uint64_t* plane, int used,
+                  std::uint64_t& first, std::uint64_t& second) {
+  first = ReverseBits(part.Word(plane, 0));
+  second = used > kHapMaskBits ? ReverseBits(part.Word(plane, 1)) : 0;
+}
+
 }  // namespace
 
 void MaskWords(const char* hap, const int* at, int n, char allele, std::uint64_t& first,
@@ -72,11 +80,8 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
   const std::uint64_t* plane = allele == 1 ? row.One : row.Two;
   const bool consecutive = at == nullptr || at[used - 1] - at[0] == used - 1;
   if (consecutive) {
-    // The places are a stretch of the row: its words, mirrored.
     const SHapRowBits part = row.From(at != nullptr ? at[0] : 0, used);
-    const std::uint64_t* p = allele == 1 ? part.One : part.Two;
-    first = ReverseBits(part.Word(p, 0));
-    if (used > kHapMaskBits) second = ReverseBits(part.Word(p, 1));
+    StretchWords(part, allele == 1 ? part.One : part.Two, used, first, second);
     return;
   }
   // No branch on the bits read: they are as good as random.
@@ -95,93 +100,85 @@ void RowMaskWords(const SHapRowBits& row, const int* at, int n, char allele, std
 
 namespace {
 
-// The words of both alleles at scattered places k < n (n <= 128), place k
-// read by allele_at(k); no branch on the alleles read, which are as good as
-// random.
-template <typename AlleleAt>
-void ScatteredWordsOfBoth(int n, AlleleAt allele_at, std::uint64_t& one1, std::uint64_t& one2,
-                          std::uint64_t& two1, std::uint64_t& two2) {
-  std::uint64_t one[2] = {0, 0};
-  std::uint64_t two[2] = {0, 0};
-  for (int k = 0; k < n; ++k) {
-    const unsigned a = allele_at(k);
-    const int bit = 63 - (k & 63);
-    one[k >> 6] |= static_cast<std::uint64_t>(a == 1) << bit;
-    two[k >> 6] |= static_cast<std::uint64_t>(a == 2) << bit;
-  }
-  one1 = one[0];
-  one2 = one[1];
-  two1 = two[0];
-  two2 = two[1];
-}
-
 bool Consecutive(const int* at, int used) {
   return used <= 0 || at == nullptr || at[used - 1] - at[0] == used - 1;
 }
 
-// The words of both alleles at the first n places of at: one_allele(allele,
-// first, second) where the places are a stretch, which reads words, else
-// place by place through allele_at(k).
-template <typename OneAllele, typename AlleleAt>
-void WordsOfBoth(const int* at, int n, OneAllele one_allele, AlleleAt allele_at,
-                 std::uint64_t& one1, std::uint64_t& one2, std::uint64_t& two1,
-                 std::uint64_t& two2) {
-  const int used = n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits;
-  if (Consecutive(at, used)) {
-    one_allele(1, one1, one2);
-    one_allele(2, two1, two2);
-    return;
+// The words of both alleles at scattered places k < used (used <= 128):
+// bits(k, one, two) gives place k's two plane bits, allele 1 being one
+// without two and allele 2 two without one. No branch on the bits read,
+// which are as good as random; each place is shifted in at the bottom, so
+// the first of a word ends on its top bit.
+template <typename PlaneBits>
+void ScatteredWordsOfBoth(int used, PlaneBits bits, std::uint64_t& one1, std::uint64_t& one2,
+                          std::uint64_t& two1, std::uint64_t& two2) {
+  std::uint64_t one[2] = {0, 0};
+  std::uint64_t two[2] = {0, 0};
+  for (int part = 0; part < 2; ++part) {
+    const int from = part * kHapMaskBits;
+    const int to = used < from + kHapMaskBits ? used : from + kHapMaskBits;
+    if (to <= from) break;
+    std::uint64_t o = 0;
+    std::uint64_t t = 0;
+    for (int k = from; k < to; ++k) {
+      std::uint64_t o_bit = 0;
+      std::uint64_t t_bit = 0;
+      bits(k, o_bit, t_bit);
+      o = (o << 1) | o_bit;
+      t = (t << 1) | t_bit;
+    }
+    one[part] = o << (kHapMaskBits - (to - from));
+    two[part] = t << (kHapMaskBits - (to - from));
   }
-  ScatteredWordsOfBoth(used, allele_at, one1, one2, two1, two2);
+  one1 = one[0] & ~two[0];
+  one2 = one[1] & ~two[1];
+  two1 = two[0] & ~one[0];
+  two2 = two[1] & ~one[1];
 }
+
+int UsedPlaces(int n) { return n < 2 * kHapMaskBits ? n : 2 * kHapMaskBits; }
 
 }  // namespace
 
 void MaskWordsOfBoth(const char* hap, const int* at, int n, std::uint64_t& one1,
                      std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
-  WordsOfBoth(
-      at, n,
-      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
-        MaskWords(hap, at, n, allele, first, second);
-      },
-      [&](int k) { return static_cast<unsigned>(static_cast<unsigned char>(hap[at[k]])); }, one1,
-      one2, two1, two2);
-}
-
-void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
-                        std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
-  const int shift = row.Shift;
-  WordsOfBoth(
-      at, n,
-      [&](char allele, std::uint64_t& first, std::uint64_t& second) {
-        RowMaskWords(row, at, n, allele, first, second);
-      },
-      [&](int k) {
-        const int b = shift + at[k];
-        return static_cast<unsigned>(((row.One[b >> 6] >> (b & 63)) & 1u) |
-                                     (((row.Two[b >> 6] >> (b & 63)) & 1u) << 1));
+  const int used = UsedPlaces(n);
+  if (Consecutive(at, used)) {
+    MaskWords(hap, at, n, 1, one1, one2);
+    MaskWords(hap, at, n, 2, two1, two2);
+    return;
+  }
+  ScatteredWordsOfBoth(
+      used,
+      [&](int k, std::uint64_t& one, std::uint64_t& two) {
+        const char a = hap[at[k]];
+        one = a == 1;
+        two = a == 2;
       },
       one1, one2, two1, two2);
 }
 
-void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
-                    std::uint64_t& out2) {
-  // Place k is bit 63 - k of the pair read as one 128-bit word, first on top.
-  if (from >= 2 * kHapMaskBits) {
-    out1 = 0;
-    out2 = 0;
-  } else if (from >= kHapMaskBits) {
-    out1 = second << (from - kHapMaskBits);
-    out2 = 0;
-  } else if (from > 0) {
-    out1 = first << from | second >> (kHapMaskBits - from);
-    out2 = second << from;
-  } else {
-    out1 = first;
-    out2 = second;
+void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint64_t& one1,
+                        std::uint64_t& one2, std::uint64_t& two1, std::uint64_t& two2) {
+  const int used = UsedPlaces(n);
+  if (used <= 0) {
+    one1 = one2 = two1 = two2 = 0;
+    return;
   }
-  // Only the n places asked for.
-  auto top = [](int bits) { return bits <= 0 ? 0 : ~std::uint64_t{0} << (kHapMaskBits - bits); };
-  out1 &= n >= kHapMaskBits ? ~std::uint64_t{0} : top(n);
-  out2 &= top(n - kHapMaskBits);
+  if (Consecutive(at, used)) {
+    // Both planes of one stretch.
+    const SHapRowBits part = row.From(at != nullptr ? at[0] : 0, used);
+    StretchWords(part, part.One, used, one1, one2);
+    StretchWords(part, part.Two, used, two1, two2);
+    return;
+  }
+  const int shift = row.Shift;
+  ScatteredWordsOfBoth(
+      used,
+      [&](int k, std::uint64_t& one, std::uint64_t& two) {
+        const int b = shift + at[k];
+        one = (row.One[b >> 6] >> (b & 63)) & 1u;
+        two = (row.Two[b >> 6] >> (b & 63)) & 1u;
+      },
+      one1, one2, two1, two2);
 }

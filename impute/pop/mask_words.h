@@ -32,8 +32,28 @@ void RowMaskWordsOfBoth(const SHapRowBits& row, const int* at, int n, std::uint6
 // The words of places from .. from + n - 1 of a row whose words over places
 // 0..127 are first and second: bit 63 - k of out1 (k < min(n, 64)) and of
 // out2 (64 + k < n) for place from + k, 0 elsewhere. 0 <= from, n and from
-// + n <= 128.
-void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n, std::uint64_t& out1,
-                    std::uint64_t& out2);
+// + n <= 128. Inline: a sub-segment's library takes it for each of its
+// rows, where it costs less than a call.
+inline void ShiftMaskWords(std::uint64_t first, std::uint64_t second, int from, int n,
+                           std::uint64_t& out1, std::uint64_t& out2) {
+  // Place k is bit 63 - k of the pair read as one 128-bit word, first on top.
+  if (from >= 2 * kHapMaskBits) {
+    out1 = 0;
+    out2 = 0;
+  } else if (from >= kHapMaskBits) {
+    out1 = second << (from - kHapMaskBits);
+    out2 = 0;
+  } else if (from > 0) {
+    out1 = first << from | second >> (kHapMaskBits - from);
+    out2 = second << from;
+  } else {
+    out1 = first;
+    out2 = second;
+  }
+  // Only the n places asked for.
+  auto top = [](int bits) { return bits <= 0 ? 0 : ~std::uint64_t{0} << (kHapMaskBits - bits); };
+  out1 &= n >= kHapMaskBits ? ~std::uint64_t{0} : top(n);
+  out2 &= top(n - kHapMaskBits);
+}
 
 #endif  // TOLVANE_IMPUTE_POP_MASK_WORDS_H

@@ -144,6 +144,26 @@ namespace {
 
 constexpr size_t kFirstSlots = 1024;
 
+// The tally's hash of a row of words: the even words and the odd ones in
+// two chains of their own, so that a wide row waits on one multiply of
+// each pair of words, not of each word. The chains mix differently (the
+// odd one adds its word and mixes by a rotation), which keeps a vectorizer
+// from joining them into one slow vector multiply. Its groups do not
+// depend on it, only their places in the table.
+std::uint64_t HashRowInTwoChains(const std::uint64_t* r, int words) {
+  std::uint64_t even = static_cast<std::uint64_t>(words) * kMix;
+  std::uint64_t odd = ~even;
+  int w = 0;
+  for (; w + 2 <= words; w += 2) {
+    even = Mix(even, r[w]);
+    odd = (odd + r[w + 1]) * kMix;
+    odd ^= (odd << 23) | (odd >> 41);
+  }
+  if (w < words) even = Mix(even, r[w]);
+  const std::uint64_t x = Mix(even, odd);
+  return x ^ (x >> 32);
+}
+
 }  // namespace
 
 void CRowTally::Reset(int len) {
@@ -218,7 +238,7 @@ int CRowTally::Add(const std::uint64_t* row, int tag) {
   const int words = Distinct.RowWords();
   const size_t bytes = static_cast<size_t>(words) * sizeof(std::uint64_t);
   return Find(
-      HashWords(row, words), tag,
+      HashRowInTwoChains(row, words), tag,
       [&](int g) { return words == 0 || memcmp(Distinct.One(g), row, bytes) == 0; },
       [&](int g) {
         if (words > 0) memcpy(Distinct.One(g), row, bytes);

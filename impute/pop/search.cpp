@@ -53,13 +53,6 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   const SHapData& lib = chip_lib ? s.HapLibChip : s.HapLib;
   int* hits = hit_list.Rows.data();
   int* scores = hit_list.Scores.data();
-  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
-  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
-  std::uint64_t w1 = 0;
-  std::uint64_t w2 = 0;
-  std::uint64_t q1 = 0;
-  std::uint64_t q2 = 0;
-  MaskWordsOfBoth(hap, s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   int n = 0;
   int* pos = Pop.QueryPos.data();
   char* allele = Pop.QueryAllele.data();
@@ -72,7 +65,9 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
   bool is_packed = false;
   auto pack = [&]() {
     if (is_packed) return;
-    packed.Reset(1, width);
+    // Pack writes every word of the row: it is not cleared first.
+    packed.Reset(0, width);
+    packed.EnsureRows(1);
     packed.Pack(0, query);
     is_packed = true;
   };
@@ -89,6 +84,14 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
     n = packed.Known(0);
   }
   if (n == 0) return r;
+  // Words of hap at the segment's chip SNPs: allele 2 (w1, w2) against the
+  // library's allele-1 masks, allele 1 (q1, q2) against its allele-2 masks.
+  // A chip library's query holds them in a row already.
+  std::uint64_t w1 = 0;
+  std::uint64_t w2 = 0;
+  std::uint64_t q1 = 0;
+  std::uint64_t q2 = 0;
+  MaskWordsOfBoth(query, chip_lib ? nullptr : s.ChipIdx.data(), s.NoChipSNP, q1, q2, w1, w2);
   // Both walks count the same.
   const bool walk_words = !chip_lib || kWalkWordsShare * n >= width;
   if (walk_words) pack();
@@ -127,9 +130,11 @@ SSearchResult CImpute::SearchHap(const char* hap, const SSegmData& segm, const S
       }
     }
     for (int k = 0; k < kScreenChunk && !full; ++k) {
-      for (std::uint64_t p = pass[k]; p != 0 && !full; p &= p - 1) {
-        const int h = (chunk + k) * kSearchBlock + __builtin_ctzll(p);
-        if (clash_masks && ((q1 & two1[h]) | (q2 & two2[h])) != 0) continue;
+      const int from = (chunk + k) * kSearchBlock;
+      const std::uint64_t kept =
+          clash_masks && pass[k] != 0 ? ClashFreeRows(pass[k], from, two1, two2, q1, q2) : pass[k];
+      for (std::uint64_t p = kept; p != 0 && !full; p &= p - 1) {
+        const int h = from + __builtin_ctzll(p);
         const SHapRowBits row = lib.Row(h);
         const SWalkCount walked =
             walk_words ? WalkBits(packed.One(0), packed.Two(0), packed.Words(), row, allowed)

@@ -15,6 +15,7 @@
 #ifndef TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 #define TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -65,5 +66,26 @@ int QueryColumns(std::uint64_t w1, std::uint64_t w2, int* cols);
 // kScreenChunk below col_words.
 void ScreenChunk(const std::uint64_t* cols, int col_words, const int* query, int no_query,
                  int chunk, int no_hap, std::uint64_t* pass);
+
+// The rows of pass (bit i for row from + i) whose allele-2 masks two1[h]
+// and two2[h] meet neither q1 nor q2, the query's allele-1 words: without a
+// branch per row, whose outcome is as good as random, so that the loads of
+// the rows overlap. The first word rejects most rows, so two2 is read only
+// for the rows it keeps, and not at all when q2 is 0. Only the rows of
+// pass are read. Inline: the search calls it for every block that passed
+// its screen.
+inline std::uint64_t ClashFreeRows(std::uint64_t pass, int from, const std::uint64_t* two1,
+                                   const std::uint64_t* two2, std::uint64_t q1, std::uint64_t q2) {
+  auto kept = [from](std::uint64_t rows, const std::uint64_t* two, std::uint64_t q) {
+    std::uint64_t keep = 0;
+    for (std::uint64_t p = rows; p != 0; p &= p - 1) {
+      const int i = __builtin_ctzll(p);
+      keep |= static_cast<std::uint64_t>((q & two[static_cast<std::size_t>(from + i)]) == 0) << i;
+    }
+    return keep;
+  };
+  const std::uint64_t first = kept(pass, two1, q1);
+  return q2 == 0 ? first : kept(first, two2, q2);
+}
 
 #endif  // TOLVANE_IMPUTE_POP_SEARCH_SCREEN_H

@@ -89,6 +89,29 @@ TEST(AlleleBits, OnlyTwoBitBytesPack) {
   }
 }
 
+// A byte above 3 is found wherever it is: in a whole step of eight bytes or
+// in a row's shorter last step. Rows are held in buffers of their exact
+// length, so that a read past the row shows under the address sanitizer;
+// the planes are those of the bytes either way.
+TEST(AlleleBits, PackFindsOddBytesInWholeAndShortSteps) {
+  std::mt19937 rnd(31);
+  for (int len : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 72, 73, 130}) {
+    const std::string row = RandomRow(rnd, len, 20);
+    for (int at : {-1, 0, len / 2, len - 1}) {
+      SCOPED_TRACE(testing::Message() << "len " << len << ", odd byte at " << at);
+      std::vector<char> bytes(row.begin(), row.end());
+      if (at >= 0) bytes[static_cast<size_t>(at)] = 4;
+      CAlleleBits bits(1, len);
+      EXPECT_EQ(bits.Pack(0, bytes.data()), at < 0);
+      // The odd byte keeps its two low bits: 0, as an unknown allele.
+      std::vector<char> back(static_cast<size_t>(len));
+      bits.Unpack(0, back.data());
+      if (at >= 0) bytes[static_cast<size_t>(at)] = 0;
+      EXPECT_EQ(back, bytes);
+    }
+  }
+}
+
 // Pack then unpack gives the bytes back; the known count, the bytewise
 // order and the hash-free equality of rows match the bytes, at lengths
 // around word ends.

@@ -3,9 +3,11 @@
 // over lengths that end inside, on and across words. What is read of a row
 // (its bytes, a packed copy, its mask words) and the search's two walks
 // (by words of the packed query, by the query's known places) must equal
-// what the byte versions give.
+// what the byte versions give; the mask words of both alleles at scattered
+// places whose count ends at and around the edges of their words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -155,6 +157,52 @@ TEST(LibRows, MaskWordsEqualThoseOfTheBytes) {
             EXPECT_EQ(of[2 * (allele - 1) + 1], want2)
                 << sh.offset << " " << sh.width << " " << pl.n;
           }
+        }
+      }
+    }
+  }
+}
+
+// Both alleles' mask words at scattered places, whose count ends inside,
+// at and past each of the two words, against those of the bytes: rows
+// read whole and as views off a word boundary, with unknown alleles and a
+// byte 3 (both planes, neither allele) among them.
+TEST(LibRows, ScatteredMaskWordsOfBothAtEveryWordEdge) {
+  std::mt19937 rnd(17);
+  const int len = 700;
+  RandomLibrary src(rnd, 4, len, 150);
+  std::string odd = src.bytes[3];
+  odd[10] = 3;
+  odd[301] = 3;
+  CAlleleBits odd_bits(1, len);
+  odd_bits.Pack(0, odd.data());
+  std::copy(odd_bits.One(0), odd_bits.One(0) + odd_bits.RowWords(),
+            src.lib.Hap.begin() + 3 * odd_bits.RowWords());
+  src.bytes[3] = odd;
+  for (int offset : {0, 5, 64}) {
+    const SHapData view = View(src.lib, {3, 0, 2}, offset, len - offset);
+    for (int n : {1, 2, 63, 64, 65, 127, 128, 129, 200}) {
+      // Every other place from a random start, with a gap now and then.
+      std::vector<int> at;
+      for (int p = static_cast<int>(rnd() % 4); static_cast<int>(at.size()) < n; p += 2)
+        at.push_back(rnd() % 8 == 0 ? ++p : p);
+      for (int h = 0; h < view.NoHap; ++h) {
+        SCOPED_TRACE(testing::Message()
+                     << "offset " << offset << ", places " << n << ", row " << h);
+        const std::string bytes =
+            src.bytes[static_cast<size_t>(view.ViewRow[static_cast<size_t>(h)])].substr(
+                static_cast<size_t>(offset));
+        std::uint64_t want[4] = {};
+        AlleleMaskWords(bytes.data(), at.data(), n, 1, want[0], want[1]);
+        AlleleMaskWords(bytes.data(), at.data(), n, 2, want[2], want[3]);
+        std::uint64_t of_row[4] = {};
+        RowMaskWordsOfBoth(view.Row(h), at.data(), n, of_row[0], of_row[1], of_row[2], of_row[3]);
+        std::uint64_t of_bytes[4] = {};
+        MaskWordsOfBoth(bytes.data(), at.data(), n, of_bytes[0], of_bytes[1], of_bytes[2],
+                        of_bytes[3]);
+        for (int k = 0; k < 4; ++k) {
+          EXPECT_EQ(of_row[k], want[k]) << "word " << k;
+          EXPECT_EQ(of_bytes[k], want[k]) << "word " << k;
         }
       }
     }

@@ -3,7 +3,8 @@
 // library, and a library of no haplotypes; the column screen against the
 // row screen on random masks, sparse and dense (every row rejected early);
 // the chunk screen against the row screen over libraries that end inside,
-// at and past the edges of blocks and chunks.
+// at and past the edges of blocks and chunks; the clash filter of the rows
+// that passed against the plain test.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -137,6 +138,50 @@ TEST(SearchScreen, ChunkEqualsRowBlockOverAllShapes) {
             EXPECT_EQ(pass[k], SearchMaskBlock(mask1.data(), m2, from, no_hap, q[0], w2))
                 << "rows " << no_hap << ", round " << round << ", from " << from;
           }
+        }
+      }
+    }
+  }
+}
+
+// The clash filter of the rows that passed a block's screen against the
+// plain test of each row: blocks at the start, inside and at the end of a
+// library, passes empty, full, sparse and with the top row only, and
+// queries with no allele 1, allele 1 in one word, and dense ones.
+TEST(SearchScreen, ClashFreeRowsEqualThePlainTest) {
+  struct Shape {
+    int no_hap;
+    bool two;  // masks of two words
+  };
+  const Shape shapes[] = {{1, false}, {64, true}, {65, false}, {130, true}, {200, true}};
+  std::mt19937_64 rnd(43);
+  auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
+  for (const Shape& shape : shapes) {
+    std::vector<std::uint64_t> two1(static_cast<size_t>(shape.no_hap));
+    std::vector<std::uint64_t> two2(static_cast<size_t>(shape.no_hap));
+    for (int h = 0; h < shape.no_hap; ++h) {
+      two1[static_cast<size_t>(h)] = h % 3 == 0 ? sparse() : rnd() & rnd();
+      two2[static_cast<size_t>(h)] = h % 2 == 0 ? 0 : sparse();
+    }
+    // Without a second word the search passes the first for both.
+    const std::uint64_t* second = shape.two ? two2.data() : two1.data();
+    for (int from = 0; from < shape.no_hap; from += 64) {
+      const std::uint64_t rows = BlockRows(from, shape.no_hap);
+      const std::uint64_t passes[] = {0, rows, rows & sparse(), rows & (rnd() | rnd()),
+                                      rows & (std::uint64_t{1} << 63)};
+      const std::uint64_t queries[][2] = {
+          {0, 0}, {sparse(), 0}, {0, sparse()}, {sparse(), sparse()}, {rnd(), rnd()}};
+      for (const std::uint64_t pass : passes) {
+        for (const auto& q : queries) {
+          const std::uint64_t q2 = shape.two ? q[1] : 0;
+          std::uint64_t want = 0;
+          for (int i = 0; i < 64; ++i) {
+            if (((pass >> i) & 1) == 0) continue;
+            const size_t h = static_cast<size_t>(from + i);
+            if ((q[0] & two1[h]) == 0 && (q2 & second[h]) == 0) want |= std::uint64_t{1} << i;
+          }
+          EXPECT_EQ(ClashFreeRows(pass, from, two1.data(), second, q[0], q2), want)
+              << "rows " << shape.no_hap << ", from " << from << ", pass " << pass;
         }
       }
     }
