@@ -46,6 +46,19 @@ Rows RandomRows(std::mt19937& rnd, int no_src, int len) {
   return r;
 }
 
+// A turn's write into source s over [first, first + n): random codes and
+// confidences at t - 1 or t, marked written in the blocks.
+void WriteTurn(CSourceBlocks& blocks, Rows& rows, std::mt19937& rnd, int s, int first, int n,
+               int t) {
+  for (int k = first; k < first + n; ++k) {
+    rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+        static_cast<unsigned char>(rnd() % 12);
+    rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
+        static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
+  }
+  blocks.MarkWritten(s, first, n);
+}
+
 // Split of source s over [first, first + n) from the blocks (a varying
 // source at threshold gp_varying) and from the bytes at gp_min agree word
 // for word and in their unknown counts.
@@ -298,15 +311,7 @@ TEST(SourceBlocks, SegmentsOfTheLastSourcesLeaveTheOthersForLater) {
     ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
     for (int s = st.from_src; s < no_src; ++s)
       ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
-    for (int s : {1, 5}) {
-      for (int k = st.write_first; k < st.write_first + st.write_n; ++k) {
-        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
-            static_cast<unsigned char>(rnd() % 12);
-        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
-            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
-      }
-      blocks.MarkWritten(s, st.write_first, st.write_n);
-    }
+    for (int s : {1, 5}) WriteTurn(blocks, rows, rnd, s, st.write_first, st.write_n, t);
   }
 }
 
@@ -410,15 +415,7 @@ TEST(SourceBlocks, MarkedWritesAreSeenAfterTheNextEnsure) {
     ASSERT_TRUE(blocks.Ensure(st.first, st.n));
     for (int s = 0; s < no_src; ++s)
       ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
-    for (int s : {0, 1}) {
-      for (int k = st.write_first; k < st.write_first + st.write_n; ++k) {
-        rows.Codes[static_cast<size_t>(s)][static_cast<size_t>(k)] =
-            static_cast<unsigned char>(rnd() % 12);
-        rows.GP[static_cast<size_t>(s)][static_cast<size_t>(k)] =
-            static_cast<unsigned char>(t - 1 + static_cast<int>(rnd() % 2));
-      }
-      blocks.MarkWritten(s, st.write_first, st.write_n);
-    }
+    for (int s : {0, 1}) WriteTurn(blocks, rows, rnd, s, st.write_first, st.write_n, t);
   }
 }
 
