@@ -131,18 +131,3 @@ std::uint64_t CMergeScreen::ToBlockEnd(size_t from, const SLeadWords& q, bool co
   // Groups past the last are never present.
   return AlignedBlock(w, OpenIn(w, complete_too) & (~std::uint64_t{0} << shift), q) >> shift;
 }
-
-std::uint64_t CMergeScreen::Block(size_t from, const SLeadWords& q, bool complete_too) const {
-  std::uint64_t pass = ToBlockEnd(from, q, complete_too);
-  const int shift = static_cast<int>(from % kBlock);
-  const size_t w = from / kBlock;
-  if (from >= NoGroup || shift == 0 || w + 1 >= NoSetWords) return pass;
-  // A block across two aligned ones: groups from .. from + n - 1.
-  const size_t n = std::min(NoGroup - from, static_cast<size_t>(kBlock));
-  const size_t rest = from + n - (w + 1) * kBlock;  // groups in block w + 1
-  if (rest > 0) {
-    const std::uint64_t in_range = (std::uint64_t{1} << rest) - 1;
-    pass |= AlignedBlock(w + 1, OpenIn(w + 1, complete_too) & in_range, q) << (kBlock - shift);
-  }
-  return pass;
-}

@@ -35,16 +35,14 @@ class CMergeScreen {
 
   size_t Size() const { return NoGroup; }
 
-  // Bit i set for group from + i (i < 64, from + i < Size()) when it is still
+  // Bit i set for group from + i, up to the end of its aligned block of 64
+  // (from + i < 64 (from / 64 + 1), from + i < Size()), when it is still
   // present, is incomplete or complete_too is set, and shares no bit of
   // q.One0/One1 with its allele-2 words nor of q.Two0/Two1 with its allele-1
-  // words (pass zero words for a test in one direction only). The sets of
-  // a query are picked once and serve every later query that only adds
-  // alleles to it (a group's lead as its row is filled).
-  std::uint64_t Block(size_t from, const SLeadWords& q, bool complete_too) const;
-  // Block for the groups from `from` to the end of its aligned block of 64
-  // (from + i < 64 (from / 64 + 1)) only, which a pass that goes on block by
-  // block needs: the groups of the next block are not screened twice.
+  // words (pass zero words for a test in one direction only). A pass goes
+  // on block by block, so no group is screened twice. The sets of a query
+  // are picked once and serve every later query that only adds alleles to
+  // it (a group's lead as its row is filled).
   std::uint64_t ToBlockEnd(size_t from, const SLeadWords& q, bool complete_too) const;
 
   // Group g leaves the pass.

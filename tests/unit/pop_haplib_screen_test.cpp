@@ -20,7 +20,7 @@ bool PlainPass(const SLeadWords& q, const SLeadWords& k, bool present, bool inco
   return clash == 0 && present && (complete_too || incomplete);
 }
 
-TEST(MergeScreen, BlockEqualsThePlainTestOnRandomGroups) {
+TEST(MergeScreen, ScreenEqualsThePlainTestOnRandomGroups) {
   std::mt19937_64 rnd(7);
   // Sparse words, so that some groups pass and some clash.
   auto sparse = [&] { return rnd() & rnd() & rnd() & rnd(); };
@@ -44,18 +44,13 @@ TEST(MergeScreen, BlockEqualsThePlainTestOnRandomGroups) {
     if (round % 4 == 0) q.Two0 = q.Two1 = 0;  // one direction only
     for (size_t from = 0; from <= n; from += 1 + rnd() % 70) {
       const bool complete_too = rnd() % 2 == 0;
+      // The groups up to the end of the aligned block of from.
       std::uint64_t want = 0;
-      for (size_t i = 0; i < 64 && from + i < n; ++i)
+      for (size_t i = 0; i < 64 - from % 64 && from + i < n; ++i)
         if (PlainPass(q, lead[from + i], present[from + i] != 0, incomplete[from + i] != 0,
                       complete_too))
           want |= std::uint64_t{1} << i;
-      EXPECT_EQ(screen.Block(from, q, complete_too), want)
-          << "round " << round << ", groups " << n << ", from " << from;
-      // The same groups up to the end of the aligned block only.
-      const size_t to_end = 64 - from % 64;
-      const std::uint64_t in_block =
-          to_end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to_end) - 1;
-      EXPECT_EQ(screen.ToBlockEnd(from, q, complete_too), want & in_block)
+      EXPECT_EQ(screen.ToBlockEnd(from, q, complete_too), want)
           << "round " << round << ", groups " << n << ", from " << from;
     }
   }
@@ -94,10 +89,10 @@ TEST(MergeScreen, QueriesThatAddAllelesEqualThePlainTest) {
       for (size_t from = rnd() % 64; from < n; from = (from / 64 + 1) * 64) {
         const bool complete_too = rnd() % 2 == 0;
         std::uint64_t want = 0;
-        for (size_t i = 0; i < 64 && from + i < n; ++i)
+        for (size_t i = 0; i < 64 - from % 64 && from + i < n; ++i)
           if (PlainPass(q, lead[from + i], true, incomplete[from + i] != 0, complete_too))
             want |= std::uint64_t{1} << i;
-        ASSERT_EQ(screen.Block(from, q, complete_too), want)
+        ASSERT_EQ(screen.ToBlockEnd(from, q, complete_too), want)
             << "round " << round << ", groups " << n << ", from " << from;
       }
   }
@@ -134,21 +129,18 @@ TEST(MergeScreen, QueriesScreenedOnFewGroupsLeaveTheSetsAlone) {
     for (size_t i = 0; i < lead.size(); ++i)
       if (PlainPass(s.Q, lead[i], true, incomplete[i] != 0, s.CompleteToo))
         want |= std::uint64_t{1} << i;
-    EXPECT_EQ(screen.Block(0, s.Q, s.CompleteToo), want) << "query " << s.Q.One0;
+    EXPECT_EQ(screen.ToBlockEnd(0, s.Q, s.CompleteToo), want) << "query " << s.Q.One0;
   }
 }
 
 TEST(MergeScreen, NoGroupsAndBlocksPastTheEnd) {
   const CMergeScreen none({}, {});
   EXPECT_EQ(none.Size(), 0u);
-  EXPECT_EQ(none.Block(0, SLeadWords{}, true), 0u);
+  EXPECT_EQ(none.ToBlockEnd(0, SLeadWords{}, true), 0u);
   // 65 groups that never clash: the second block holds one group.
   const CMergeScreen screen(std::vector<SLeadWords>(65), std::vector<char>(65, 1));
-  EXPECT_EQ(screen.Block(0, SLeadWords{}, true), ~std::uint64_t{0});
-  EXPECT_EQ(screen.Block(64, SLeadWords{}, true), 1u);
-  EXPECT_EQ(screen.Block(65, SLeadWords{}, true), 0u);
-  EXPECT_EQ(screen.Block(60, SLeadWords{}, false), 0x1Fu);
-  EXPECT_EQ(none.ToBlockEnd(0, SLeadWords{}, true), 0u);
+  EXPECT_EQ(screen.ToBlockEnd(0, SLeadWords{}, true), ~std::uint64_t{0});
+  EXPECT_EQ(screen.ToBlockEnd(60, SLeadWords{}, false), 0xFu);
   EXPECT_EQ(screen.ToBlockEnd(60, SLeadWords{}, true), 0xFu);
   EXPECT_EQ(screen.ToBlockEnd(63, SLeadWords{}, true), 1u);
   EXPECT_EQ(screen.ToBlockEnd(64, SLeadWords{}, true), 1u);
@@ -163,9 +155,9 @@ TEST(MergeScreen, QueryWithBothAllelesAtAPosition) {
                                         SLeadWords{}, SLeadWords{0, bit, 0, 0}};
   CMergeScreen screen(lead, std::vector<char>(4, 1));
   const SLeadWords q{bit, 0, bit, 0};
-  EXPECT_EQ(screen.Block(0, q, true), 0xCu);
+  EXPECT_EQ(screen.ToBlockEnd(0, q, true), 0xCu);
   screen.Drop(2);
-  EXPECT_EQ(screen.Block(0, q, true), 0x8u);
+  EXPECT_EQ(screen.ToBlockEnd(0, q, true), 0x8u);
 }
 
 }  // namespace
