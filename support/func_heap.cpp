@@ -18,6 +18,21 @@ void MapLargeBlocksApart() {
 #endif
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVANE_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVANE_SANITIZED_HEAP 1
+#endif
+
+#if !defined(TOLVANE_SANITIZED_HEAP)
+namespace {
+
+// Asks the system to back the whole huge pages inside [p, p + bytes) with
+// huge pages when they are first touched. Only a hint: a no-op where the
+// system has no such setting. Called before the block is first written.
 void AskHugePages(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -32,16 +47,8 @@ void AskHugePages(void* p, std::size_t bytes) {
 #endif
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOLVANE_SANITIZED_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TOLVANE_SANITIZED_HEAP 1
-#endif
+}  // namespace
 
-#if !defined(TOLVANE_SANITIZED_HEAP)
 // Blocks come from malloc, as with the library's own operator new, so its
 // operator delete frees them; new[] and the nothrow forms call this one.
 void* operator new(std::size_t bytes) {

@@ -17,11 +17,6 @@ constexpr std::size_t kOwnMappingBytes = std::size_t{8} << 20;
 // before the first large block.
 void MapLargeBlocksApart();
 
-// Asks the system to back the whole huge pages inside [p, p + bytes) with
-// huge pages when they are first touched. Only a hint: a no-op where the
-// system has no such setting. Call it before the block is first written.
-void AskHugePages(void* p, std::size_t bytes);
-
 // The program's operator new (func_heap.cpp) asks huge pages for every block
 // of at least kOwnMappingBytes. A chromosome job reads its genotype rows a
 // column at a time and its libraries' rows in screens over many rows: with
