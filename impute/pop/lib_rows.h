@@ -1,6 +1,6 @@
 // Library rows (SHapData, two bit planes per row) read as bytes for the
-// steps that walk a row place by place, and copied into packed candidate
-// rows for a sub-segment's library.
+// steps that walk a row place by place, and cut into packed slices for a
+// sub-segment's library.
 #ifndef TOLVANE_IMPUTE_POP_LIB_ROWS_H
 #define TOLVANE_IMPUTE_POP_LIB_ROWS_H
 
@@ -29,31 +29,48 @@ inline void CopyHapRow(const SHapRowBits& row, CAlleleBits& rows, int to) {
   }
 }
 
-// Rows 0..lib.NoHap - 1 of cand become lib's rows from column offset on,
-// cand.Length() long (offset + cand.Length() <= lib.Len), every word
-// written, as CopyHapRow of each row's slice. lib holds its rows (no view):
-// they all start on a word, so one shift serves every word of every row.
-inline void CopyRowSlices(const SHapData& lib, int offset, CAlleleBits& cand) {
-  constexpr int kBits = CAlleleBits::kWordBits;
-  const int n = cand.Words();
-  if (n == 0) return;
-  const int words = lib.Words();
-  const int first = offset / kBits;
-  const int shift = offset % kBits;
-  // Words of the slice that take bits from the word after theirs too.
-  const int joined = shift == 0 ? 0 : std::max(0, std::min(n, words - first - 1));
-  const int left = cand.Length() - kBits * (n - 1);
-  const std::uint64_t last = left >= kBits ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-  for (int h = 0; h < lib.NoHap; ++h) {
-    const std::uint64_t* src = lib.Hap.data() + static_cast<size_t>(h) * 2 * words + first;
-    std::uint64_t* dst = cand.One(h);
-    for (int plane = 0; plane < 2; ++plane, src += words, dst += n) {
+// The slices of a library's own rows (no view) from column offset on, len
+// places long (offset + len <= lib.Len), as packed rows of that length:
+// every row starts on a word, so one shift serves every word of every row.
+class CRowSlicer {
+ public:
+  CRowSlicer(const SHapData& lib, int offset, int len)
+      : Lib(lib),
+        LibWords(lib.Words()),
+        Out((len + kBits - 1) / kBits),
+        First(offset / kBits),
+        Shift(offset % kBits),
+        Joined(Shift == 0 ? 0 : std::max(0, std::min(Out, LibWords - First - 1))),
+        Last(LastWordMask(len - kBits * (Out - 1))) {}
+
+  // Writes row h's slice to dst: Out words of plane One, then Out of plane
+  // Two (a CAlleleBits row of len places), every word written. len 0
+  // writes nothing.
+  void Slice(int h, std::uint64_t* dst) const {
+    if (Out == 0) return;
+    const std::uint64_t* src = Lib.Hap.data() + static_cast<size_t>(h) * 2 * LibWords + First;
+    for (int plane = 0; plane < 2; ++plane, src += LibWords, dst += Out) {
       int w = 0;
-      for (; w < joined; ++w) dst[w] = (src[w] >> shift) | (src[w + 1] << (kBits - shift));
-      for (; w < n; ++w) dst[w] = src[w] >> shift;
-      dst[n - 1] &= last;
+      for (; w < Joined; ++w) dst[w] = (src[w] >> Shift) | (src[w + 1] << (kBits - Shift));
+      for (; w < Out; ++w) dst[w] = src[w] >> Shift;
+      dst[Out - 1] &= Last;
     }
   }
-}
+
+ private:
+  static constexpr int kBits = CAlleleBits::kWordBits;
+  static std::uint64_t LastWordMask(int left) {
+    return left >= kBits ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+  }
+
+  const SHapData& Lib;
+  const int LibWords;
+  const int Out;  // words of one plane of a slice
+  const int First;
+  const int Shift;
+  // Words of a slice that take bits from the word after theirs too.
+  const int Joined;
+  const std::uint64_t Last;  // the places of a slice's last word
+};
 
 #endif  // TOLVANE_IMPUTE_POP_LIB_ROWS_H

@@ -621,20 +621,33 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
                               segm.ChipIdx.begin());
     width = sub.NoChipSNP;
   }
-  CAlleleBits& cand = Pop.CandTally.Rows();
-  // Every word of every row is copied, so the rows are not cleared first.
-  cand.Reset(0, width);
-  cand.EnsureRows(source.NoHap);
-  if (source.ViewOf == nullptr)
-    CopyRowSlices(source, offset, cand);
-  else
-    for (int h = 0; h < source.NoHap; ++h) CopyHapRow(source.Row(h).From(offset, width), cand, h);
+  // Each row's slice is counted with its row's count as it is cut, so that
+  // only the distinct slices are stored, each tagged with its first row:
+  // the groups and their counts of GetUniqueHap of all slices, whose order
+  // the ranking does not depend on.
+  CRowTally& tally = Pop.CandTally;
+  tally.Reset(width);
+  tally.ExpectRows(source.NoHap);
+  CAlleleBits& slice = Pop.SplitPair;
+  slice.Reset(1, width);
+  std::uint64_t* cut = slice.One(0);
+  const CRowSlicer slicer(source, offset, width);
+  for (int h = 0; h < source.NoHap; ++h) {
+    if (source.ViewOf == nullptr)
+      slicer.Slice(h, cut);
+    else
+      CopyHapRow(source.Row(h).From(offset, width), slice, 0);
+    tally.Add(cut, h, source.Count[static_cast<size_t>(h)]);
+  }
+  std::vector<int> rep(static_cast<size_t>(tally.Groups()));
+  for (size_t g = 0; g < rep.size(); ++g) rep[g] = static_cast<int>(g);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
-  // Candidate r is the source's row r from column offset on.
   target.ViewOf = &source;
   target.ViewOffset = offset;
-  GetUniqueHap(target, &source, cand, source.NoHap, nullptr, merge ? EMerge::kYes : EMerge::kNo,
-               cutoff);
+  RankGroups(target, tally.Rows(), rep, tally.Counts().data(), nullptr,
+             merge ? EMerge::kYes : EMerge::kNo, cutoff);
+  // A view shows its source's rows: the first row of each group.
+  for (int& r : target.ViewRow) r = tally.Tags()[static_cast<size_t>(r)];
   // A library that views its source's rows takes their masks where the
   // source's cover its chip SNPs: the chip library's places are the chip
   // SNPs from offset on; the span library's are so where the sub-segment's

@@ -207,20 +207,20 @@ void CRowTally::GrowWords() {
 }
 
 template <typename Same, typename Store>
-int CRowTally::Find(std::uint64_t h, int tag, Same same, Store store) {
+int CRowTally::Find(std::uint64_t h, int tag, int count, Same same, Store store) {
   const size_t mask = Slot.size() - 1;
   for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {
     const int g = Slot[s];
     if (g < 0) break;
     if (HashOf[static_cast<size_t>(g)] == h && same(g)) {
-      ++CountOf[static_cast<size_t>(g)];
+      CountOf[static_cast<size_t>(g)] += count;
       return g;
     }
   }
   const int g = Groups();
   Distinct.EnsureRows(g + 1);
   store(g);
-  CountOf.push_back(1);
+  CountOf.push_back(count);
   TagOf.push_back(tag);
   HashOf.push_back(h);
   if (2 * HashOf.size() > Slot.size()) {
@@ -233,25 +233,25 @@ int CRowTally::Find(std::uint64_t h, int tag, Same same, Store store) {
   return g;
 }
 
-int CRowTally::Add(const std::uint64_t* row, int tag) {
-  if (Distinct.Words() == 1) return AddWord(row[0], row[1], tag);
+int CRowTally::Add(const std::uint64_t* row, int tag, int count) {
+  if (Distinct.Words() == 1) return AddWord(row[0], row[1], tag, count);
   const int words = Distinct.RowWords();
   const size_t bytes = static_cast<size_t>(words) * sizeof(std::uint64_t);
   return Find(
-      HashRowInTwoChains(row, words), tag,
+      HashRowInTwoChains(row, words), tag, count,
       [&](int g) { return words == 0 || memcmp(Distinct.One(g), row, bytes) == 0; },
       [&](int g) {
         if (words > 0) memcpy(Distinct.One(g), row, bytes);
       });
 }
 
-int CRowTally::AddNewWord(std::uint64_t one, std::uint64_t two, int tag, std::uint64_t h,
+int CRowTally::AddNewWord(std::uint64_t one, std::uint64_t two, int tag, int count, std::uint64_t h,
                           size_t s) {
   const int g = Groups();
   Distinct.EnsureRows(g + 1);
   Distinct.One(g)[0] = one;
   Distinct.Two(g)[0] = two;
-  CountOf.push_back(1);
+  CountOf.push_back(count);
   TagOf.push_back(tag);
   if (2 * CountOf.size() > WordSlot.size()) {
     GrowWords();

@@ -47,12 +47,13 @@ class CRowTally {
   // Room for up to rows distinct rows, taken before the first Add.
   void ExpectRows(int rows) { Distinct.ReserveRows(rows); }
   // Counts the row whose words are row[0 .. Rows().RowWords() - 1] (the
-  // layout of a CAlleleBits row) and returns its group; tag is kept when
+  // layout of a CAlleleBits row) count times (count >= 1: a row that stands
+  // for that many identical ones) and returns its group; tag is kept when
   // the row is new.
-  int Add(const std::uint64_t* row, int tag);
+  int Add(const std::uint64_t* row, int tag, int count = 1);
   // The same for rows of one word per plane (0 < len <= 64); rows of that
   // length may come either way.
-  int AddWord(std::uint64_t one, std::uint64_t two, int tag) {
+  int AddWord(std::uint64_t one, std::uint64_t two, int tag, int count = 1) {
     // Found in the table: the common case, kept inline.
     const std::uint64_t h = HashWordRow(one, two);
     size_t s = static_cast<size_t>(h) & WordMask;
@@ -60,11 +61,11 @@ class CRowTally {
       const SWordSlot& e = WordSlot[s];
       if (e.Group < 0) break;
       if (e.One == one && e.Two == two) {
-        ++CountOf[static_cast<size_t>(e.Group)];
+        CountOf[static_cast<size_t>(e.Group)] += count;
         return e.Group;
       }
     }
-    return AddNewWord(one, two, tag, h, s);
+    return AddNewWord(one, two, tag, count, h, s);
   }
 
   int Groups() const { return static_cast<int>(CountOf.size()); }
@@ -77,7 +78,7 @@ class CRowTally {
   // The group of the row of hash h for which same(g) holds, or a new group
   // (its row written by store(g)) when none does.
   template <typename Same, typename Store>
-  int Find(std::uint64_t h, int tag, Same same, Store store);
+  int Find(std::uint64_t h, int tag, int count, Same same, Store store);
   void Grow();
 
   // A row of one word per plane with its group (-1 empty): its table holds
@@ -88,7 +89,8 @@ class CRowTally {
   };
   void GrowWords();
   // A new group for the row of hash h, table place s empty.
-  int AddNewWord(std::uint64_t one, std::uint64_t two, int tag, std::uint64_t h, size_t s);
+  int AddNewWord(std::uint64_t one, std::uint64_t two, int tag, int count, std::uint64_t h,
+                 size_t s);
   static std::uint64_t HashWordRow(std::uint64_t one, std::uint64_t two) {
     using row_hash::kMix;
     using row_hash::Mix;

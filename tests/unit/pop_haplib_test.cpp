@@ -258,6 +258,107 @@ TEST(PopHapLib, SubSegmentMasksAreThoseOfItsRows) {
   EXPECT_GT(viewed, 20);
 }
 
+// A sub-segment's library counts the stretches of its segment's rows as
+// they are cut: it must equal GetUniqueHap of all the stretches copied out,
+// each with its row's count. Segments of both chips (the HD chip's span
+// libraries join rows), sources that hold their rows and sources that view
+// another library's, sub-segments of one word and more at and off word
+// boundaries, and two cutoffs.
+TEST(PopHapLib, SubSegmentLibraryEqualsTheUniqueHapOfItsStretches) {
+  constexpr int kSnp = 300;
+  constexpr int kRows = 70;
+  std::mt19937 rnd(31);
+  std::string hd(kSnp, '1');
+  std::string ld(kSnp, '0');
+  for (int k = 0; k < kSnp; k += 1 + static_cast<int>(rnd() % 3)) ld[static_cast<size_t>(k)] = '1';
+  PopEngine e({hd, ld}, 1);
+  e.Wire();
+  // Rows of a few founders with a change now and then and a few unknowns,
+  // so that many stretches repeat and some join.
+  auto random_rows = [&](int len) {
+    std::vector<std::string> founders(4, std::string(static_cast<size_t>(len), '1'));
+    for (std::string& f : founders)
+      for (char& a : f) a = static_cast<char>('1' + rnd() % 2);
+    std::vector<std::string> rows;
+    for (int h = 0; h < kRows; ++h) {
+      std::string row = founders[rnd() % founders.size()];
+      for (char& a : row)
+        if (rnd() % 60 == 0) a = rnd() % 2 == 0 ? '0' : static_cast<char>('1' + rnd() % 2);
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  std::vector<int> counts(kRows);
+  for (int h = 0; h < kRows; ++h) counts[static_cast<size_t>(h)] = 1 + (kRows - h) / 3;
+  int compared = 0;
+  for (const int chip : {1, 2}) {
+    SSegmInfo w = Window(e, chip, e.imp.NoSNPChr, 0.5);
+    e.imp.GetSegmData(&w);
+    const SSegmData s0 = w.SegmData.at(0);
+    for (const bool viewed_source : {false, true}) {
+      SSegmData s = s0;
+      // A viewed source shows rows of a wider library from place 3 on.
+      SHapData wide_span;
+      SHapData wide_chip;
+      auto fill = [&](SHapData& lib, SHapData& wide, int len) {
+        if (!viewed_source) {
+          pop_test::SetLibRows(lib, random_rows(len));
+        } else {
+          pop_test::SetLibRows(wide, random_rows(len + 3));
+          lib.ViewOf = &wide;
+          lib.ViewOffset = 3;
+          lib.Len = len;
+          lib.NoHap = kRows;
+          for (int h = 0; h < kRows; ++h) lib.ViewRow.push_back((h * 7) % kRows);
+        }
+        lib.Count = counts;
+      };
+      fill(s.HapLib, wide_span, s.NoSNPAll);
+      fill(s.HapLibChip, wide_chip, s.NoChipSNP);
+      for (const int chip_snps : {30, 64, 100, 129}) {
+        for (const int start : {0, 1, 37, 150}) {
+          SSegmInfo sub_w = Window(e, chip, chip_snps, 0.0);
+          sub_w.StartSNP = start;
+          e.imp.GetSegmData(&sub_w);
+          for (SSegmData& sub : sub_w.SegmData) {
+            for (HapLibKind kind : {HapLibKind::kSpan, HapLibKind::kChip}) {
+              for (const double cutoff : {0.5, 0.004}) {
+                SCOPED_TRACE(testing::Message() << "chip " << chip << ", viewed " << viewed_source
+                                                << ", from " << sub.StartSNP << ", " << chip_snps
+                                                << " chip SNPs, cutoff " << cutoff);
+                const bool chip_lib = kind == HapLibKind::kChip;
+                e.imp.GetSubHapLib(s, sub, kind, cutoff);
+                const SHapData& got = chip_lib ? sub.HapLibChip : sub.HapLib;
+                const SHapData& source = chip_lib ? s.HapLibChip : s.HapLib;
+                const int d = sub.StartSNP - s.StartSNP;
+                const int offset =
+                    chip_lib
+                        ? static_cast<int>(std::lower_bound(s.ChipIdx.begin(), s.ChipIdx.end(), d) -
+                                           s.ChipIdx.begin())
+                        : d;
+                const int width = chip_lib ? sub.NoChipSNP : sub.NoSNPAll;
+                CAlleleBits cand(source.NoHap, width);
+                for (int h = 0; h < source.NoHap; ++h)
+                  CopyHapRow(source.Row(h).From(offset, width), cand, h);
+                const bool merge = sub.SegmChip == 1 && !chip_lib;
+                SHapData want;
+                e.imp.GetUniqueHap(want, &source, cand, source.NoHap, nullptr,
+                                   merge ? CImpute::EMerge::kYes : CImpute::EMerge::kNo, cutoff);
+                ASSERT_EQ(got.NoHap, want.NoHap);
+                EXPECT_EQ(got.Count, want.Count);
+                for (int h = 0; h < want.NoHap; ++h)
+                  ASSERT_EQ(pop_test::RowBytes(got, h), pop_test::RowBytes(want, h)) << "row " << h;
+                ++compared;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
 TEST(PopHapLib, CutoffScanStopsAtTheFiftyFirstCandidateAboveTheLimit) {
   // 30 sources, 60 haplotypes, each with 1 unknown of 5 (share 0.2 > 0.1).
   PopEngine e({"11111"}, 2);

@@ -92,8 +92,8 @@ TEST(LibRows, ViewsReadTheBytesOfTheirSourceStretch) {
   }
 }
 
-// The slices of every row copied at once, into rows that held other bits,
-// are the rows packed from the bytes of their stretch.
+// The slices of every row, cut into rows that held other bits, are the rows
+// packed from the bytes of their stretch.
 TEST(LibRows, RowSlicesEqualTheStretchesPackedFromTheirBytes) {
   std::mt19937 rnd(9);
   for (const Shape& sh : kShapes) {
@@ -103,7 +103,8 @@ TEST(LibRows, RowSlicesEqualTheStretchesPackedFromTheirBytes) {
       CAlleleBits cand(src.lib.NoHap, sh.width);
       for (int h = 0; h < src.lib.NoHap; ++h)
         for (int w = 0; w < cand.RowWords(); ++w) cand.One(h)[w] = ~std::uint64_t{0};
-      CopyRowSlices(src.lib, sh.offset, cand);
+      const CRowSlicer slicer(src.lib, sh.offset, sh.width);
+      for (int h = 0; h < src.lib.NoHap; ++h) slicer.Slice(h, cand.One(h));
       for (int h = 0; h < src.lib.NoHap; ++h) {
         const std::string want = src.bytes[static_cast<size_t>(h)].substr(
             static_cast<size_t>(sh.offset), static_cast<size_t>(sh.width));

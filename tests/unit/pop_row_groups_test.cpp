@@ -171,7 +171,8 @@ TEST(RowGroups, TwoWordRowsEqualThePlainMap) {
 // same groups in the same order, their counts, the tag of each group's
 // first row and its row. One tally serves every round, of lengths from none
 // to ten words, with rows of one word added either way, and rounds with
-// thousands of distinct rows so that its table grows.
+// thousands of distinct rows so that its table grows. Every other round
+// adds rows that stand for several, whose counts add up.
 TEST(RowTally, EqualsTheGroupingOfAllRows) {
   std::mt19937_64 rnd(29);
   const int lengths[] = {0, 1, 7, 63, 64, 65, 130, 40, 150, 64, 256, 600};
@@ -208,16 +209,20 @@ TEST(RowTally, EqualsTheGroupingOfAllRows) {
     GroupIdenticalRows(rows.Data(), static_cast<size_t>(rows.RowWords()), rows.RowWords(), n, rep,
                        group_of);
     SCOPED_TRACE(testing::Message() << "round " << round << ", len " << len << ", n " << n);
+    const bool weighted = round % 2 == 1;
+    auto weight = [&](int k) { return weighted ? 1 + k % 5 : 1; };
     tally.Reset(len);
     for (int k = 0; k < n; ++k) {
       const bool by_word = words == 1 && k % 2 == 0;
-      const int g = by_word ? tally.AddWord(rows.One(k)[0], rows.Two(k)[0], tags[k])
-                            : tally.Add(rows.One(k), tags[k]);
+      const int g = by_word    ? tally.AddWord(rows.One(k)[0], rows.Two(k)[0], tags[k], weight(k))
+                    : weighted ? tally.Add(rows.One(k), tags[k], weight(k))
+                               : tally.Add(rows.One(k), tags[k]);
       ASSERT_EQ(g, group_of[static_cast<size_t>(k)]) << "row " << k;
     }
     ASSERT_EQ(tally.Groups(), static_cast<int>(rep.size()));
     std::vector<int> want_count(rep.size(), 0);
-    for (int g : group_of) ++want_count[static_cast<size_t>(g)];
+    for (int k = 0; k < n; ++k)
+      want_count[static_cast<size_t>(group_of[static_cast<size_t>(k)])] += weight(k);
     EXPECT_EQ(tally.Counts(), want_count);
     CAlleleBits& kept = tally.Rows();
     ASSERT_EQ(kept.Length(), len);
