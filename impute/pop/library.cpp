@@ -17,6 +17,7 @@
 #include "impute/pop/code_bits.h"
 #include "impute/pop/lib_rows.h"
 #include "impute/pop/library_screen.h"
+#include "impute/pop/mask_gather.h"
 #include "impute/pop/mask_words.h"
 #include "impute/pop/row_groups.h"
 #include "impute/pop/row_order.h"
@@ -116,11 +117,19 @@ void MasksOfBoth(const SHapData& lib, int n, const int* pos, std::vector<std::ui
     one2.assign(no_hap, 0);
     two2.assign(no_hap, 0);
   }
+  // Scattered places (off the HD chip) are grouped by row word once for
+  // all rows; every row of a library starts at the same bit.
+  const int used = std::min(n, 2 * kHapMaskBits);
+  const bool scattered = pos != nullptr && used > 0 && pos[used - 1] - pos[0] != used - 1;
+  const CMaskGather gather(pos, scattered ? n : 0, no_hap > 0 ? lib.Row(0).Shift : 0);
   for (size_t h = 0; h < no_hap; ++h) {
     std::uint64_t second_one = 0;
     std::uint64_t second_two = 0;
-    RowMaskWordsOfBoth(lib.Row(static_cast<int>(h)), pos, n, one1[h], second_one, two1[h],
-                       second_two);
+    const SHapRowBits row = lib.Row(static_cast<int>(h));
+    if (scattered && row.Shift == gather.Shift())
+      gather.Words(row, one1[h], second_one, two1[h], second_two);
+    else
+      RowMaskWordsOfBoth(row, pos, n, one1[h], second_one, two1[h], second_two);
     if (two_words) {
       one2[h] = second_one;
       two2[h] = second_two;
