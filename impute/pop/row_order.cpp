@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Bit i of the low half of x to bit 2 i, bit i of the high half to bit 2 i + 1.
@@ -27,9 +31,9 @@ std::uint64_t ReverseFields(std::uint64_t x) {
   return ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
 }
 
-// OrderKey. The loops of the sorts below over every row take it and the
-// other key steps inline: as calls they cost about a tenth of a sort.
-[[gnu::always_inline]] inline std::uint64_t RowKey(const CAlleleBits& rows, int r, int k) {
+}  // namespace
+
+std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k) {
   const int w = k / 2;
   const int shift = (k % 2) * kKeyPositions;
   const std::uint64_t one = (rows.One(r)[w] >> shift) & 0xFFFFFFFFULL;
@@ -37,10 +41,6 @@ std::uint64_t ReverseFields(std::uint64_t x) {
   // Field p holds the byte of position p: plane One its low bit.
   return ReverseFields(Interleave(one | two));
 }
-
-}  // namespace
-
-std::uint64_t OrderKey(const CAlleleBits& rows, int r, int k) { return RowKey(rows, r, k); }
 
 namespace {
 
@@ -105,53 +105,118 @@ void RadixByKey(SKeyed* const a, SKeyed* const tmp, int n, int bits, std::vector
   return ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
 }
 
-// Positions p .. p + 63 of a plane of row r (p a multiple of 32), position p
-// in bit 0; positions past the row's end are 0.
-[[gnu::always_inline]] inline std::uint64_t PlaneAt(const CAlleleBits& rows,
-                                                    const std::uint64_t* plane, int p) {
-  const int w = p / CAlleleBits::kWordBits;
-  if (p % CAlleleBits::kWordBits == 0) return plane[w];
-  const std::uint64_t next = w + 1 < rows.Words() ? plane[w + 1] << 32 : 0;
-  return (plane[w] >> 32) | next;
+// Bit i of the low 32 bits of low to bit 2 i, of high to bit 2 i + 1.
+[[gnu::always_inline]] inline std::uint64_t Pair(std::uint64_t low, std::uint64_t high) {
+#if defined(__BMI2__)
+  return _pdep_u64(low, 0x5555555555555555ULL) | _pdep_u64(high, 0xAAAAAAAAAAAAAAAAULL);
+#else
+  return Interleave((low & 0xFFFFFFFFULL) | (high << 32));
+#endif
 }
 
-// Sorts the rows a[0..n-1].Row, which agree on their positions before p (a
-// multiple of 32), into bytewise order; tmp holds n as well. Where every
-// row holds allele 1 or 2 at each of the next 64 positions, the allele-2
-// bits of those positions order them, 64 positions a key; else a key holds
-// the bytes of 32 positions (OrderKey). Only the rows that tie on a key go
-// on to the positions after it; few rows are sorted by comparison.
+// The bits of x where m is set, in their order, as the low bits.
+[[gnu::always_inline]] inline std::uint64_t ExtractBits(std::uint64_t x, std::uint64_t m) {
+#if defined(__BMI2__)
+  return _pext_u64(x, m);
+#else
+  std::uint64_t out = 0;
+  for (std::uint64_t bit = 1; m != 0; m &= m - 1, bit <<= 1)
+    if ((x & m & (~m + 1)) != 0) out |= bit;
+  return out;
+#endif
+}
+
+// Positions p .. p + 63 of a plane of row r, position p in bit 0; positions
+// past the row's end are 0.
+[[gnu::always_inline]] inline std::uint64_t PlaneFrom(const CAlleleBits& rows,
+                                                      const std::uint64_t* plane, int p) {
+  const int w = p / CAlleleBits::kWordBits;
+  const int s = p % CAlleleBits::kWordBits;
+  if (s == 0) return plane[w];
+  const std::uint64_t next =
+      w + 1 < rows.Words() ? plane[w + 1] << (CAlleleBits::kWordBits - s) : 0;
+  return (plane[w] >> s) | next;
+}
+
+// The key bits of up to 64 positions: per position the bit of plane Two
+// where the rows differ in it, and that of plane One where they differ in
+// it and some row holds neither or both alleles there (else One follows
+// from Two). Bits of both planes in pairs, Two the low bit of each.
+struct SKeyBits {
+  std::uint64_t Low, High;  // positions 0..31 and 32..63
+  int LowCount, Count;      // bits in Low; in both
+  int Positions;            // positions the key orders
+};
+
+// The key bits of the positions [0, span) of windows whose planes differ
+// from the first row's at vary_one and vary_two, and where one_of has the
+// bits of the positions at which every row holds exactly one allele; the
+// positions end where a 65th bit would be needed.
+SKeyBits KeyBitsOf(std::uint64_t vary_one, std::uint64_t vary_two, std::uint64_t one_of, int span) {
+  const std::uint64_t need_one = vary_one & ~one_of;
+  SKeyBits k;
+  k.Low = Pair(vary_two, need_one);
+  k.High = Pair(vary_two >> 32, need_one >> 32);
+  k.LowCount = BitCount(k.Low);
+  k.Count = k.LowCount + BitCount(k.High);
+  k.Positions = span;
+  if (k.Count <= 64) return k;
+  int high = 0;
+  k.Count = k.LowCount;
+  for (; k.Count + BitCount((k.High >> (2 * high)) & 3) <= 64; ++high)
+    k.Count += BitCount((k.High >> (2 * high)) & 3);
+  k.High &= (std::uint64_t{1} << (2 * high)) - 1;
+  k.Positions = std::min(span, kKeyPositions + high);
+  return k;
+}
+
+// Sorts the rows a[0..n-1].Row, which agree on their positions before p,
+// into bytewise order; tmp holds n as well. A key orders as many positions
+// from p on as fit in 64 bits, where each position takes only the bits in
+// which the rows sorted together differ: none where all agree, one where
+// they differ only between alleles 1 and 2 (or in one plane), else two.
+// Only the rows that tie on a key go on to the positions after it; few
+// rows are sorted by comparison.
 void SortFrom(const CAlleleBits& rows, SKeyed* a, SKeyed* tmp, int n, int p, SSortRoom& room) {
   const int len = rows.Length();
   const int span = std::min(2 * kKeyPositions, len - p);
   const std::uint64_t in_span = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
-  // A row with neither or both alleles at a position ends the look.
-  bool alleles = true;
-  for (int i = 0; i < n && alleles; ++i) {
-    const int r = a[i].Row;
-    alleles = (~(PlaneAt(rows, rows.One(r), p) ^ PlaneAt(rows, rows.Two(r), p)) & in_span) == 0;
-  }
-  const int positions = alleles ? span : std::min(kKeyPositions, span);
+  // Each row's planes over the span, plane One in a[i].Key and Two in
+  // tmp[i].Key until the keys are made: each row is read once.
+  const std::uint64_t first_one = PlaneFrom(rows, rows.One(a[0].Row), p) & in_span;
+  const std::uint64_t first_two = PlaneFrom(rows, rows.Two(a[0].Row), p) & in_span;
+  std::uint64_t vary_one = 0;
+  std::uint64_t vary_two = 0;
+  std::uint64_t one_of = in_span;
   for (int i = 0; i < n; ++i) {
     const int r = a[i].Row;
-    a[i].Key =
-        alleles ? ReverseBits(PlaneAt(rows, rows.Two(r), p)) : RowKey(rows, r, p / kKeyPositions);
+    const std::uint64_t one = PlaneFrom(rows, rows.One(r), p) & in_span;
+    const std::uint64_t two = PlaneFrom(rows, rows.Two(r), p) & in_span;
+    a[i].Key = one;
+    tmp[i].Key = two;
+    vary_one |= one ^ first_one;
+    vary_two |= two ^ first_two;
+    one_of &= one ^ two;
   }
-  const int next = p + positions;
-  const bool more = next < len;
-  if (n < kRadixMin) {
-    std::sort(a, a + n, [&rows, more](const SKeyed& x, const SKeyed& y) {
-      if (x.Key != y.Key) return x.Key < y.Key;
-      return more && rows.Before(x.Row, y.Row);
-    });
-    return;
+  const SKeyBits k = KeyBitsOf(vary_one, vary_two, one_of, span);
+  // Position p's bits end up on top, Two above One.
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t one = a[i].Key;
+    const std::uint64_t two = tmp[i].Key;
+    std::uint64_t bits = ExtractBits(Pair(two, one), k.Low);
+    if (k.High != 0) bits |= ExtractBits(Pair(two >> 32, one >> 32), k.High) << k.LowCount;
+    a[i].Key = ReverseBits(bits);
   }
-  const int bits = alleles ? positions : 2 * positions;
-  if (n >= kWideDigitsMin)
-    RadixByKey<11>(a, tmp, n, bits, room.Count);
-  else
-    RadixByKey<8>(a, tmp, n, bits, room.Count);
-  if (!more) return;
+  if (k.Count > 0) {
+    if (n < kRadixMin)
+      std::sort(a, a + n, [](const SKeyed& x, const SKeyed& y) { return x.Key < y.Key; });
+    else if (n >= kWideDigitsMin)
+      RadixByKey<11>(a, tmp, n, k.Count, room.Count);
+    else
+      RadixByKey<8>(a, tmp, n, k.Count, room.Count);
+  }
+  const int next = p + k.Positions;
+  if (next >= len) return;
   for (int from = 0; from < n;) {
     int to = from + 1;
     while (to < n && a[to].Key == a[from].Key) ++to;

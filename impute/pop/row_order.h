@@ -2,9 +2,9 @@
 // each row becomes words that compare, as unsigned numbers, the way its
 // bytes compare, so that rows are sorted by the digits of their first word,
 // and by the next words only where they tie, instead of walking two bit
-// planes of two rows per comparison. Where all the rows sorted together hold
-// allele 1 or 2 at each of 64 positions, a word of their allele-2 bits
-// orders them over all 64.
+// planes of two rows per comparison. The sort's own keys keep only the bits
+// in which the rows sorted together differ, so that one key orders up to 64
+// positions and positions that all those rows share cost nothing.
 #ifndef TOLVANE_IMPUTE_POP_ROW_ORDER_H
 #define TOLVANE_IMPUTE_POP_ROW_ORDER_H
 

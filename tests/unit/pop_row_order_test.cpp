@@ -200,12 +200,11 @@ TEST(RowOrder, SortEqualsTheComparisonSort) {
   }
 }
 
-// Rows with an allele at every position are ordered by words of their
-// allele-2 bits, 64 positions each, wherever all rows sorted together have
-// one; a single row with an unknown (0) or both (3) at a position makes the
-// rows it is sorted with take the byte keys there. Shared starts put the
-// runs of tied rows at positions 32, 64, 96 and beyond, so that their keys
-// start inside a word as well as at one.
+// Rows with an allele at every position take one key bit a position where
+// all rows sorted together have one; a single row with an unknown (0) or
+// both (3) at a position makes the rows it is sorted with take two bits
+// there. Shared starts put the runs of tied rows at positions 32, 64, 96
+// and beyond, so that their keys start inside a word as well as at one.
 TEST(RowOrder, RowsOfAllelesOnlyEqualTheComparisonSort) {
   struct SCase {
     int Len, N, Shared, Changes, OddAt;
@@ -231,6 +230,50 @@ TEST(RowOrder, RowsOfAllelesOnlyEqualTheComparisonSort) {
     SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
     ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " shared " << c.Shared
                          << " odd place " << c.OddAt;
+  }
+}
+
+// Rows whose positions take one key bit up to `alleles_to` (alleles 1 and 2
+// only), none over [same_from, same_to) (one byte in every row) and two
+// elsewhere, so that a key ends inside the second half of its 64 positions,
+// spans positions that all rows share, or starts past them.
+TEST(RowOrder, KeysOfMixedWidthEqualTheComparisonSort) {
+  struct SCase {
+    int Len, N, AllelesTo, SameFrom, SameTo;
+  };
+  const SCase cases[] = {
+      {64, 2000, 32, 64, 64}, {64, 2000, 20, 64, 64},   {80, 3000, 50, 64, 64},
+      {100, 2000, 0, 10, 60}, {130, 3000, 40, 40, 100}, {200, 500, 64, 64, 190},
+      {200, 100, 0, 0, 150},  {70, 300, 63, 63, 63},    {150, 2500, 10, 20, 84},
+  };
+  std::mt19937 rnd(47);
+  for (const SCase& c : cases) {
+    const auto byte_at = [&rnd, &c](int q) {
+      if (q >= c.SameFrom && q < c.SameTo) return static_cast<char>(q % 4);
+      return static_cast<char>(q < c.AllelesTo ? 1 + rnd() % 2 : rnd() % 4);
+    };
+    std::vector<std::string> founders(1 + rnd() % 3, std::string(static_cast<size_t>(c.Len), 0));
+    for (auto& f : founders)
+      for (int q = 0; q < c.Len; ++q) f[static_cast<size_t>(q)] = byte_at(q);
+    std::set<std::string> seen;
+    std::vector<std::string> rows;
+    for (int tries = 0; tries < 50 * c.N && static_cast<int>(rows.size()) < c.N; ++tries) {
+      std::string r = founders[rnd() % founders.size()];
+      for (int k = 0; k < 4; ++k) {
+        const int q = static_cast<int>(rnd() % static_cast<unsigned>(c.Len));
+        r[static_cast<size_t>(q)] = byte_at(q);
+      }
+      if (seen.insert(r).second) rows.push_back(r);
+    }
+    const CAlleleBits bits = Packed(rows, c.Len);
+    std::vector<int> idx(rows.size());
+    for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
+    std::shuffle(idx.begin(), idx.end(), rnd);
+    std::vector<int> want = idx;
+    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
+    SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+    ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " alleles to "
+                         << c.AllelesTo << " same " << c.SameFrom << ".." << c.SameTo;
   }
 }
 
