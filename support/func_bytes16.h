@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 namespace bytes16 {
 
@@ -80,6 +83,25 @@ inline std::uint64_t LaneBits(V16 m) {
     bits |= ((x * 0x0102040810204080ULL) >> 56) << (8 * h);
   }
   return bits;
+#endif
+}
+
+// Lane i gets table[idx[i]] where idx[i] < 16, and 0 where it is 16 or more:
+// sixteen table lookups in one step where the machine has a byte shuffle.
+inline V16 LookUp(V16 table, V16 idx) {
+  const V16 in_table = (V16)(idx < Splat(kLanes));
+#if defined(__SSSE3__)
+  __m128i t, i;
+  memcpy(&t, &table, sizeof t);
+  memcpy(&i, &idx, sizeof i);
+  const __m128i r = _mm_shuffle_epi8(t, i);
+  V16 out;
+  memcpy(&out, &r, sizeof out);
+  return out & in_table;
+#else
+  V16 out;
+  for (int k = 0; k < kLanes; ++k) out[k] = table[idx[k] & (kLanes - 1)];
+  return out & in_table;
 #endif
 }
 

@@ -10,33 +10,51 @@ namespace {
 
 using bytes16::V16;
 
-// Lanes (0xFF) of 16 codes whose first or second allele is 1 or 2, and the
-// lanes of phased (3, 4) and of unphased (1) heterozygotes.
-struct SAlleleLanes {
-  V16 First1, First2, Second1, Second2, Phased, Unphased;
+// A code's planes as the bits of one byte, looked up by the code: one
+// shuffle of 16 codes takes the place of a compare per code and plane.
+constexpr unsigned char kFirst1Bit = 1;
+constexpr unsigned char kFirst2Bit = 2;
+constexpr unsigned char kSecond1Bit = 4;
+constexpr unsigned char kSecond2Bit = 8;
+constexpr unsigned char kUnphasedBit = 16;
+
+// The plane bits of code c < 16 (codes from kCodeCt on: none).
+constexpr unsigned char PlaneBits(unsigned char c) {
+  using namespace geno;
+  unsigned char b = 0;
+  if (c == kHom1 || c == kPhased12 || c == kPat1) b |= kFirst1Bit;
+  if (c == kHom2 || c == kPhased21 || c == kPat2) b |= kFirst2Bit;
+  if (c == kHom1 || c == kPhased21 || c == kMat1) b |= kSecond1Bit;
+  if (c == kHom2 || c == kPhased12 || c == kMat2) b |= kSecond2Bit;
+  if (c == kHet) b |= kUnphasedBit;
+  return b;
+}
+
+constexpr unsigned char kTableSize = bytes16::kLanes;
+static_assert(geno::kCodeCt <= kTableSize, "every code has a place in the table");
+
+struct SPlaneTable {
+  unsigned char Bits[kTableSize] = {};
 };
 
-SAlleleLanes AlleleLanes(V16 c) {
-  using bytes16::Equal;
-  const V16 hom1 = Equal(c, geno::kHom1);
-  const V16 hom2 = Equal(c, geno::kHom2);
-  const V16 p12 = Equal(c, geno::kPhased12);
-  const V16 p21 = Equal(c, geno::kPhased21);
-  SAlleleLanes a;
-  a.First1 = hom1 | p12 | Equal(c, geno::kPat1);
-  a.First2 = hom2 | p21 | Equal(c, geno::kPat2);
-  a.Second1 = hom1 | p21 | Equal(c, geno::kMat1);
-  a.Second2 = hom2 | p12 | Equal(c, geno::kMat2);
-  a.Phased = p12 | p21;
-  a.Unphased = Equal(c, geno::kHet);
-  return a;
+constexpr SPlaneTable MakePlaneTable() {
+  SPlaneTable t;
+  for (unsigned char c = 0; c < kTableSize; ++c) t.Bits[c] = PlaneBits(c);
+  return t;
 }
+
+constexpr SPlaneTable kPlaneTable = MakePlaneTable();
 
 // Lanes whose confidence is below gp_min.
 V16 LowConfidence(V16 gp, int gp_min) {
   if (gp_min <= 0) return V16{};
   if (gp_min > 255) return bytes16::Splat(0xFF);
   return (V16)(gp < bytes16::Splat(static_cast<unsigned char>(gp_min)));
+}
+
+// Bit k set where lane k of bits has bit.
+std::uint64_t PlaneOf(V16 bits, unsigned char bit) {
+  return bytes16::LaneBits(bytes16::Equal(bits & bytes16::Splat(bit), bit));
 }
 
 }  // namespace
@@ -47,17 +65,16 @@ void PackCodeWordTo(const unsigned char* codes, const unsigned char* gp, int gp_
   // The planes are kept apart from out until the end: out may lie over the
   // codes for all the compiler knows.
   SCodeWord w;
+  const V16 table = bytes16::Load(kPlaneTable.Bits);
   auto add = [&](V16 c, const unsigned char* g, int p) {
-    if (g != nullptr) {
-      const V16 low = LowConfidence(bytes16::Load(g), gp_min);
-      c = (c & ~low) | (bytes16::Splat(geno::kMissing) & low);
-    }
-    const SAlleleLanes a = AlleleLanes(c);
-    w.First1 |= bytes16::LaneBits(a.First1) << p;
-    w.First2 |= bytes16::LaneBits(a.First2) << p;
-    w.Second1 |= bytes16::LaneBits(a.Second1) << p;
-    w.Second2 |= bytes16::LaneBits(a.Second2) << p;
-    w.Unphased |= bytes16::LaneBits(a.Unphased) << p;
+    // Codes past the table read none.
+    V16 bits = bytes16::LookUp(table, c);
+    if (g != nullptr) bits &= ~LowConfidence(bytes16::Load(g), gp_min);
+    w.First1 |= PlaneOf(bits, kFirst1Bit) << p;
+    w.First2 |= PlaneOf(bits, kFirst2Bit) << p;
+    w.Second1 |= PlaneOf(bits, kSecond1Bit) << p;
+    w.Second2 |= PlaneOf(bits, kSecond2Bit) << p;
+    w.Unphased |= PlaneOf(bits, kUnphasedBit) << p;
   };
   int p = 0;
   for (; p + kLanes <= count; p += kLanes)

@@ -36,6 +36,7 @@ void CSourceBlocks::SetRows(const std::vector<const unsigned char*>& codes,
   WrittenLo.assign(static_cast<size_t>(NoSrc), 0);
   WrittenHi.assign(static_cast<size_t>(NoSrc), -1);
   Written.clear();
+  ReadLen = -1;
 }
 
 void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
@@ -51,6 +52,7 @@ void CSourceBlocks::SetVarying(const std::vector<char>& varies) {
   Words.clear();
   GPWords.clear();
   GPLeast.clear();
+  ReadLen = -1;
 }
 
 void CSourceBlocks::Clear() {
@@ -63,6 +65,8 @@ void CSourceBlocks::Clear() {
   std::vector<SConfidencePlanes>().swap(GPWords);
   std::vector<unsigned char>().swap(GPLeast);
   for (auto* v : {&WrittenLo, &WrittenHi, &Written}) std::vector<int>().swap(*v);
+  std::vector<CWordReader>().swap(Readers);
+  ReadLen = -1;
   SpanFirst = SpanEnd = NoSrc = RingBlocks = NoVar = 0;
   MaxBytes = static_cast<size_t>(-1);
 }
@@ -90,7 +94,20 @@ bool CSourceBlocks::Ensure(int first, int n, int from_src) {
     held = b;
     held_from = from_src;
   }
+  MakeReaders(first, n);
   return true;
+}
+
+void CSourceBlocks::MakeReaders(int first, int n) {
+  constexpr int kWordBits = CAlleleBits::kWordBits;
+  const int off = first - SpanFirst;
+  Readers.clear();
+  for (int from = 0; from < n; from += kWordBits) {
+    const int at = off + from;
+    Readers.push_back(ReaderAt(at / kBlockSNPs, at % kBlockSNPs, std::min(kWordBits, n - from)));
+  }
+  ReadFirst = first;
+  ReadLen = n;
 }
 
 void CSourceBlocks::PackSources(int b, size_t place, int from, int to) {
@@ -203,6 +220,10 @@ void CSourceBlocks::PackWritten(int lo, int hi) {
 SUnknownPair CSourceBlocks::Split(int src, int first, CAlleleBits& rows, int r,
                                   int gp_varying) const {
   static_assert(CAlleleBits::kWordBits == kBlockSNPs, "a row word is one block");
+  if (first == ReadFirst && rows.Length() == ReadLen)
+    return SplitWords(rows, r, [&](int w, int) {
+      return Readers[static_cast<size_t>(w)].Planes(src, gp_varying);
+    });
   const int off = first - SpanFirst;
   return SplitWords(rows, r, [&](int w, int count) {
     return ReaderAt(off / kBlockSNPs + w, off % kBlockSNPs, count).Planes(src, gp_varying);

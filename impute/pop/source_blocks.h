@@ -154,6 +154,9 @@ class CSourceBlocks {
   void Grow(int ring);
   // The reader of count codes (count <= 64) from place shift of block b on.
   CWordReader ReaderAt(int b, int shift, int count) const;
+  // The readers of the words of positions [first, first + n), for the
+  // splits of every source over the segment that Ensure packed.
+  void MakeReaders(int first, int n);
 
   std::vector<const unsigned char*> Codes, GP;
   int GPMin = 0;
@@ -179,6 +182,12 @@ class CSourceBlocks {
   // Blocks WrittenLo[s]..WrittenHi[s] of source s (none when Lo > Hi) may
   // be out of date; Written lists the sources with some.
   std::vector<int> WrittenLo, WrittenHi, Written;
+  // The readers of word after word of the positions [ReadFirst, ReadFirst +
+  // ReadLen) of the last Ensure: a split over them finds its ring places
+  // here instead of once a source and word.
+  int ReadFirst = 0;
+  int ReadLen = -1;
+  std::vector<CWordReader> Readers;
 };
 
 #endif  // TOLVANE_IMPUTE_POP_SOURCE_BLOCKS_H

@@ -1,6 +1,7 @@
 // The sixteen-bytes-at-a-time counts against a plain count, over rows of
 // every length around the block size, past the blocks a byte lane takes
-// before it is summed, and over every byte value.
+// before it is summed, and over every byte value; the table lookup over
+// every index.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,6 +54,23 @@ TEST(Bytes16, MasksHoldForEveryByte) {
     for (const Case& c : {Case{1, 4}, Case{0, 0}, Case{0, 255}, Case{250, 255}})
       EXPECT_EQ(bytes16::InRange(x, c.lo, c.hi)[0], b >= c.lo && b <= c.hi ? 0xFF : 0)
           << b << " " << int{c.lo} << ".." << int{c.hi};
+  }
+}
+
+// Every byte as an index into a table of distinct entries: the entry below
+// 16, 0 from 16 on (the shuffle's own rule for indexes 16..127 differs), in
+// every lane.
+TEST(Bytes16, LookUpTakesTheTableBelow16AndZeroAbove) {
+  bytes16::V16 table;
+  for (int k = 0; k < bytes16::kLanes; ++k) table[k] = static_cast<unsigned char>(100 + k);
+  for (int b = 0; b <= 255; ++b) {
+    bytes16::V16 idx;
+    for (int k = 0; k < bytes16::kLanes; ++k) idx[k] = static_cast<unsigned char>((b + k) % 256);
+    const bytes16::V16 got = bytes16::LookUp(table, idx);
+    for (int k = 0; k < bytes16::kLanes; ++k) {
+      const int i = (b + k) % 256;
+      EXPECT_EQ(got[k], i < 16 ? 100 + i : 0) << "index " << i << ", lane " << k;
+    }
   }
 }
 

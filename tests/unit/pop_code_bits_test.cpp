@@ -56,13 +56,16 @@ TEST(CodeBits, SplitEqualsThePlainSplit) {
     const int gp_min = gp_mins[round % 6];
     const bool with_gp = round % 3 != 0;
     // Rows without phased heterozygotes now and then, so the first-het rule
-    // comes into play, and codes 10 and above now and then.
+    // comes into play, and codes 10 and above now and then, some of them a
+    // valid code plus a multiple of 16 (read as none, not as that code).
     const bool unphased_only = round % 4 == 1;
+    const bool wide_codes = round % 7 == 3;
     std::vector<unsigned char> codes(static_cast<size_t>(n));
     std::vector<unsigned char> gp(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       unsigned char c = static_cast<unsigned char>(rnd() % (round % 5 == 0 ? 12 : 10));
       if (unphased_only && (c == 3 || c == 4)) c = 1;
+      if (wide_codes && rnd() % 3 == 0) c = static_cast<unsigned char>(c + 16 * (1 + rnd() % 15));
       codes[static_cast<size_t>(k)] = c;
       gp[static_cast<size_t>(k)] = static_cast<unsigned char>(rnd() % 256);
     }
