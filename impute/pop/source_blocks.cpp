@@ -254,3 +254,10 @@ CSourceBlocks::CWordReader CSourceBlocks::ReaderAt(int b, int shift, int count) 
   }
   return r;
 }
+
+SCodeWord CSourceBlocks::CWordReader::TrustedPlanes(int src, int v, int gp_varying) const {
+  const SCodeWord lo = gp_varying <= LoLeast[v] ? Lo[src] : Trusted(Lo[src], LoGP[v], gp_varying);
+  if (Hi == nullptr) return Joined(lo, SCodeWord{});
+  const SCodeWord hi = gp_varying <= HiLeast[v] ? Hi[src] : Trusted(Hi[src], HiGP[v], gp_varying);
+  return Joined(lo, hi);
+}

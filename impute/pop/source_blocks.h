@@ -63,36 +63,35 @@ class CSourceBlocks {
   // next Ensure.
   class CWordReader {
    public:
-    // gp_varying: the threshold of a varying source, as in Split.
-    SCodeWord Planes(int src, int gp_varying = 0) const {
+    // gp_varying: the threshold of a varying source, as in Split. Inline:
+    // every source is read through it in every segment, and a block whose
+    // codes all have confidences at or above the threshold (every block of
+    // a source that does not vary) keeps them all, so that its confidence
+    // planes are not read.
+    [[gnu::always_inline]] SCodeWord Planes(int src, int gp_varying = 0) const {
       const int v = VarSlot[src];
-      // A block whose codes all have confidences at or above the threshold
-      // keeps them all: its confidence planes are not read.
-      const SCodeWord lo =
-          v < 0 || gp_varying <= LoLeast[v] ? Lo[src] : Trusted(Lo[src], LoGP[v], gp_varying);
-      SCodeWord c{lo.First1 >> Shift, lo.First2 >> Shift, lo.Second1 >> Shift, lo.Second2 >> Shift,
-                  lo.Unphased >> Shift};
-      // The rest of the word comes from the next block.
-      if (Hi != nullptr) {
-        const SCodeWord hi =
-            v < 0 || gp_varying <= HiLeast[v] ? Hi[src] : Trusted(Hi[src], HiGP[v], gp_varying);
-        const int up = kBlockSNPs - Shift;
-        c.First1 |= hi.First1 << up;
-        c.First2 |= hi.First2 << up;
-        c.Second1 |= hi.Second1 << up;
-        c.Second2 |= hi.Second2 << up;
-        c.Unphased |= hi.Unphased << up;
-      }
-      c.First1 &= Keep;
-      c.First2 &= Keep;
-      c.Second1 &= Keep;
-      c.Second2 &= Keep;
-      c.Unphased &= Keep;
-      return c;
+      if (v >= 0 && (gp_varying > LoLeast[v] || (Hi != nullptr && gp_varying > HiLeast[v])))
+        return TrustedPlanes(src, v, gp_varying);
+      return Joined(Lo[src], Hi != nullptr ? Hi[src] : SCodeWord{});
     }
 
    private:
     friend class CSourceBlocks;
+    // The word of the codes from Shift on in lo, followed by those of hi
+    // (all zero when the codes lie in one block), cut to Keep.
+    SCodeWord Joined(const SCodeWord& lo, const SCodeWord& hi) const {
+      // A shift by 64 is undefined: hi's codes are placed in two steps.
+      const int up = kBlockSNPs - 1 - Shift;
+      auto join = [&](std::uint64_t l, std::uint64_t h) {
+        return ((l >> Shift) | ((h << 1) << up)) & Keep;
+      };
+      return SCodeWord{join(lo.First1, hi.First1), join(lo.First2, hi.First2),
+                       join(lo.Second1, hi.Second1), join(lo.Second2, hi.Second2),
+                       join(lo.Unphased, hi.Unphased)};
+    }
+    // Planes for a varying source v whose threshold drops codes of one of
+    // its blocks.
+    SCodeWord TrustedPlanes(int src, int v, int gp_varying) const;
     // The planes w without the codes whose confidence is below gp_min.
     static SCodeWord Trusted(const SCodeWord& w, const SConfidencePlanes& gp, int gp_min) {
       const std::uint64_t keep = ~BelowMask(gp, gp_min);
