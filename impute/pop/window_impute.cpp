@@ -41,16 +41,24 @@ constexpr int kTurnLines = 16;
   for (int k = 0; k < n && k < kTurnLines * kLine; k += kLine) __builtin_prefetch(p + k);
 }
 
-// Asks for what a turn over n positions first reads of its animal: the
-// record (its chip and sex, then its parents'), codes and confidences.
-// Inlined always: a call of a function that only prefetches may be dropped
-// as one without effect.
-[[gnu::always_inline]] inline void PrefetchTurn(const SRecord* rec, const unsigned char* codes,
-                                                const unsigned char* gp, int n) {
-  __builtin_prefetch(rec);
-  __builtin_prefetch(&rec->Sex);
-  PrefetchLines(codes, n);
-  PrefetchLines(gp, n);
+// A target animal's record, codes and confidences, gathered once a window
+// in target order: the turns read them one after the other, and the
+// scattered tables by animal would cost a miss each.
+struct STurnRows {
+  const SRecord* Rec = nullptr;
+  const unsigned char* Codes = nullptr;
+  const unsigned char* GP = nullptr;
+};
+
+// Asks for what a turn over n positions from first first reads of its
+// animal: the record (its chip and sex, then its parents'), codes and
+// confidences. Inlined always: a call of a function that only prefetches
+// may be dropped as one without effect.
+[[gnu::always_inline]] inline void PrefetchTurn(const STurnRows& t, int first, int n) {
+  __builtin_prefetch(t.Rec);
+  __builtin_prefetch(&t.Rec->Sex);
+  PrefetchLines(t.Codes + first, n);
+  PrefetchLines(t.GP + first, n);
 }
 
 // Alleles of one code into the two haplotypes, with the heterozygote counts.
@@ -238,12 +246,14 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   }
   // The window's target animals, in list order, the same in every segment.
   std::vector<int> targets;
+  std::vector<STurnRows> target_rows;
   for (int i = 1; i <= NoLGI; ++i) {
     const SRecord& rec = *LGI[i].Rec;
     if ((LGI[i].PopRole & 2) == 0) continue;
     if (rec.Chip != 0 && rec.Chip != chip_no) continue;
     if (SkipChip[static_cast<int>(rec.Chip)]) continue;
     targets.push_back(i);
+    target_rows.push_back(STurnRows{&rec, Gtyp[i], GP[i]});
   }
   // The span libraries read the reference animals (HD window) or the chip's
   // sources, which are targets too: each target's blocks are packed again
@@ -268,6 +278,9 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
       settled.Mark(static_cast<int>(t), Gtyp[targets[t]], GP[targets[t]], 0, NoSNPChr);
     Pop.SettledChip = chip_no;
   }
+  // The targets with a turn in the segment in hand, in target order.
+  std::vector<int> turns;
+  turns.reserve(targets.size());
   std::vector<int> no_cand(static_cast<size_t>(run.NoSegm), 0);
   std::vector<int> no_hap(static_cast<size_t>(run.NoSegm), 0);
   SSubLevels levels;
@@ -313,25 +326,20 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     const bool skip_settled =
         how.SkipSettled && TrustThreshold(step.Quality) <= conf::kFamilyFilled;
     // A target settled over the segment has no turn. A turn marks only its
-    // own row settled, so the next target with a turn is known before it.
-    const auto has_turn = [&](size_t t) {
-      return !skip_settled || !settled.All(static_cast<int>(t), s.StartSNP, s.NoSNPAll);
-    };
-    const auto next_turn = [&](size_t t) {
-      while (t < targets.size() && !has_turn(t)) ++t;
-      return t;
-    };
-    for (size_t t = next_turn(0), next = 0; t < targets.size(); t = next) {
-      const int i = targets[t];
-      const int slot = static_cast<int>(t);
+    // own row settled, so the targets with a turn are all known before the
+    // first: one pass over their settled words in a row.
+    turns.clear();
+    for (size_t t = 0; t < targets.size(); ++t)
+      if (!skip_settled || !settled.All(static_cast<int>(t), s.StartSNP, s.NoSNPAll))
+        turns.push_back(static_cast<int>(t));
+    for (size_t u = 0; u < turns.size(); ++u) {
+      const int slot = turns[u];
+      const int i = targets[static_cast<size_t>(slot)];
       // A turn begins by reading its animal's record, codes and confidences
       // over the segment, lines that no turn before read: the next turn's
       // are asked for now.
-      next = next_turn(t + 1);
-      if (next < targets.size()) {
-        const int j = targets[next];
-        PrefetchTurn(LGI[j].Rec, Gtyp[j] + s.StartSNP, GP[j] + s.StartSNP, s.NoSNPAll);
-      }
+      if (u + 1 < turns.size())
+        PrefetchTurn(target_rows[static_cast<size_t>(turns[u + 1])], s.StartSNP, s.NoSNPAll);
       Pop.RowWritten = false;
       ImputeAnimalInSegm(i, step);
       if (!Pop.RowWritten) continue;
