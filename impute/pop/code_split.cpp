@@ -1,6 +1,7 @@
 // Codes to haplotype alleles sixteen at a time (see the header).
 #include "impute/pop/code_split.h"
 
+#include "data/func_haplib_section.h"
 #include "support/func_bytes16.h"
 #include "support/func_geno_codes.h"
 
@@ -8,6 +9,42 @@ namespace {
 
 using bytes16::Equal;
 using bytes16::V16;
+
+// The alleles of the codes below 16 as lanes to look up, one shuffle of 16
+// codes instead of a compare per code; the codes from kCodeCt on have
+// none, those from 16 on are cut after the lookup.
+constexpr int kTableSize = bytes16::kLanes;
+static_assert(geno::kCodeCt <= kTableSize, "every code has a place in the table");
+static_assert(geno::kPhased21 == geno::kPhased12 + 1, "the phased codes are one range");
+
+struct SAlleleTable {
+  unsigned char Allele[kTableSize] = {};
+};
+
+constexpr SAlleleTable MakeAlleleTable(const char (&allele)[geno::kCodeCt]) {
+  SAlleleTable t;
+  for (int c = 0; c < geno::kCodeCt; ++c) t.Allele[c] = static_cast<unsigned char>(allele[c]);
+  return t;
+}
+
+constexpr SAlleleTable kFirstTable = MakeAlleleTable(kFirstAllele);
+constexpr SAlleleTable kSecondTable = MakeAlleleTable(kSecondAllele);
+
+// 0xFF for the codes whose allele of the haplotype is unknown after a
+// trust (missing and the single alleles of the other parent), else 0.
+constexpr SAlleleTable MakeUnknownTable(unsigned char other1, unsigned char other2) {
+  SAlleleTable t;
+  for (unsigned char c : {geno::kMissing, other1, other2}) t.Allele[c] = 0xFF;
+  return t;
+}
+
+constexpr SAlleleTable kUnknownFirstTable = MakeUnknownTable(geno::kMat1, geno::kMat2);
+constexpr SAlleleTable kUnknownSecondTable = MakeUnknownTable(geno::kPat1, geno::kPat2);
+
+// The lane of each code c by table, 0 for codes from 16 on.
+inline V16 LookUp(const SAlleleTable& table, V16 c) {
+  return bytes16::LookUp(bytes16::Load(table.Allele), c);
+}
 
 // gp < threshold as a byte compare of the confidences: never below 1,
 // always above 255.
@@ -78,8 +115,6 @@ struct SSplitFrom {
 // high gets the codes split that are kCodeCt or above.
 template <bool kOnChip, bool kTrust>
 SCodeSplit SplitCodes(const SSplitFrom& from, int n, char* first, char* second, int& high) {
-  const V16 one = bytes16::Splat(1);
-  const V16 two = bytes16::Splat(2);
   const V16 all = bytes16::Splat(0xFF);
   const bool whole_first = !kOnChip || from.Whole == HapSide::kFirst;
   const bool whole_second = !kOnChip || from.Whole == HapSide::kSecond;
@@ -107,21 +142,13 @@ SCodeSplit SplitCodes(const SSplitFrom& from, int n, char* first, char* second, 
       above -= bytes16::AtLeast(c, geno::kCodeCt) & valid;
     }
     const V16 chip = kOnChip ? ~Equal(on_chip, 0) : all;
-    const V16 is3 = Equal(c, geno::kPhased12);
-    const V16 is4 = Equal(c, geno::kPhased21);
-    const V16 hom1 = Equal(c, geno::kHom1);
-    const V16 hom2 = Equal(c, geno::kHom2);
-    const V16 a = (((hom1 | is3 | Equal(c, geno::kPat1)) & one) |
-                   ((hom2 | is4 | Equal(c, geno::kPat2)) & two)) &
-                  (whole_first ? all : chip);
-    const V16 b = (((hom1 | is4 | Equal(c, geno::kMat1)) & one) |
-                   ((hom2 | is3 | Equal(c, geno::kMat2)) & two)) &
-                  (whole_second ? all : chip);
+    const V16 a = LookUp(kFirstTable, c) & (whole_first ? all : chip);
+    const V16 b = LookUp(kSecondTable, c) & (whole_second ? all : chip);
     bytes16::Store(a, out_first);
     bytes16::Store(b, out_second);
     lanes1 -= Equal(a, 0) & valid;
     lanes2 -= Equal(b, 0) & valid;
-    phased -= (is3 | is4) & chip & valid;
+    phased -= bytes16::InRange(c, geno::kPhased12, geno::kPhased21) & chip & valid;
     unphased -= Equal(c, geno::kHet) & chip & valid;
   };
   auto flush = [&] {
@@ -215,10 +242,9 @@ SCodeTrust TrustCodes(const unsigned char* codes, const unsigned char* gp, int n
   // One block of codes c and confidences g, counted in the lanes of valid.
   auto block = [&](V16 c, V16 g, V16 valid) __attribute__((always_inline)) {
     const V16 w = TrustBlock(c, g, low);
-    const V16 missing = Equal(w, geno::kMissing);
-    u1 -= (missing | Equal(w, geno::kMat1) | Equal(w, geno::kMat2)) & valid;
-    u2 -= (missing | Equal(w, geno::kPat1) | Equal(w, geno::kPat2)) & valid;
-    phased -= (Equal(w, geno::kPhased12) | Equal(w, geno::kPhased21)) & valid;
+    u1 -= LookUp(kUnknownFirstTable, w) & valid;
+    u2 -= LookUp(kUnknownSecondTable, w) & valid;
+    phased -= bytes16::InRange(w, geno::kPhased12, geno::kPhased21) & valid;
     unphased -= Equal(w, geno::kHet) & valid;
     return w;
   };
