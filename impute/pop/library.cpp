@@ -635,7 +635,7 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   // the groups and their counts of GetUniqueHap of all slices, whose order
   // the ranking does not depend on.
   CRowTally& tally = Pop.CandTally;
-  tally.Reset(width);
+  tally.Reset(width, source.NoHap);
   tally.ExpectRows(source.NoHap);
   CAlleleBits& slice = Pop.SplitPair;
   slice.Reset(1, width);

@@ -143,6 +143,8 @@ void GroupIdenticalRows(const std::uint64_t* rows, size_t stride, int words, int
 namespace {
 
 constexpr size_t kFirstSlots = 1024;
+// The smallest table of a tally that knows its most groups.
+constexpr size_t kFewestSlots = 16;
 
 // The tally's hash of a row of words: the even words and the odd ones in
 // two chains of their own, so that a wide row waits on one multiply of
@@ -166,11 +168,17 @@ std::uint64_t HashRowInTwoChains(const std::uint64_t* r, int words) {
 
 }  // namespace
 
-void CRowTally::Reset(int len) {
+void CRowTally::Reset(int len, int most) {
   // A table sized for the last count, which the next one is mostly close to:
   // clearing a table grown for many more rows would cost more than growing.
+  // A table that holds the most groups at half full never grows.
   size_t size = kFirstSlots;
   while (size < 2 * CountOf.size()) size *= 2;
+  if (most >= 0) {
+    size_t fit = kFewestSlots;
+    while (fit < 2 * static_cast<size_t>(most)) fit *= 2;
+    size = std::min(size, fit);
+  }
   if (len > 0 && len <= CAlleleBits::kWordBits) {
     WordSlot.assign(size, SWordSlot{0, 0, -1});
     WordMask = size - 1;

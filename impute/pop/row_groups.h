@@ -42,8 +42,10 @@ inline std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
 // and a tag given with its first appearance.
 class CRowTally {
  public:
-  // No groups; rows of len positions (len >= 0). Keeps its memory.
-  void Reset(int len);
+  // No groups; rows of len positions (len >= 0). Keeps its memory. most,
+  // when not negative, bounds the groups to come, and the table takes no
+  // more room than they need.
+  void Reset(int len, int most = -1);
   // Room for up to rows distinct rows, taken before the first Add.
   void ExpectRows(int rows) { Distinct.ReserveRows(rows); }
   // Counts the row whose words are row[0 .. Rows().RowWords() - 1] (the

@@ -172,7 +172,8 @@ TEST(RowGroups, TwoWordRowsEqualThePlainMap) {
 // first row and its row. One tally serves every round, of lengths from none
 // to ten words, with rows of one word added either way, and rounds with
 // thousands of distinct rows so that its table grows. Every other round
-// adds rows that stand for several, whose counts add up.
+// adds rows that stand for several, whose counts add up; every third is
+// told the most groups it can have.
 TEST(RowTally, EqualsTheGroupingOfAllRows) {
   std::mt19937_64 rnd(29);
   const int lengths[] = {0, 1, 7, 63, 64, 65, 130, 40, 150, 64, 256, 600};
@@ -211,7 +212,11 @@ TEST(RowTally, EqualsTheGroupingOfAllRows) {
     SCOPED_TRACE(testing::Message() << "round " << round << ", len " << len << ", n " << n);
     const bool weighted = round % 2 == 1;
     auto weight = [&](int k) { return weighted ? 1 + k % 5 : 1; };
-    tally.Reset(len);
+    // Told the most groups there can be, or not.
+    if (round % 3 == 2)
+      tally.Reset(len, n);
+    else
+      tally.Reset(len);
     for (int k = 0; k < n; ++k) {
       const bool by_word = words == 1 && k % 2 == 0;
       const int g = by_word    ? tally.AddWord(rows.One(k)[0], rows.Two(k)[0], tags[k], weight(k))
