@@ -55,6 +55,9 @@ struct SKeyed {
 // 8 (fewer passes over the rows, more buckets per pass).
 constexpr int kRadixMin = 256;
 constexpr int kWideDigitsMin = 2048;
+// Up to this many rows are compared whole, without keys: making keys
+// means a pass over the rows and a pass over their planes first.
+constexpr int kCompareMax = 8;
 
 // Room of the sorts, kept from one sort to the next: the rows with their
 // keys, as many again to move them through, and the bucket counts of every
@@ -170,14 +173,29 @@ SKeyBits KeyBitsOf(std::uint64_t vary_one, std::uint64_t vary_two, std::uint64_t
   return k;
 }
 
+// Sorts the rows a[0..n-1].Row by insertion, comparing them whole; their
+// keys are left as they are.
+void InsertRows(const CAlleleBits& rows, SKeyed* a, int n) {
+  for (int i = 1; i < n; ++i) {
+    const SKeyed x = a[i];
+    int j = i;
+    for (; j > 0 && rows.Before(x.Row, a[j - 1].Row); --j) a[j] = a[j - 1];
+    a[j] = x;
+  }
+}
+
 // Sorts the rows a[0..n-1].Row, which agree on their positions before p,
 // into bytewise order; tmp holds n as well. A key orders as many positions
 // from p on as fit in 64 bits, where each position takes only the bits in
 // which the rows sorted together differ: none where all agree, one where
 // they differ only between alleles 1 and 2 (or in one plane), else two.
 // Only the rows that tie on a key go on to the positions after it; few
-// rows are sorted by comparison.
+// rows are sorted by comparison, of keys or, fewer still, of whole rows.
 void SortFrom(const CAlleleBits& rows, SKeyed* a, SKeyed* tmp, int n, int p, SSortRoom& room) {
+  if (n <= kCompareMax) {
+    InsertRows(rows, a, n);
+    return;
+  }
   const int len = rows.Length();
   const int span = std::min(2 * kKeyPositions, len - p);
   const std::uint64_t in_span = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
