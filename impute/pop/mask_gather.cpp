@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "impute/pop/mask_words.h"
+
 namespace {
 
 constexpr int kCompressSteps = 6;  // moves by 1, 2, 4, .., 32 places
@@ -31,14 +33,6 @@ std::uint64_t ApplyMoves(std::uint64_t x, const std::uint64_t* move) {
     x = (x ^ t) | (t >> (1 << i));
   }
   return x;
-}
-
-// Bit k of x to bit 63 - k.
-std::uint64_t Mirror(std::uint64_t x) {
-  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
-  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
-  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
-  return __builtin_bswap64(x);
 }
 
 }  // namespace
@@ -94,8 +88,8 @@ void CMaskGather::Words(const SHapRowBits& row, std::uint64_t& one1, std::uint64
   Gather(row.One, one_lo, one_hi);
   Gather(row.Two, two_lo, two_hi);
   // Allele 1 is plane One without plane Two, allele 2 the other way.
-  one1 = Mirror(one_lo & ~two_lo);
-  one2 = Mirror(one_hi & ~two_hi);
-  two1 = Mirror(two_lo & ~one_lo);
-  two2 = Mirror(two_hi & ~one_hi);
+  one1 = ReverseBits(one_lo & ~two_lo);
+  one2 = ReverseBits(one_hi & ~two_hi);
+  two1 = ReverseBits(two_lo & ~one_lo);
+  two2 = ReverseBits(two_hi & ~one_hi);
 }

@@ -34,14 +34,6 @@ std::uint64_t ConsecutiveWord(const char* p, int count, char allele) {
   return w;
 }
 
-// Bit k of x to bit 63 - k.
-std::uint64_t ReverseBits(std::uint64_t x) {
-  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
-  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
-  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
-  return __builtin_bswap64(x);
-}
-
 // The words of one plane of part, a stretch of used places (0 < used <=
 // 128) of a row: its words, mirrored.
 void StretchWords(const SHapRowBits& part, const std::uint64_t* plane, int used,

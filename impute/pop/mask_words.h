@@ -9,6 +9,14 @@
 
 #include "support/func_segm.h"
 
+// Bit k of x to bit 63 - k: a row's bit of place k to its mask-word bit.
+inline std::uint64_t ReverseBits(std::uint64_t x) {
+  x = ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+  x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  return __builtin_bswap64(x);
+}
+
 // Bit 63 - k of first set where place k (k < min(n, 64)) holds allele, bit
 // 63 - k of second the same for place 64 + k (k < min(n, 128) - 64), 0
 // elsewhere. Place k is hap[at[k]], or hap[k] when at is null; at, when

@@ -23,6 +23,13 @@ std::string RowText(const SHapData& lib, int h) {
   return s;
 }
 
+// A chip over n SNPs that holds every first, second or third SNP at random.
+std::string SparseChip(int n, std::mt19937& rnd) {
+  std::string chip(static_cast<size_t>(n), '0');
+  for (int k = 0; k < n; k += 1 + static_cast<int>(rnd() % 3)) chip[static_cast<size_t>(k)] = '1';
+  return chip;
+}
+
 // Library of the single segment of a whole-chromosome window on chip 1.
 SSegmData OneSegment(PopEngine& e) {
   SSegmInfo w = Window(e, 1, e.imp.NoSNPChr, 0.5);
@@ -209,10 +216,7 @@ TEST(PopHapLib, LowDensitySubSegmentLibraryShowsTheStretchOfItsSegmentsRows) {
 TEST(PopHapLib, SubSegmentMasksAreThoseOfItsRows) {
   constexpr int kSnp = 600;
   std::mt19937 rnd(17);
-  std::string hd(kSnp, '1');
-  std::string ld(kSnp, '0');
-  for (int k = 0; k < kSnp; k += 1 + static_cast<int>(rnd() % 3)) ld[static_cast<size_t>(k)] = '1';
-  PopEngine e({hd, ld}, 1);
+  PopEngine e({std::string(kSnp, '1'), SparseChip(kSnp, rnd)}, 1);
   e.Wire();
   SSegmInfo w = Window(e, 2, e.imp.NoSNPChr, 0.5);
   e.imp.GetSegmData(&w);
@@ -268,10 +272,7 @@ TEST(PopHapLib, SubSegmentLibraryEqualsTheUniqueHapOfItsStretches) {
   constexpr int kSnp = 300;
   constexpr int kRows = 70;
   std::mt19937 rnd(31);
-  std::string hd(kSnp, '1');
-  std::string ld(kSnp, '0');
-  for (int k = 0; k < kSnp; k += 1 + static_cast<int>(rnd() % 3)) ld[static_cast<size_t>(k)] = '1';
-  PopEngine e({hd, ld}, 1);
+  PopEngine e({std::string(kSnp, '1'), SparseChip(kSnp, rnd)}, 1);
   e.Wire();
   // Rows of a few founders with a change now and then and a few unknowns,
   // so that many stretches repeat and some join.

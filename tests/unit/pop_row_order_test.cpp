@@ -29,6 +29,18 @@ int KeyCompare(const CAlleleBits& bits, int r, int s) {
 
 int Sign(int x) { return (x > 0) - (x < 0); }
 
+// The n rows of bits in a shuffled order, sorted by SortRowsBytewise (got)
+// and by a comparison sort on Before (want).
+void SortBothWays(const CAlleleBits& bits, int n, std::mt19937& rnd, std::vector<int>& got,
+                  std::vector<int>& want) {
+  got.resize(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) got[static_cast<size_t>(k)] = k;
+  std::shuffle(got.begin(), got.end(), rnd);
+  want = got;
+  std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
+  SortRowsBytewise(bits, got.data(), n);
+}
+
 // Distinct rows near a few founders, so that long common prefixes occur.
 std::vector<std::string> DistinctRows(std::mt19937& rnd, int len, int n) {
   std::vector<std::string> founders(1 + rnd() % 4, std::string(static_cast<size_t>(len), 0));
@@ -222,12 +234,8 @@ TEST(RowOrder, RowsOfAllelesOnlyEqualTheComparisonSort) {
         RowsWithSharedStart(rnd, c.Len, c.N, c.Shared, c.Changes, false, true);
     if (c.OddAt >= 0) rows[rows.size() / 2][static_cast<size_t>(c.OddAt)] = c.Odd;
     const CAlleleBits bits = Packed(rows, c.Len);
-    std::vector<int> idx(rows.size());
-    for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
-    std::shuffle(idx.begin(), idx.end(), rnd);
-    std::vector<int> want = idx;
-    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
-    SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+    std::vector<int> idx, want;
+    SortBothWays(bits, static_cast<int>(rows.size()), rnd, idx, want);
     ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " shared " << c.Shared
                          << " odd place " << c.OddAt;
   }
@@ -266,12 +274,8 @@ TEST(RowOrder, KeysOfMixedWidthEqualTheComparisonSort) {
       if (seen.insert(r).second) rows.push_back(r);
     }
     const CAlleleBits bits = Packed(rows, c.Len);
-    std::vector<int> idx(rows.size());
-    for (size_t k = 0; k < idx.size(); ++k) idx[k] = static_cast<int>(k);
-    std::shuffle(idx.begin(), idx.end(), rnd);
-    std::vector<int> want = idx;
-    std::sort(want.begin(), want.end(), [&bits](int a, int b) { return bits.Before(a, b); });
-    SortRowsBytewise(bits, idx.data(), static_cast<int>(idx.size()));
+    std::vector<int> idx, want;
+    SortBothWays(bits, static_cast<int>(rows.size()), rnd, idx, want);
     ASSERT_EQ(idx, want) << "len " << c.Len << " rows " << idx.size() << " alleles to "
                          << c.AllelesTo << " same " << c.SameFrom << ".." << c.SameTo;
   }
