@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -649,7 +650,7 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
     tally.Add(cut, h, source.Count[static_cast<size_t>(h)]);
   }
   std::vector<int> rep(static_cast<size_t>(tally.Groups()));
-  for (size_t g = 0; g < rep.size(); ++g) rep[g] = static_cast<int>(g);
+  std::iota(rep.begin(), rep.end(), 0);
   const bool merge = sub.SegmChip == HDChip && !chip_lib;
   target.ViewOf = &source;
   target.ViewOffset = offset;
