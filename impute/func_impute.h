@@ -286,6 +286,9 @@ class CImpute {
   static constexpr bool kRefSources = true;
   static constexpr bool kChipTgtSources = false;
   void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff);
+  // As GetHapLib, with the work room given: libraries built at once each
+  // have their own.
+  void GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff, SLibRoom& room);
   // Lets Pop.RefBlocks pack the reference animals' codes over the span of
   // window run's segments, for the libraries of kind kSpan from the
   // reference animals (PackRefSources), or those of the chip's sources
@@ -327,6 +330,8 @@ class CImpute {
   static void QSortHapIdx(int lo, int hi, const CAlleleBits& rows, int* idx);
   void GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kind) const;
   void GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff);
+  void GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff,
+                    SLibRoom& room);
   static void FreeHapData(SHapData& lib);
   // Runs window `run` for the target animals of how.Chip; the window's
   // segments are cut here and released at the end.
@@ -378,6 +383,27 @@ class CImpute {
   // Sub-segment u of level l of levels, its library of kind built on the
   // first call for it (left empty where the segment's mode has none).
   const SSegmData& EnsureSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind);
+  // Builds segment s's libraries of the window step: the span library (not
+  // in mode 2) and the chip library (mode above 0, off the HD chip), each
+  // made ready for the search, on `threads` threads. Returns false when the
+  // segment is skipped: its span library is empty (then nothing of s is kept).
+  bool BuildSegmLibs(SSegmData& s, const SSegmInfo& run, int mode, int threads, double& cut_all,
+                     double& cut_chip);
+  // Builds every library of kind of the sub-segments of levels not built yet,
+  // on `threads` threads: those EnsureSubLib would build.
+  void BuildSubLibs(SSubLevels& levels, HapLibKind kind, int threads);
+  // Marks the library of kind of sub-segment u of level l as built; true
+  // when it is to be built now (not built before, and of a kind the segment
+  // has a library of).
+  bool ClaimSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind) const;
+  // Builds the library of kind of sub-segment sub of levels in room.
+  void BuildSubLib(SSubLevels& levels, SSegmData& sub, HapLibKind kind, SLibRoom& room);
+  // At least `threads` library work rooms in Pop.LibRooms.
+  void EnsureLibRooms(int threads);
+  // Threads for a segment's libraries: the cores of the run's budget (njob,
+  // at most the machine's) shared among the chromosome jobs that have not
+  // ended, this one included, at most four; 1 in a run of one job at a time.
+  int LibThreads() const;
   // Phases, searches and fills list animal `animal` in the segment of step.
   void ImputeAnimalInSegm(int animal, const SSegmStep& step);
   // The animal's two haplotypes over segment s from its work copy into

@@ -41,6 +41,8 @@ class CProgressBoard {
 
   // Sets the stage of item (any process); ignored when closed or out of range.
   void SetStage(int item, int stage);
+  // The stage of item as last set by any process; 0 when closed or out of range.
+  int Stage(int item) const;
   // In the opening process only: prints Line() and flushes standard output
   // when interval_s has passed since Open or the last line.
   void Tick();

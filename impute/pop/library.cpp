@@ -207,6 +207,11 @@ void CImpute::GetBinaryMask(SHapData& lib, const SSegmData& segm, HapLibKind kin
 }
 
 void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff) {
+  GetHapLib(segm, use_ref, kind, cutoff, Pop.LibRooms.front());
+}
+
+void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& cutoff,
+                        SLibRoom& room) {
   const bool chip_lib = kind == HapLibKind::kChip;
   SHapData& lib = chip_lib ? segm.HapLibChip : segm.HapLib;
   FreeHapData(lib);
@@ -221,10 +226,10 @@ void CImpute::GetHapLib(SSegmData& segm, bool use_ref, HapLibKind kind, double& 
   // The kept candidates are counted as they come: only their distinct rows
   // are stored, each with its unknown count (a row's unknowns follow from
   // the row, so its copies share them).
-  CRowTally& tally = Pop.CandTally;
+  CRowTally& tally = room.CandTally;
   tally.Reset(size);
   tally.ExpectRows(max_hap);
-  CAlleleBits& pair = Pop.SplitPair;
+  CAlleleBits& pair = room.SplitPair;
   pair.Reset(2, size);
   std::vector<unsigned char> codes(chip_lib ? static_cast<size_t>(size) : 0);
   int n = 0;
@@ -617,6 +622,11 @@ void CImpute::MergeGroups(CAlleleBits& cand, const std::vector<int>& grow, std::
 }
 
 void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff) {
+  GetSubHapLib(segm, sub, kind, cutoff, Pop.LibRooms.front());
+}
+
+void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, double cutoff,
+                           SLibRoom& room) {
   const bool chip_lib = kind == HapLibKind::kChip;
   SHapData& target = chip_lib ? sub.HapLibChip : sub.HapLib;
   const SHapData& source = chip_lib ? segm.HapLibChip : segm.HapLib;
@@ -635,10 +645,10 @@ void CImpute::GetSubHapLib(SSegmData& segm, SSegmData& sub, HapLibKind kind, dou
   // only the distinct slices are stored, each tagged with its first row:
   // the groups and their counts of GetUniqueHap of all slices, whose order
   // the ranking does not depend on.
-  CRowTally& tally = Pop.CandTally;
+  CRowTally& tally = room.CandTally;
   tally.Reset(width, source.NoHap);
   tally.ExpectRows(source.NoHap);
-  CAlleleBits& slice = Pop.SplitPair;
+  CAlleleBits& slice = room.SplitPair;
   slice.Reset(1, width);
   std::uint64_t* cut = slice.One(0);
   const CRowSlicer slicer(source, offset, width);

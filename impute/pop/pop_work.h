@@ -124,6 +124,15 @@ struct SSubLevels {
 constexpr unsigned char kSubSpanBuilt = 1;
 constexpr unsigned char kSubChipBuilt = 2;
 
+// Work room of one library build: the distinct candidate haplotypes
+// counted (their rows also serve a sub-segment library as its candidates),
+// and the two of the source in hand. Libraries built at the same time each
+// have their own.
+struct SLibRoom {
+  CRowTally CandTally;
+  CAlleleBits SplitPair;
+};
+
 // How a window is run: the chip whose animals are its targets, whether its
 // segments are also searched sub-segment by sub-segment, and whether an
 // animal off the HD chip has its haplotypes read at its own chip's
@@ -136,7 +145,9 @@ constexpr unsigned char kSubChipBuilt = 2;
 // next window of the same chip, which must follow with nothing written
 // into the animals' rows in between; ChipRows false reads the chip
 // libraries' sources from their full rows rather than from copies of their
-// chip codes (the same libraries).
+// chip codes (the same libraries); LibThreads above 0 builds a segment's
+// libraries on that many threads, 0 on those CImpute::LibThreads gives
+// (the same libraries).
 struct SWindowRun {
   int Chip = 0;
   bool Subsegm = false;
@@ -146,6 +157,7 @@ struct SWindowRun {
   bool SkipSettled = true;
   bool KeepSettled = false;
   bool ChipRows = true;
+  int LibThreads = 0;
 };
 
 // One segment of a window in the window step: what every target animal's
@@ -213,11 +225,9 @@ struct SPopWork {
   // Library rows as bytes for the steps that read them place by place:
   // the fill's two haplotypes, a phase match, a sub-segment's stretch.
   std::vector<char> LibRowA, LibRowB, LibRowC;
-  // Candidate haplotypes of the library in hand: the distinct ones counted
-  // (their rows also serve a sub-segment library as its candidates), and the
-  // two of the source in hand.
-  CRowTally CandTally;
-  CAlleleBits SplitPair;
+  // Work rooms of the libraries built at once, one per thread (room 0 for
+  // a library built alone).
+  std::vector<SLibRoom> LibRooms = std::vector<SLibRoom>(1);
   long NoSubLibBuilt = 0;  // sub-segment libraries built so far
   // Set when the window step writes the codes or confidences of the animal
   // in hand: only then are its packed blocks out of date.

@@ -48,10 +48,11 @@ struct SPairSlot {
 // The table of a grouping of n rows, a power of two places at most half
 // full, all empty: kept from one grouping to the next (one at a time), as
 // most groupings are of a few hundred rows and their tables cost more to
-// take and give back than to clear.
+// take and give back than to clear. One per thread: libraries may be built
+// at once.
 template <typename Slot>
 std::vector<Slot>& EmptyTable(int n) {
-  static std::vector<Slot> table;
+  thread_local std::vector<Slot> table;
   size_t size = 16;
   while (size < 2 * static_cast<size_t>(n)) size *= 2;
   Slot empty{};

@@ -247,7 +247,7 @@ void SortFrom(const CAlleleBits& rows, SKeyed* a, SKeyed* tmp, int n, int p, SSo
 
 void SortRowsBytewise(const CAlleleBits& rows, int* idx, int n) {
   if (n < 2 || rows.Length() == 0) return;
-  static SSortRoom room;
+  thread_local SSortRoom room;  // kept between sorts; libraries may be built at once
   room.Keyed.resize(std::max(room.Keyed.size(), static_cast<size_t>(n)));
   room.Moved.resize(room.Keyed.size());
   SKeyed* const keyed = room.Keyed.data();

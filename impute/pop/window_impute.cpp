@@ -21,6 +21,7 @@
 #include "impute/pop/lib_rows.h"
 #include "impute/pop/search_screen.h"
 #include "support/func_geno_codes.h"
+#include "support/func_threads.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -189,22 +190,80 @@ void CImpute::MakeSubLevels(SSegmData& s, const SSegmInfo& run, int mode, double
   levels.Chip = run.SegmChip;
 }
 
-const SSegmData& CImpute::EnsureSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind) {
-  SSegmData& sub = levels.Level[l].SegmData[u];
+bool CImpute::ClaimSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind) const {
   const bool chip_lib = kind == HapLibKind::kChip;
   unsigned char& built = levels.Built[l][u];
   const unsigned char bit = chip_lib ? kSubChipBuilt : kSubSpanBuilt;
-  if ((built & bit) != 0) return sub;
+  if ((built & bit) != 0) return false;
   built |= bit;
   // The kinds the segment itself has a library of.
-  const bool has = chip_lib ? levels.Mode > 0 && levels.Chip != HDChip : levels.Mode < 2;
-  if (!has) return sub;
+  return chip_lib ? levels.Mode > 0 && levels.Chip != HDChip : levels.Mode < 2;
+}
+
+void CImpute::BuildSubLib(SSubLevels& levels, SSegmData& sub, HapLibKind kind, SLibRoom& room) {
+  const bool chip_lib = kind == HapLibKind::kChip;
   // The segment's library is read only while its animals are run, so a
   // sub-library built now is the one built before the first of them.
-  GetSubHapLib(*levels.Segm, sub, kind, chip_lib ? levels.CutChip : levels.CutAll);
+  GetSubHapLib(*levels.Segm, sub, kind, chip_lib ? levels.CutChip : levels.CutAll, room);
   PrepareLibSearch(chip_lib ? sub.HapLibChip : sub.HapLib, sub);
+}
+
+const SSegmData& CImpute::EnsureSubLib(SSubLevels& levels, int l, size_t u, HapLibKind kind) {
+  SSegmData& sub = levels.Level[l].SegmData[u];
+  if (!ClaimSubLib(levels, l, u, kind)) return sub;
+  BuildSubLib(levels, sub, kind, Pop.LibRooms.front());
   ++Pop.NoSubLibBuilt;
   return sub;
+}
+
+void CImpute::BuildSubLibs(SSubLevels& levels, HapLibKind kind, int threads) {
+  std::vector<SSegmData*> todo;
+  for (int l = 0; l < levels.NoLevel; ++l)
+    for (size_t u = 0; u < levels.Level[l].SegmData.size(); ++u)
+      if (ClaimSubLib(levels, l, u, kind)) todo.push_back(&levels.Level[l].SegmData[u]);
+  EnsureLibRooms(threads);
+  RunOnThreads(threads, static_cast<int>(todo.size()), [&](int task, int worker) {
+    BuildSubLib(levels, *todo[static_cast<size_t>(task)], kind,
+                Pop.LibRooms[static_cast<size_t>(worker)]);
+  });
+  Pop.NoSubLibBuilt += static_cast<long>(todo.size());
+}
+
+void CImpute::EnsureLibRooms(int threads) {
+  if (Pop.LibRooms.size() < static_cast<size_t>(threads))
+    Pop.LibRooms.resize(static_cast<size_t>(threads));
+}
+
+bool CImpute::BuildSegmLibs(SSegmData& s, const SSegmInfo& run, int mode, int threads,
+                            double& cut_all, double& cut_chip) {
+  const bool span = mode < 2;
+  const bool chip = mode > 0 && run.SegmChip != HDChip;
+  const bool use_ref = run.SegmChip == HDChip || s.NoChipSNP < kMinChipSNPOwnLib;
+  // The two libraries read rows that nothing writes while they are built,
+  // and each has its own work room: built at once, they are those built one
+  // after the other. The span library, much the larger, always takes room
+  // 0, which keeps what it grew to. A segment whose span library is empty
+  // is skipped.
+  const int no_lib = (span ? 1 : 0) + (chip ? 1 : 0);
+  EnsureLibRooms(no_lib);
+  RunOnThreads(threads, no_lib, [&](int task, int) {
+    SLibRoom& room = Pop.LibRooms[static_cast<size_t>(task)];
+    if (span && task == 0) {
+      GetHapLib(s, use_ref, HapLibKind::kSpan, cut_all, room);
+      if (s.HapLib.NoHap > 0) PrepareLibSearch(s.HapLib, s);
+      return;
+    }
+    // Alone, the chip library is not built for a skipped segment.
+    if (threads <= 1 && span && s.HapLib.NoHap == 0) return;
+    GetHapLib(s, kChipTgtSources, HapLibKind::kChip, cut_chip, room);
+    PrepareLibSearch(s.HapLibChip, s);
+  });
+  if (!span || s.HapLib.NoHap > 0) return true;
+  for (SHapData* lib : {&s.HapLib, &s.HapLibChip}) {
+    FreeHapData(*lib);
+    ReleaseLibSearch(*lib);
+  }
+  return false;
 }
 
 SCodeSplit CImpute::MakeAnimalHaps(const SAnimalInSegm& a, const SSegmData& s, double k1,
@@ -290,30 +349,24 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
     const int mode = (PopMode == 1 && s.NoSNPAll < kMinSpanMode1) ? 0 : PopMode;
     double cut_all = 0.5;
     double cut_chip = 0.5;
-    if (mode < 2) {
-      const bool use_ref = run.SegmChip == HDChip || s.NoChipSNP < kMinChipSNPOwnLib;
-      GetHapLib(s, use_ref, HapLibKind::kSpan, cut_all);
-      if (s.HapLib.NoHap == 0) {
-        FreeHapData(s.HapLib);
-        continue;
-      }
-      PrepareLibSearch(s.HapLib, s);
-    }
-    if (mode > 0 && run.SegmChip != HDChip) {
-      GetHapLib(s, kChipTgtSources, HapLibKind::kChip, cut_chip);
-      PrepareLibSearch(s.HapLibChip, s);
-    }
+    const int threads = how.LibThreads > 0 ? how.LibThreads : LibThreads();
+    if (!BuildSegmLibs(s, run, mode, threads, cut_all, cut_chip)) continue;
     if (mode < 2) {
       no_cand[static_cast<size_t>(seg)] = s.HapLib.NoCand;
       no_hap[static_cast<size_t>(seg)] = s.HapLib.NoHap;
     }
     levels.NoLevel = 0;
     if (how.Subsegm) MakeSubLevels(s, run, mode, cut_all, cut_chip, levels);
-    if (!how.LazySubLibs)
+    if (!how.LazySubLibs) {
       for (int l = 0; l < levels.NoLevel; ++l)
         for (size_t u = 0; u < levels.Level[l].SegmData.size(); ++u)
           for (HapLibKind kind : {HapLibKind::kSpan, HapLibKind::kChip})
             EnsureSubLib(levels, l, u, kind);
+    } else if (threads > 1) {
+      // Nearly every span sub-library is searched by some animal: with
+      // threads to spare they are built at once, before the first.
+      BuildSubLibs(levels, HapLibKind::kSpan, threads);
+    }
     SSegmStep step;
     step.Run = &run;
     step.Segm = &s;
@@ -365,6 +418,8 @@ void CImpute::PopImpute(SSegmInfo& run, const SWindowRun& how) {
   if (pack_sources) ReleaseRefSources();
   if (chip_rows) ReleaseChipCodes();
   if (!how.KeepSettled) DropSettled();
+  // The rooms of the threads give back what they grew to (tens of MB).
+  Pop.LibRooms.resize(1);
   run.SegmData.clear();
   run.NoSegm = 0;
 }

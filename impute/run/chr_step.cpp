@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -255,6 +256,20 @@ void CImpute::OpenChrProgress() {
   ChrProgress.Open("chromosomes", names,
                    std::vector<std::string>(std::begin(kChrStageNames), std::end(kChrStageNames)),
                    ProgressIntervalS, ProgressClock);
+}
+
+// Threads of one job at most: each keeps a work room of up to tens of MB, and
+// a segment has a dozen sub-segment libraries or so to share among them.
+constexpr int kMaxLibThreads = 4;
+
+int CImpute::LibThreads() const {
+  if (NJob <= 1 || !ChrProgress.IsOpen()) return 1;
+  const int cores =
+      std::min(NJob, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  // A job that ended abnormally never shows done: its share stays unused.
+  int open = 0;
+  for (int c : ChrLaunchOrder()) open += ChrProgress.Stage(c - 1) < kStageDone ? 1 : 0;
+  return std::clamp(cores / std::max(1, open), 1, kMaxLibThreads);
 }
 
 void CImpute::ChrStage(int stage) {

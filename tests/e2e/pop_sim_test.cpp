@@ -153,6 +153,17 @@ TEST_F(PopSim, RandomFillCompletesTargetsAtReferenceSNPsAndLeavesOthersAlone) {
   EXPECT_GT(targets, 30);
 }
 
+// Two chromosomes with njob 8: each job builds its libraries on the cores
+// the other leaves (as many as the machine has, up to four); with njob 2 on
+// one thread each. The calls are the same (the clock-drawn fill hidden).
+TEST_F(PopSim, LibrariesBuiltOnSpareCoresChangeNoCall) {
+  const std::string more = "gp_thresh = 0.001;\n" + std::string(kFewWindows);
+  const auto one_thread = Run("njob2", "njob = 2;\n" + more);
+  const auto spare_cores = Run("njob8", "njob = 8;\n" + more);
+  ASSERT_EQ(one_thread.size(), spare_cores.size());
+  for (const auto& [id, row] : one_thread) EXPECT_EQ(row.Calls, spare_cores.at(id).Calls) << id;
+}
+
 TEST_F(PopSim, ConfidenceMaskOfOneHidesEveryCallThatWasNotObserved) {
   const auto masked = Run("gp", "gp_thresh = 1.0;\n" + std::string(kFewWindows));
   for (const auto& [id, row] : masked) {

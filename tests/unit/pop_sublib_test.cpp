@@ -1,7 +1,8 @@
 // Sub-segment libraries of the window step are built when an animal first
 // searches a sub-segment: the rows written are those of a build of every
 // sub-segment library before the segment's animals, and a window whose
-// animals all match two of the segment's haplotypes builds none.
+// animals all match two of the segment's haplotypes builds none. Libraries
+// built on several threads are those built on one.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -65,8 +66,9 @@ std::string Codes(const std::string& pat, const std::string& mat, bool phased,
 }
 
 // Runs one window with sub-segments over a population of 20 references
-// carrying pairs of six founder haplotypes, plus the case's targets.
-WindowOutcome RunWindow(const SubLibCase& c, bool lazy) {
+// carrying pairs of six founder haplotypes, plus the case's targets, its
+// libraries built on `threads` threads.
+WindowOutcome RunWindow(const SubLibCase& c, bool lazy, int threads = 1) {
   std::mt19937 rnd(11);
   std::vector<std::string> founders;
   for (int f = 0; f < 6; ++f) founders.push_back(Founder(rnd));
@@ -101,6 +103,7 @@ WindowOutcome RunWindow(const SubLibCase& c, bool lazy) {
   how.Chip = c.chip;
   how.Subsegm = true;
   how.LazySubLibs = lazy;
+  how.LibThreads = threads;
   e.imp.PopImpute(w, how);
   WindowOutcome out;
   for (int a = 1; a <= e.imp.NoLGI; ++a) {
@@ -126,6 +129,23 @@ TEST(PopSubLib, BuiltOnFirstUseTheRowsAreThoseOfBuildingEveryOneFirst) {
       EXPECT_EQ(lazy.rows[a], eager.rows[a]) << c.what << ", animal " << a + 1;
     EXPECT_GT(lazy.built, 0) << c.what << ": an animal searches the sub-segments";
     EXPECT_LT(lazy.built, eager.built) << c.what;
+  }
+}
+
+TEST(PopSubLib, LibrariesBuiltOnSeveralThreadsWriteTheRowsOfOne) {
+  const SubLibCase cases[] = {
+      {"HD, phased recombinants with missing calls", kHD, std::vector<Target>(4, {true, true, 9})},
+      {"LD, a mix", kLD, {{false, true, 0}, {true, true, 9}, {true, false, 0}, {false, false, 9}}},
+      {"LD, exact targets", kLD, std::vector<Target>(6, {false, true, 0})},
+  };
+  for (const SubLibCase& c : cases) {
+    const WindowOutcome one = RunWindow(c, true, 1);
+    for (int threads : {2, 5}) {
+      const WindowOutcome many = RunWindow(c, true, threads);
+      EXPECT_EQ(one.rows, many.rows) << c.what << ", " << threads << " threads";
+      // Every span sub-library is built at once: at least those one thread built.
+      EXPECT_GE(many.built, one.built) << c.what << ", " << threads << " threads";
+    }
   }
 }
 
