@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
+
+#include "support/func_threads.h"
 
 namespace {
 
@@ -11,6 +14,8 @@ namespace {
 constexpr int kSpareBlocks = 2;
 // Sources whose rows are asked for ahead while a block is packed.
 constexpr int kPrefetchSources = 8;
+// Sources of a block packed by one thread at a time.
+constexpr int kSourcesPerShare = 1024;
 
 }  // namespace
 
@@ -83,6 +88,13 @@ bool CSourceBlocks::Ensure(int first, int n, int from_src) {
     Grow(ring);
   }
   PackWritten(lo, hi);
+  // The sources of each block to pack, in shares: every source's words have
+  // places of their own, so the shares may be packed at once.
+  struct SShare {
+    int Block, From, To;
+  };
+  std::vector<SShare> shares;
+  const int share = Threads > 1 ? kSourcesPerShare : NoSrc;
   for (int b = lo; b <= hi; ++b) {
     const size_t place = static_cast<size_t>(b % RingBlocks);
     int& held = RingBlock[place];
@@ -90,10 +102,14 @@ bool CSourceBlocks::Ensure(int first, int n, int from_src) {
     // A block held from a later source on takes the sources before.
     const int to = held == b ? held_from : NoSrc;
     if (to <= from_src) continue;
-    PackSources(b, place, from_src, to);
+    for (int s = from_src; s < to; s += share) shares.push_back({b, s, std::min(to, s + share)});
     held = b;
     held_from = from_src;
   }
+  RunOnThreads(Threads, static_cast<int>(shares.size()), [&](int task, int) {
+    const SShare& p = shares[static_cast<size_t>(task)];
+    PackSources(p.Block, static_cast<size_t>(p.Block % RingBlocks), p.From, p.To);
+  });
   MakeReaders(first, n);
   return true;
 }

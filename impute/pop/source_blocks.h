@@ -37,6 +37,8 @@ class CSourceBlocks {
   void SetVarying(const std::vector<char>& varies);
   // Ensure refuses segments whose blocks would take more than max_bytes.
   void SetMaxBytes(size_t max_bytes) { MaxBytes = max_bytes; }
+  // Ensure packs new blocks on this many threads (the same words).
+  void SetThreads(int threads) { Threads = threads; }
   // Holds nothing and gives its memory back.
   void Clear();
   // Packs the blocks of positions [first, first + n) of the sources from
@@ -162,6 +164,7 @@ class CSourceBlocks {
   int SpanFirst = 0;  // the positions the rows may be read over
   int SpanEnd = 0;
   int NoSrc = 0;
+  int Threads = 1;
   // Block b (positions from SpanFirst + 64 b) sits in ring place
   // b % RingBlocks, source s at place * NoSrc + s; RingBlock names the block
   // each place holds (-1 none) and HeldFrom the first source packed there

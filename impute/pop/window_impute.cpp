@@ -246,6 +246,8 @@ bool CImpute::BuildSegmLibs(SSegmData& s, const SSegmInfo& run, int mode, int th
   // is skipped.
   const int no_lib = (span ? 1 : 0) + (chip ? 1 : 0);
   EnsureLibRooms(no_lib);
+  // The span library packs its sources on the threads the chip one leaves.
+  Pop.RefBlocks.SetThreads(std::max(1, threads - (no_lib - 1)));
   RunOnThreads(threads, no_lib, [&](int task, int) {
     SLibRoom& room = Pop.LibRooms[static_cast<size_t>(task)];
     if (span && task == 0) {

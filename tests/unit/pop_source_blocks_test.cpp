@@ -315,6 +315,42 @@ TEST(SourceBlocks, SegmentsOfTheLastSourcesLeaveTheOthersForLater) {
   }
 }
 
+// Enough sources for a block to be packed in shares: packed on threads, every
+// split is that of the bytes, with sources read from any first one on and
+// written between the segments.
+TEST(SourceBlocks, PackedOnThreadsSplitsAsTheBytes) {
+  std::mt19937 rnd(53);
+  const int no_src = 2600;
+  const int len = 400;
+  const int t = 90;
+  Rows rows = EdgeRows(rnd, no_src, len, t);
+  std::vector<const unsigned char*> codes, gp;
+  std::vector<char> varies;
+  for (int s = 0; s < no_src; ++s) {
+    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+    varies.push_back(s % 3 == 0 ? 1 : 0);
+  }
+  struct Step {
+    int first, n, from_src;
+  };
+  const Step steps[] = {{0, 150, 1500}, {0, 150, 0}, {100, 200, 2100}, {120, 280, 0}, {0, 400, 7}};
+  for (int threads : {1, 3}) {
+    CSourceBlocks blocks;
+    blocks.SetRows(codes, gp, 20, 0, len);
+    blocks.SetVarying(varies);
+    blocks.SetThreads(threads);
+    for (const Step& st : steps) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, from source " << st.from_src);
+      ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
+      for (int s = st.from_src; s < no_src; ++s)
+        ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n,
+                        t);
+      for (int s : {1, 1100, 2500}) WriteTurn(blocks, rows, rnd, s, st.first + 10, 60, t);
+    }
+  }
+}
+
 // Segments whose blocks would take more than the bytes allowed are refused
 // (their libraries read the rows); the smaller ones are still held, also
 // those packed before a refusal.
