@@ -192,6 +192,19 @@ Rows EdgeRows(std::mt19937& rnd, int no_src, int len, int t) {
   return r;
 }
 
+// EdgeRows with every source held: its codes and confidences as SetRows
+// takes them.
+struct EdgeSources {
+  EdgeSources(std::mt19937& rnd, int no_src, int len, int t) : rows(EdgeRows(rnd, no_src, len, t)) {
+    for (int s = 0; s < no_src; ++s) {
+      codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
+      gp.push_back(rows.GP[static_cast<size_t>(s)].data());
+    }
+  }
+  Rows rows;
+  std::vector<const unsigned char*> codes, gp;
+};
+
 // Sources whose threshold comes with each split split as the bytes do at
 // that threshold, whichever it is; the others keep the threshold they were
 // given; on and off the block edges, in one word and in several, and after
@@ -277,77 +290,65 @@ TEST(SourceBlocks, VaryingThresholdCutsWhereTheConfidenceIsBelowIt) {
   }
 }
 
+// One segment of a run of segments: read from source from_src on, then
+// written over [write_first, write_first + write_n) and marked.
+struct BlockStep {
+  int first, n, from_src;
+  int write_first, write_n;
+};
+
+// Runs the steps on blocks of src's rows (varies as SetVarying takes it,
+// threshold t for the varying sources, 20 for the others) packed on
+// `threads` threads: every split of a step's sources is that of the bytes,
+// and each step writes into the sources `written`.
+void CheckSteps(EdgeSources& src, std::mt19937& rnd, const std::vector<char>& varies, int t,
+                const std::vector<BlockStep>& steps, const std::vector<int>& written, int threads) {
+  CSourceBlocks blocks;
+  blocks.SetRows(src.codes, src.gp, 20, 0, static_cast<int>(src.rows.Codes[0].size()));
+  blocks.SetVarying(varies);
+  blocks.SetThreads(threads);
+  for (const BlockStep& st : steps) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, from source " << st.from_src);
+    ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
+    for (int s = st.from_src; s < static_cast<int>(varies.size()); ++s)
+      ExpectSameSplit(blocks, src.rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n,
+                      t);
+    for (int s : written) WriteTurn(blocks, src.rows, rnd, s, st.write_first, st.write_n, t);
+  }
+}
+
 // Segments that ask for the last sources only, and later ones that ask for
 // more over the same blocks, split as the bytes do: the blocks held from a
 // later source on take the sources before them, whether they were written
 // in between or not, also while the ring grows; fixed and varying sources.
 TEST(SourceBlocks, SegmentsOfTheLastSourcesLeaveTheOthersForLater) {
   std::mt19937 rnd(47);
-  const int no_src = 7;
-  const int len = 900;
-  const int t = 90;
-  Rows rows = EdgeRows(rnd, no_src, len, t);
-  std::vector<const unsigned char*> codes, gp;
-  for (int s = 0; s < no_src; ++s) {
-    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
-    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
-  }
-  const std::vector<char> varies = {1, 0, 1, 0, 0, 1, 0};
-  CSourceBlocks blocks;
-  blocks.SetRows(codes, gp, 20, 0, len);
-  blocks.SetVarying(varies);
-  struct Step {
-    int first, n, from_src;    // the segment read from source from_src on
-    int write_first, write_n;  // then written into sources 1 and 5, and marked
-  };
-  const Step steps[] = {
+  EdgeSources src(rnd, 7, 900, 90);
+  const std::vector<BlockStep> steps = {
       {0, 100, 4, 50, 100},    {0, 100, 0, 0, 0},   {50, 120, 5, 60, 30},   {60, 200, 2, 0, 0},
       {64, 64, 6, 100, 64},    {64, 64, 1, 0, 0},   {200, 400, 7, 250, 40}, {200, 400, 3, 0, 0},
       {150, 500, 0, 700, 100}, {640, 200, 5, 0, 0}, {600, 300, 0, 0, 0},    {0, 900, 4, 0, 0},
       {0, 900, 0, 0, 0},
   };
-  for (const Step& st : steps) {
-    SCOPED_TRACE(testing::Message() << "from source " << st.from_src);
-    ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
-    for (int s = st.from_src; s < no_src; ++s)
-      ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n, t);
-    for (int s : {1, 5}) WriteTurn(blocks, rows, rnd, s, st.write_first, st.write_n, t);
-  }
+  CheckSteps(src, rnd, {1, 0, 1, 0, 0, 1, 0}, 90, steps, {1, 5}, 1);
 }
 
 // Enough sources for a block to be packed in shares: packed on threads, every
 // split is that of the bytes, with sources read from any first one on and
 // written between the segments.
 TEST(SourceBlocks, PackedOnThreadsSplitsAsTheBytes) {
-  std::mt19937 rnd(53);
   const int no_src = 2600;
-  const int len = 400;
-  const int t = 90;
-  Rows rows = EdgeRows(rnd, no_src, len, t);
-  std::vector<const unsigned char*> codes, gp;
   std::vector<char> varies;
-  for (int s = 0; s < no_src; ++s) {
-    codes.push_back(rows.Codes[static_cast<size_t>(s)].data());
-    gp.push_back(rows.GP[static_cast<size_t>(s)].data());
-    varies.push_back(s % 3 == 0 ? 1 : 0);
-  }
-  struct Step {
-    int first, n, from_src;
-  };
-  const Step steps[] = {{0, 150, 1500}, {0, 150, 0}, {100, 200, 2100}, {120, 280, 0}, {0, 400, 7}};
+  for (int s = 0; s < no_src; ++s) varies.push_back(s % 3 == 0 ? 1 : 0);
+  const std::vector<BlockStep> steps = {{0, 150, 1500, 10, 60},
+                                        {0, 150, 0, 10, 60},
+                                        {100, 200, 2100, 110, 60},
+                                        {120, 280, 0, 130, 60},
+                                        {0, 400, 7, 10, 60}};
   for (int threads : {1, 3}) {
-    CSourceBlocks blocks;
-    blocks.SetRows(codes, gp, 20, 0, len);
-    blocks.SetVarying(varies);
-    blocks.SetThreads(threads);
-    for (const Step& st : steps) {
-      SCOPED_TRACE(testing::Message() << threads << " threads, from source " << st.from_src);
-      ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));
-      for (int s = st.from_src; s < no_src; ++s)
-        ExpectSameSplit(blocks, rows, s, varies[static_cast<size_t>(s)] ? t : 20, st.first, st.n,
-                        t);
-      for (int s : {1, 1100, 2500}) WriteTurn(blocks, rows, rnd, s, st.first + 10, 60, t);
-    }
+    std::mt19937 rnd(53);
+    EdgeSources src(rnd, no_src, 400, 90);
+    CheckSteps(src, rnd, varies, 90, steps, {1, 1100, 2500}, threads);
   }
 }
 
