@@ -242,21 +242,22 @@ bool CImpute::BuildSegmLibs(SSegmData& s, const SSegmInfo& run, int mode, int th
   // The two libraries read rows that nothing writes while they are built,
   // and each has its own work room: built at once, they are those built one
   // after the other. The span library, much the larger, always takes room
-  // 0, which keeps what it grew to. A segment whose span library is empty
-  // is skipped.
+  // 0, which keeps what it grew to; one after the other, they share it. A
+  // segment whose span library is empty is skipped.
   const int no_lib = (span ? 1 : 0) + (chip ? 1 : 0);
-  EnsureLibRooms(no_lib);
+  const bool at_once = threads > 1;
+  if (at_once) EnsureLibRooms(no_lib);
   // The span library packs its sources on the threads the chip one leaves.
   Pop.RefBlocks.SetThreads(std::max(1, threads - (no_lib - 1)));
   RunOnThreads(threads, no_lib, [&](int task, int) {
-    SLibRoom& room = Pop.LibRooms[static_cast<size_t>(task)];
+    SLibRoom& room = Pop.LibRooms[at_once ? static_cast<size_t>(task) : 0];
     if (span && task == 0) {
       GetHapLib(s, use_ref, HapLibKind::kSpan, cut_all, room);
       if (s.HapLib.NoHap > 0) PrepareLibSearch(s.HapLib, s);
       return;
     }
     // Alone, the chip library is not built for a skipped segment.
-    if (threads <= 1 && span && s.HapLib.NoHap == 0) return;
+    if (!at_once && span && s.HapLib.NoHap == 0) return;
     GetHapLib(s, kChipTgtSources, HapLibKind::kChip, cut_chip, room);
     PrepareLibSearch(s.HapLibChip, s);
   });

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_binary_support.h"
 #include "tests/support/stdout_capture_support.h"
@@ -84,6 +85,31 @@ TEST(ImputeProgress, JobsRunShowsWellFormedLinesOnTheScreenOnly) {
   for (std::string l; std::getline(in, l);) EXPECT_TRUE(std::regex_match(l + "\n", line)) << l;
   EXPECT_EQ(r.report.find("Progress"), std::string::npos) << r.report;
   EXPECT_NE(r.report.find("All child jobs finished normally."), std::string::npos) << r.report;
+}
+
+// A job's library threads share the njob cores among the chromosomes not
+// done, read off the board: more as chromosomes end, never above four, and
+// one when there is no board or njob is 1.
+TEST(ImputeProgress, LibraryThreadsShareTheCoresAmongChromosomesNotDone) {
+  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs 4 cores";
+  ImpRun run;
+  run.SNPInfo(kThreeChr);
+  run.Genotypes("g.txt", "ID Chip Calls\nZ 1 012012\nY 1 210012\n");
+  run.Prepare();
+  CImpute& imp = run.Imp();
+  imp.NJob = 4;
+  EXPECT_EQ(imp.LibThreads(), 1) << "no board";
+  imp.OpenChrProgress();
+  EXPECT_EQ(imp.LibThreads(), 1) << "4 cores, 3 chromosomes not done";
+  StdoutOf([&imp] { imp.DoChr(1); });
+  EXPECT_EQ(imp.LibThreads(), 2) << "4 cores, 2 chromosomes not done";
+  StdoutOf([&imp] { imp.DoChr(3); });
+  EXPECT_EQ(imp.LibThreads(), 4) << "4 cores, 1 chromosome not done";
+  imp.NJob = 200;
+  EXPECT_EQ(imp.LibThreads(), 4) << "at most four";
+  imp.NJob = 1;
+  EXPECT_EQ(imp.LibThreads(), 1) << "njob 1";
+  imp.ChrProgress.Close();
 }
 
 }  // namespace

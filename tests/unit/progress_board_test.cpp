@@ -79,6 +79,8 @@ TEST(ProgressBoard, ForkedJobSetsStagesAndStaysSilent) {
     waitpid(pid, &status, 0);
   });
   EXPECT_EQ(child_out, "");
+  EXPECT_EQ(b.board.Stage(3), 2);
+  EXPECT_EQ(b.board.Stage(2), 0);
   EXPECT_EQ(StdoutOf([&b] { b.board.Tick(); }),
             "Progress: chromosomes done: none (0 of 4); running: 29 (family imputation)\n");
 }
@@ -86,6 +88,7 @@ TEST(ProgressBoard, ForkedJobSetsStagesAndStaysSilent) {
 TEST(ProgressBoard, ClosedBoardDoesNothing) {
   CProgressBoard board;
   board.SetStage(0, 1);
+  EXPECT_EQ(board.Stage(0), 0);
   EXPECT_EQ(StdoutOf([&board] { board.Tick(); }), "");
   EXPECT_EQ(board.Line(), "");
   BoardOnFakeClock b;
