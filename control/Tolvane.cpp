@@ -67,6 +67,7 @@ void CMO::Run() {
   CMyTime prescan_timer;
   prescan_timer.Start();
   NoGtypAnim = GetNoGtypAnim();
+  if (Genotype->ChrX > 0) Ped->ReadSexes(SexPedFiles, DataFormat);
   prescan_timer.End();
   Info("%d individuals found in genotypes file(s).\n", NoGtypAnim);
   PrintLineTime(kReportWidth, '-', stdout, rptfp, prescan_timer.GetText());
@@ -119,6 +120,7 @@ std::vector<std::string> CMO::InputFilesInForce() const {
       names.push_back(list[static_cast<size_t>(i)]);
   };
   add(PedFiles, NoPedFile);
+  add(SexPedFiles, static_cast<int>(SexPedFiles.size()));
   names.push_back(SNPInfoFile);
   add(GenotypeFiles, NoGenotypeFile);
   add(HapLibFiles, NoHapLibFile);

@@ -55,6 +55,9 @@ class CMO {
   // the option checks dropped are left out), for the check made before an
   // output folder is emptied.
   std::vector<std::string> InputFilesInForce() const;
+  // Males are known on the sex chromosome whenever a pedigree file was
+  // named, also when imputation sets its links aside.
+  bool SexesKnown() const { return NoPedFile > 0 || !SexPedFiles.empty(); }
   void FreeMem();
 
   CMyTime RunTimer;
@@ -93,6 +96,8 @@ class CMO {
   std::string SNPInfoFile;
   std::string ExcludeSNP;
   std::vector<std::string> PedFiles;
+  // Pedigree files whose links imputation set aside: read for the sexes only.
+  std::vector<std::string> SexPedFiles;
   std::string EmbryoFile;
   std::vector<std::string> RefFiles;
   std::vector<std::string> TargetFiles;

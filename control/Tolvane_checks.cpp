@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "control/Tolvane.h"
 #include "control/Tolvane_ctrfile.h"
@@ -127,6 +128,7 @@ void CMO::CheckParam1() {
   AbortWhenOutsideProgramWithoutPop(*this);
   SkipOutsideProgramsForRandomFill(*this);
   if (RandomFill || RunBeagleOn || RunImpute2On) {
+    SexPedFiles = std::move(PedFiles);
     PedFiles.clear();
     NoPedFile = 0;
     ParentageTestOn = false;

@@ -47,10 +47,11 @@ void CGenotype::PrintChrHead(int k) const {
   Info("%s", k == ChrX ? " (Sex) " : "       ");
 }
 
-// Sexes come from a pedigree file only; without one no animal is taken as
-// hemizygous on the sex chromosome, and its rows say so.
+// Sexes come from a pedigree file only (also one whose links imputation
+// sets aside); without one no animal is taken as hemizygous on the sex
+// chromosome, and its rows say so.
 const char* CGenotype::SexUnknownNote(int k) const {
-  return k == ChrX && ChrX > 0 && Opt->NoPedFile == 0 ? "  (sexes unknown: no pedigree)" : "";
+  return k == ChrX && ChrX > 0 && !Opt->SexesKnown() ? "  (sexes unknown: no pedigree)" : "";
 }
 
 void CGenotype::PrintChrBlock() const {

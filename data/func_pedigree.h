@@ -34,7 +34,7 @@ struct SRecord {
   SRecord* PseudoSire = nullptr;  // the sire as read; later the pseudo pedigree
   SRecord* PseudoDam = nullptr;   // the dam as read; later the pseudo pedigree
   char ID[kIDField] = {};         // NUL-terminated, at most kMaxIDLen characters
-  char Sex = 0;                   // 'm' or 'f'; 'u' only in record 0
+  char Sex = 0;                   // 'm' or 'f'; 'u' in record 0 and when sexes are read alone
   SPrgInfo* PrgInfo = nullptr;    // progeny record; null until the progeny counts
 };
 
@@ -119,6 +119,11 @@ class CPed {
   // Without pedigree files: one record per entry of PSD in list order, all
   // parents unknown; empties PSD. Prints nothing.
   void SimpleRecode();
+  // After SimpleRecode: the sexes of the records from the pedigree files
+  // (links ignored, every line checked as by the full reader). A record the
+  // files do not list gets 'u' and is counted in one warning. Returns at
+  // once when ped_files is empty.
+  void ReadSexes(const std::vector<std::string>& ped_files, EDataFormat data_format);
   // Builds LGI from the records whose Chip is not -1 (n of them), in code
   // order, and cuts the parents of the animals on the chips flagged in
   // cut_chips[0..10]. Returns true when any chip was flagged.

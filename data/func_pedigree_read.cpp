@@ -80,6 +80,27 @@ void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>
   PrintPedStat();
 }
 
+void CPed::ReadSexes(const std::vector<std::string>& ped_files, EDataFormat data_format) {
+  if (ped_files.empty()) return;
+  PSD.FreeLS();
+  ReadIDs.clear();
+  for (const std::string& name : ped_files) ReadPedFile(name, data_format);
+  ReadIDs.clear();
+  for (int k = 1; k <= NoAnim; ++k) Rec[k].Sex = 'u';
+  for (const SPSDNode* entry = PSD.Head; entry != nullptr; entry = entry->Next) {
+    const int code = BinarySearchID(entry->ID);
+    if (code > 0) Rec[code].Sex = entry->Sex;
+  }
+  PSD.FreeLS();
+  int no_unknown = 0;
+  for (int k = 1; k <= NoAnim; ++k) no_unknown += Rec[k].Sex == 'u';
+  if (no_unknown > 0)
+    Warn(
+        "Warning: %d genotyped individuals are not in the pedigree file(s); their sex is "
+        "unknown and their sex-chromosome calls are kept as read.\n",
+        no_unknown);
+}
+
 // Every data line of the file becomes an entry unless it repeats one read
 // before; a file without data lines stops the run.
 void CPed::ReadPedFile(const std::string& name, EDataFormat data_format) {

@@ -106,7 +106,7 @@ void CImpute::Initialize(CMO* cmo) {
   NoSNP = g->NoSNP;
   NoLGI = g->GIList.Count;
   ChrX = g->ChrX;
-  SexKnown = cmo->NoPedFile > 0;
+  SexKnown = cmo->SexesKnown();
   HDChip = g->HDChip;
   Rec = cmo->Ped->Rec;
   LGI = cmo->Ped->LGI;

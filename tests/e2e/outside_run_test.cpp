@@ -158,6 +158,52 @@ TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
   }
 }
 
+// A pedigree that imputation sets aside (run_beagle, run_impute2,
+// random_fill) still gives the sexes: with chromosome 2 the sex chromosome,
+// the males S1 and K1 lose their heterozygous calls there, the female D1
+// keeps hers, and the report's sex-chromosome line carries no note.
+TEST(OutsideProgramRun, APedigreeSetAsideStillGivesTheSexes) {
+  struct Case {
+    const Program* program;  // null: random_fill
+    const char* word;
+  };
+  const Case cases[] = {
+      {&kPrograms[0], "beagle"}, {&kPrograms[1], "impute2"}, {nullptr, "random_fill"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    const Program random_fill{"unused", "random_fill;", "random_fill", ""};
+    const Program& p = c.program != nullptr ? *c.program : random_fill;
+    WriteTwoChipRun(dir, p, c.program != nullptr ? ReadFile(StandIn(p.file)) : "",
+                    "ped_file = \"ped.txt\";\n");
+    WriteFile(dir / "ped.txt",
+              "ID Sire Dam Sex\nS1 0 0 M\nD1 0 0 F\nH S1 D1 F\nK1 S1 D1 M\nK2 S1 D1 F\n");
+    std::string run = ReadFile(dir / "run.ctr");
+    run.replace(run.find("\"snp.txt\";"), 10, "\"snp.txt\" /chrx = 2;");
+    WriteFile(dir / "run.ctr", run);
+    const auto r = RunTolvane({"run.ctr"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("\n2   (Sex) "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("sexes unknown"), std::string::npos) << r.out;
+    std::istringstream rows(ReadFile(dir / "out/genotypes_imp.txt"));
+    std::string line;
+    std::getline(rows, line);
+    int checked = 0;
+    while (std::getline(rows, line)) {
+      const std::string id = line.substr(0, line.find(' '));
+      const std::string x = line.substr(line.size() - 3);  // c, d, e
+      const bool male = id == "S1" || id == "K1";
+      if (male) {
+        EXPECT_EQ(x.find_first_of("134"), std::string::npos) << line;
+      } else if (id == "D1") {
+        EXPECT_NE(x.find_first_of("134"), std::string::npos) << line;
+      }
+      checked += male || id == "D1";
+    }
+    EXPECT_EQ(checked, 3);
+  }
+}
+
 // The program file is an input of the run: a missing one, a folder in its
 // place, or (but for Beagle's, which goes to the Java command) a file without
 // execute permission stops the run before the output folder is touched, so
