@@ -140,7 +140,7 @@ void CMO::CheckParam1() {
         "off.\n");
   }
   if (!PseudoPedOn && SavePp)
-    Abort("\"/savepp\" can be used when \"/pseudo_ped_off\" option is not specified.\n");
+    Abort("\"/save_pp\" can be used when \"/pseudo_ped_off\" option is not specified.\n");
   if (!PopImpOn) {
     SavePp = false;
     PseudoPedOn = false;
@@ -207,7 +207,7 @@ void CMO::CheckParam4() {
   if (FamImpOn && Phased)
     Abort(
         "Input haplotypes can only be read in when family phasing and imputation are turned "
-        "off.\n Use \"turnoff_fam;\" command or remove \"/read_hap\" to proceed.");
+        "off.\n Use \"turnoff_fam;\" command or remove \"/phased\" to proceed.\n");
   if (!FamImpOn && Imp->ResetUHapOn)
     Warn(
         "Warning: \"reset_uhap_before_pop\" command is ignored because family imputation is "

@@ -147,7 +147,7 @@ TEST(OptionsErrors, StopsAtTheEndOfReading) {
        "Error - Cannot perform random filling because population imputation is turned "
        "off.\nAborted.\n"},
       {"parentage_test /pseudo_ped_off /save_pp;",
-       "Error - \"/savepp\" can be used when \"/pseudo_ped_off\" option is not "
+       "Error - \"/save_pp\" can be used when \"/pseudo_ped_off\" option is not "
        "specified.\nAborted.\n"},
   };
   for (const StopCase& c : cases) {

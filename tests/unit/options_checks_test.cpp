@@ -208,7 +208,7 @@ TEST(OptionsCheckParam4, RunWithoutPedigree) {
            1,
            AbortOutput(
                "Input haplotypes can only be read in when family phasing and imputation are "
-               "turned off.\n Use \"turnoff_fam;\" command or remove \"/read_hap\" to proceed.")},
+               "turned off.\n Use \"turnoff_fam;\" command or remove \"/phased\" to proceed.\n")},
       });
 }
 
