@@ -153,11 +153,24 @@ void MarkStatementStarts(std::vector<SCom>& tokens) {
   }
 }
 
+// A UTF-8 byte-order mark, which some editors write at the start of a file,
+// is no part of the text; anything else at the start is read as it stands.
+void SkipByteOrderMark(FILE* fp) {
+  const int c = getc(fp);
+  if (c != 0xEF) {
+    if (c != EOF) ungetc(c, fp);
+    return;
+  }
+  if (getc(fp) == 0xBB && getc(fp) == 0xBF) return;
+  rewind(fp);
+}
+
 }  // namespace
 
 void CLex::ReadCtrFile() {
   Tokens.clear();
   FILE* fp = Myfopen(CtrFileName.c_str(), "r");
+  SkipByteOrderMark(fp);
   CtrFileScanner(fp, Tokens).Run();
   if (ferror(fp)) Abort("Read error!\n");
   MergeSemicolons(Tokens);

@@ -77,6 +77,23 @@ TEST(OptionsRun, ValidControlFileGivesReportAndCopy) {
   EXPECT_TRUE(std::regex_match(r.out, closing)) << r.out;
 }
 
+// A control file saved with a UTF-8 byte-order mark (and CRLF line ends, as
+// editors that write one often do) runs as without them; the copy in the
+// folder keeps every byte.
+TEST(OptionsRun, ByteOrderMarkAtTheStartIsReadPast) {
+  TempDir dir;
+  CopyFixtureData(dir.path());
+  std::string ctr = "\xef\xbb\xbf";
+  for (char c : ReadFile(FixturePath("valid.ctr")))
+    ctr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  WriteFile(dir / "valid.ctr", ctr);
+  const auto r = RunTolvane({"valid.ctr"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(AfterBanner(r.out).rfind(kTitleBox + kFilesBlock, 0), 0u) << r.out;
+  EXPECT_EQ(ReadFile(dir / "r_valid/valid.ctr"), ctr);
+}
+
 // The "Files" block lists each kind of input file named in the control file,
 // in a fixed order and whatever the order of the statements; the reset ID
 // files are never listed, and the lists dropped by the first checks show as
