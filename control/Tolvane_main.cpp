@@ -2,6 +2,7 @@
 // folder, the report header, the data steps (CMO::Run) and the closing lines.
 #include "control/Tolvane_main.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "parentage/func_parentagetest.h"
 #include "support/func_folder.h"
 #include "support/func_jobs.h"
+#include "support/func_program_end.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -112,8 +114,12 @@ void EndRun(CMO& mo) {
   if (mo.SystemOn) {
     MyFlush();
     const int status = system(mo.SystemCmd.c_str());
-    (void)status;  // the command's own status is the user's business
+    const int start_errno = errno;
     Info("System command: %s\n", mo.SystemCmd.c_str());
+    // The run's results are complete whatever the command does: its failure
+    // is said, not fatal.
+    const std::string end = ProgramEndText(status, start_errno, "");
+    if (!end.empty()) Warn("Warning: System command %s.\n", end.c_str());
   }
   mo.RunTimer.PrintTime(rptfp, stdout, "Overall time : ");
   // "Completed." reaches the screen only once the report is safely closed: a

@@ -1,6 +1,7 @@
 // The SNP filters: the user's chromosome and SNP exclusions, and the SNPs that
 // no chip with genotyped animals carries. Excluded SNPs are listed in
 // "excluded_snp_list.txt", which remains only when it lists at least one SNP.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ bool ReadWord(FILE* f, std::string& word) {
   return !word.empty();
 }
 
+// A chromosome that exclude_chr names but the map does not have excludes
+// nothing: most likely a typing error, so it is said.
+// exclude_chr is indexed by chromosome number, chr_no[1..no_chr] by index.
+void WarnExcludedChrNotInMap(const bool* exclude_chr, const int* chr_no, int no_chr) {
+  const int* const first = chr_no + 1;
+  const int* const last = first + no_chr;
+  for (int c = 1; c <= kMaxChrNo; ++c)
+    if (exclude_chr[c] && std::find(first, last, c) == last)
+      Warn("Warning: Chromosome %d of \"exclude_chr\" is not in the SNP info file.\n", c);
+}
+
 }  // namespace
 
 // Closes up SNPMap[0..NoSNP-1] in place, keeping the order, without the
@@ -79,6 +91,7 @@ void CGenotype::FilterSNPByUser() {
   WriteExcludedHeader(list, no_chip);
 
   if (Opt->NoExcludeChr > 0) {
+    WarnExcludedChrNotInMap(Opt->ExcludeChr, ChrNo, NoChr);
     std::vector<char> drop(static_cast<size_t>(NoSNP), 0);
     for (int i = 0; i < NoSNP; ++i) {
       const SSNPInfo* snp = SNPMap[static_cast<size_t>(i)];

@@ -138,8 +138,9 @@ bool SafeToEmpty(const std::string& path, const std::vector<std::string>& keep_f
   return true;
 }
 
-// Words that are neither y nor n are skipped; end of input counts as no and
-// is said, so that the question does not end the run without a word.
+// Words that are neither y nor n are skipped; end of input counts as no.
+// A no is said either way, so that the question does not end the run
+// without a word.
 bool UserAgreesToEmpty(const std::string& path) {
   fprintf(stderr, "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
           path.c_str());
@@ -147,7 +148,10 @@ bool UserAgreesToEmpty(const std::string& path) {
   std::string word;
   while (std::cin >> word) {
     MyStrLwr(word);
-    if (word == "n") return false;
+    if (word == "n") {
+      Warn("\nNothing was changed: output destination [%s] is left as it is.\n", path.c_str());
+      return false;
+    }
     if (word == "y") return true;
   }
   Warn("\nNo answer: output destination [%s] is left as it is.\n", path.c_str());

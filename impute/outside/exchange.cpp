@@ -3,7 +3,6 @@
 // files read line by line with checked token counts, the study animals and
 // the SNP lookup of result lines.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include "impute/outside/outside.h"
 #include "support/func_folder.h"
 #include "support/func_geno_codes.h"
+#include "support/func_program_end.h"
 #include "support/func_utilities.h"
 
 namespace outside {
@@ -66,17 +66,10 @@ void ChangeDirectory(const std::string& dir) {
 }  // namespace
 
 void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno) {
-  if (status == -1) {
-    Warn("Warning: %s could not be started on chromosome %d; %s.\n", program, chr_no,
-         strerror(start_errno));
-  } else if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    Abort("%s was killed by signal %d (%s) on chromosome %d.\n", program, sig, strsignal(sig),
-          chr_no);
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    Warn("Warning: %s ended with exit status %d on chromosome %d.\n", program, WEXITSTATUS(status),
-         chr_no);
-  }
+  const std::string end = ProgramEndText(status, start_errno, Format(" on chromosome %d", chr_no));
+  if (end.empty()) return;
+  if (KilledBySignal(status)) Abort("%s %s.\n", program, end.c_str());
+  Warn("Warning: %s %s.\n", program, end.c_str());
 }
 
 void RunInFolder(const std::string& folder, const char* program, int chr_no,

@@ -98,15 +98,15 @@ TEST(FolderModes, TypedNameAsksBeforeEmptying) {
   struct Case {
     std::string input;
     bool emptied;
-    bool no_answer;  // end of input before a y or an n
+    std::string said;  // after the question, when not emptied
   };
-  // Words other than y and n are skipped without asking again; end of input
-  // counts as no and says so in one line.
-  const Case cases[] = {{"a.ctr\nyes\nY\n", true, false},
-                        {"a.ctr\ny", true, false},
-                        {"a.ctr\nok N\n", false, false},
-                        {"a.ctr\n", false, true},
-                        {"a.ctr\nmaybe\n", false, true}};
+  // Words other than y and n are skipped without asking again; a no, and
+  // end of input, which counts as no, say so in one line.
+  const std::string no = "\nNothing was changed: output destination [r_a/] is left as it is.\n";
+  const std::string no_answer = "\nNo answer: output destination [r_a/] is left as it is.\n";
+  const Case cases[] = {{"a.ctr\nyes\nY\n", true, ""}, {"a.ctr\ny", true, ""},
+                        {"a.ctr\nok N\n", false, no},  {"a.ctr\nn", false, no},
+                        {"a.ctr\n", false, no_answer}, {"a.ctr\nmaybe\n", false, no_answer}};
   for (const Case& c : cases) {
     TempDir dir;
     PrepareRun(dir);
@@ -118,9 +118,7 @@ TEST(FolderModes, TypedNameAsksBeforeEmptying) {
       EXPECT_EQ(AfterBanner(r.out).rfind("Enter control file name:" + kRemoved, 0), 0u) << r.out;
       ExpectFreshRun(dir / "r_a");
     } else {
-      const std::string said =
-          c.no_answer ? "\nNo answer: output destination [r_a/] is left as it is.\n" : "";
-      EXPECT_EQ(r.err, kQuestion + said) << c.input;
+      EXPECT_EQ(r.err, kQuestion + c.said) << c.input;
       EXPECT_EQ(ListDir(dir / "r_a"), Names{"old.txt"}) << c.input;
     }
   }

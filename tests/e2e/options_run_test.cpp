@@ -94,6 +94,38 @@ TEST(OptionsRun, ByteOrderMarkAtTheStartIsReadPast) {
   EXPECT_EQ(ReadFile(dir / "r_valid/valid.ctr"), ctr);
 }
 
+// Statements that would do nothing without a word say so on standard error
+// and in the report: a chromosome that exclude_chr names and the map lacks,
+// a system command that fails. The run still completes.
+TEST(OptionsRun, SilentNoOpsAreSaid) {
+  struct Case {
+    const char* statements;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"exclude_chr = 2;", ""},
+      {"exclude_chr = 2 7 3;",
+       "Warning: Chromosome 3 of \"exclude_chr\" is not in the SNP info file.\n"
+       "Warning: Chromosome 7 of \"exclude_chr\" is not in the SNP info file.\n"},
+      {"system = \"true\";", ""},
+      {"system = \"exit 3\";", "Warning: System command ended with exit status 3.\n"},
+      {"system = \"kill -TERM $$\";",
+       "Warning: System command was killed by signal 15 (Terminated).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    CopyFixtureData(dir.path());
+    WriteFile(dir / "valid.ctr", ReadFile(FixturePath("valid.ctr")) + c.statements + "\n");
+    const auto r = RunTolvane({"valid.ctr"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    const std::string report = ReadFile(dir / "r_valid/report.txt");
+    EXPECT_NE(report.find(c.err), std::string::npos) << report;
+    EXPECT_NE(report.find("Completed.\n"), std::string::npos);
+  }
+}
+
 // The "Files" block lists each kind of input file named in the control file,
 // in a fixed order and whatever the order of the statements; the reset ID
 // files are never listed, and the lists dropped by the first checks show as
