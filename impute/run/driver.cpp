@@ -47,6 +47,49 @@ const char* MethodText(const CMO& opt) {
   return "";
 }
 
+// One planning value per chip with genotyped animals (chip_gtyp), in chip
+// order; a chip whose windows the sw statement gives shows "sw" instead,
+// since the value plays no part for it.
+void PrintPlanValues(const char* label, const double* values, const CMO& opt,
+                     const char* chip_gtyp) {
+  Info("%s", label);
+  for (int chip = 1; chip <= kMaxChip; ++chip) {
+    if (!chip_gtyp[chip]) continue;
+    if (opt.SwFromCtr[chip]) {
+      Info(" %5s", "sw");
+    } else {
+      Info(" %5.3f", values[chip]);
+    }
+  }
+  Info("\n");
+}
+
+// The windows of the chips planned from the sw_ lists (their shrink factor
+// and overlap; left out when no chip is planned), then, per chip of the sw
+// statement, its windows as the statement writes them: [size overlap
+// similarity].
+void PrintSlidingWindows(const CMO& opt, const char* chip_gtyp) {
+  Info("  Sliding windows\n");
+  bool any_planned = false;
+  for (int chip = 1; chip <= kMaxChip; ++chip)
+    any_planned = any_planned || (chip_gtyp[chip] && !opt.SwFromCtr[chip]);
+  if (any_planned) {
+    PrintPlanValues("    Shrink factor                             :", opt.SwShrinkFactor, opt,
+                    chip_gtyp);
+    PrintPlanValues("    Overlap                                   :", opt.SwOverlap, opt,
+                    chip_gtyp);
+  }
+  for (int chip = 1; chip <= kMaxChip; ++chip) {
+    if (!chip_gtyp[chip] || !opt.SwFromCtr[chip]) continue;
+    Info("    %-42s:", Format("Windows of chip %d (sw)", chip).c_str());
+    for (int w = 0; w < opt.NoSw[chip]; ++w) {
+      const SSegmInfo& window = opt.Sw[chip][static_cast<size_t>(w)];
+      Info(" [%d %.3f %.4f]", window.NoSNP, window.Overlap, window.Similarity);
+    }
+    Info("\n");
+  }
+}
+
 }  // namespace
 
 SOutsideProgram OutsideProgram(const CMO& opt) {
@@ -140,15 +183,7 @@ void CImpute::PrintParam() {
     Info("  No. target individuals                      : %d", c.Target);
     if (with_ped) Info(" (%d M, %d F)", c.TargetMale, c.Target - c.TargetMale);
     Info(" + ref\n");
-    Info("  Sliding windows\n");
-    Info("    Shrink factor                             :");
-    for (int chip = 1; chip <= kMaxChip; ++chip)
-      if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwShrinkFactor[chip]);
-    Info("\n");
-    Info("    Overlap                                   :");
-    for (int chip = 1; chip <= kMaxChip; ++chip)
-      if (SNPList->ChipGtyp[chip]) Info(" %5.3f", opt.SwOverlap[chip]);
-    Info("\n");
+    PrintSlidingWindows(opt, SNPList->ChipGtyp);
   }
   PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");

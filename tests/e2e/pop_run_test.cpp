@@ -73,6 +73,44 @@ TEST(PopRun, RefThreeOfMalesTakesTheFamilyRichAnimalFirstAndWritesRefPop) {
       << r.out;
 }
 
+// The "Sliding windows" lines show, per chip, the windows used: the shrink
+// factor and overlap of planned chips ("sw" for a chip of the sw statement,
+// the lines left out when no chip is planned), then each sw chip's windows.
+TEST(PopRun, SlidingWindowLinesShowTheWindowsUsed) {
+  struct Case {
+    const char* statements;
+    std::string lines;
+  };
+  const std::string planned =
+      "    Shrink factor                             : 0.150 0.150\n"
+      "    Overlap                                   : 0.650 0.650\n";
+  const std::string chip1 =
+      "    Windows of chip 1 (sw)                    : [6 0.500 0.9999] "
+      "[5 0.650 0.9999]\n";
+  const Case cases[] = {
+      {"", planned},
+      {"sw_overlap = 0.5 0.4;\n",
+       "    Shrink factor                             : 0.150 0.150\n"
+       "    Overlap                                   : 0.500 0.400\n"},
+      {"sw = 1 [6 0.5] [5 0.65];\nsw_overlap = 0.5 0.4;\n",
+       "    Shrink factor                             :    sw 0.150\n"
+       "    Overlap                                   :    sw 0.400\n" +
+           chip1},
+      {"sw = 1 [6 0.5] [5 0.65];\nsw = 2 [3 0.5 0.99] [2 0.25 0.9];\n",
+       chip1 +
+           "    Windows of chip 2 (sw)                    : [3 0.500 0.9900] [2 0.250 0.9000]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    const RunResult r = RunFixture(dir, c.statements);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string block = "  Sliding windows\n" + c.lines + "-----";
+    EXPECT_NE(r.out.find(block), std::string::npos) << r.out;
+    EXPECT_NE(ReadFile(dir / "out/report.txt").find(block), std::string::npos);
+  }
+}
+
 TEST(PopRun, WithoutRefEveryHDAnimalIsAReferenceInCodeOrder) {
   TempDir dir;
   const RunResult r = RunFixture(dir, "");
