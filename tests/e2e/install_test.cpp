@@ -1,5 +1,6 @@
-// cmake --install: the program, the simulator, the two scorers and the
-// manual land in a fresh prefix, and the installed programs run.
+// cmake --install: the program, the simulator, the two scorers, the manual
+// and the documents it links to land in a fresh prefix, and the installed
+// programs run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -36,11 +37,15 @@ TEST(Install, PutsProgramsAndManualUnderThePrefix) {
   ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
   std::vector<std::string> files;
   ListTree(dir / "prefix", "", files);
-  EXPECT_EQ(files,
-            (std::vector<std::string>{"bin/tolvane", "bin/tolvane_ptscore", "bin/tolvane_score",
-                                      "bin/tolvane_sim", "share/doc/tolvane/manual.md"}));
-  EXPECT_EQ(ReadFile(dir / "prefix/share/doc/tolvane/manual.md"),
-            ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/docs/manual.md"));
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       "bin/tolvane", "bin/tolvane_ptscore", "bin/tolvane_score", "bin/tolvane_sim",
+                       "share/doc/tolvane/manual.md", "share/doc/tolvane/method.md",
+                       "share/doc/tolvane/performance.md"}));
+  // The manual with the documents its links lead to, each as in the tree.
+  for (const char* doc : {"manual.md", "method.md", "performance.md"})
+    EXPECT_EQ(ReadFile(dir / ("prefix/share/doc/tolvane/" + std::string(doc))),
+              ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/docs/" + doc))
+        << doc;
   for (const char* program : {"tolvane", "tolvane_sim", "tolvane_score", "tolvane_ptscore"})
     EXPECT_EQ(tolvane_test::FileMode(dir / ("prefix/bin/" + std::string(program))) & 0100, 0100)
         << program;
