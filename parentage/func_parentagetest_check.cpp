@@ -78,6 +78,10 @@ void CParentTest::CheckParents() {
   if (no_mismatch > 0) {
     Warn("%-46s: %d\n", "Warning: No. progeny-parent mismatches", no_mismatch);
     WarnKeptMismatches(no_mismatch);
+  } else if (Opt->NoPedFile == 0) {
+    // Without a pedigree no animal has a recorded parent: a count of 0
+    // would read as parents checked and found right.
+    Info("%-46s: %s\n", "No. progeny-parent mismatches", "none tested (no pedigree file)");
   } else {
     Info("%-46s: %d\n", "No. progeny-parent mismatches", 0);
   }

@@ -189,6 +189,33 @@ TEST(ParentageRun, CorrectedPedigreeReadsBackWithoutTheConflicts) {
   }
 }
 
+// Without a pedigree no animal has a recorded parent: the test still runs
+// (sex conflicts, pseudo parents) and says that no link was tested, not
+// that none mismatched.
+TEST(ParentageRun, WithoutAPedigreeTheBlockSaysNoLinkWasTested) {
+  TempDir dir;
+  WriteFile(dir / "map.txt", Fixture("map.txt"));
+  WriteFile(dir / "geno.txt", Fixture("geno.txt"));
+  WriteFile(dir / "run.ctr",
+            "genotype_file = \"geno.txt\";\nsnp_info_file = \"map.txt\" /chrx = 2;\n"
+            "output_folder = \"out\";\nparentage_test /exit;\n");
+  const tolvane_test::RunResult r = RunTolvane({"run.ctr", "-o"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string block =
+      "----------------------------- Parentage ------------------------------\n"
+      "Chip                                          : chip1\n"
+      "No. SNP                                       : 420\n"
+      "No. genotyped individuals                     : 13\n"
+      "No. target individuals                        : 13\n"
+      "No. progeny-parent mismatches                 : none tested (no pedigree file)\n"
+      "No. sex conflicts                             : 0\n"
+      "No. pseudo parents detected                   : 12 [4, 0, 4]\n"
+      "------------------------------------------------------------- 00:00:00\n\n";
+  EXPECT_EQ(ParentageBlock(r.out), block);
+  EXPECT_EQ(ParentageBlock(ReadFile(dir / "out/report.txt")), block);
+  EXPECT_EQ(r.err, "");
+}
+
 // A recorded parent that shares no called locus with its progeny (here the
 // low-density animal L1 and its parents, on chips without a common SNP)
 // cannot be tested: the links are counted in one warning, on the screen and
