@@ -96,8 +96,9 @@ void SetFileListDefaults(CMO& mo) {
   for (int* count : {&mo.NoGenotypeFile, &mo.NoHapLibFile, &mo.NoPedFile, &mo.NoRefFile,
                      &mo.NoTargetFile, &mo.NoResetUHapFile, &mo.NoPTTargetFile})
     *count = 0;
-  for (auto* list : {&mo.GenotypeFiles, &mo.HapLibFiles, &mo.PedFiles, &mo.RefFiles,
-                     &mo.TargetFiles, &mo.ResetUHapFiles, &mo.PTTargetFiles, &mo.CtrInputFiles})
+  for (auto* list :
+       {&mo.GenotypeFiles, &mo.HapLibFiles, &mo.PedFiles, &mo.SexPedFiles, &mo.RefFiles,
+        &mo.TargetFiles, &mo.ResetUHapFiles, &mo.PTTargetFiles, &mo.CtrInputFiles})
     list->clear();
 }
 

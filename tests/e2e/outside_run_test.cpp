@@ -204,6 +204,31 @@ TEST(OutsideProgramRun, APedigreeSetAsideStillGivesTheSexes) {
   }
 }
 
+// Sexes read from a pedigree set aside: a genotyped animal the pedigree does
+// not list (K1) is of unknown sex, keeps its heterozygous sex-chromosome
+// call and is counted in one warning.
+TEST(OutsideProgramRun, AnAnimalTheSetAsidePedigreeLacksKeepsItsCalls) {
+  TempDir dir;
+  WriteFile(dir / "snp.txt", tolvane_test::kTwoChipSnpInfo);
+  WriteFile(dir / "g.txt", tolvane_test::kTwoChipGenotypes);
+  WriteFile(dir / "ped.txt", "ID Sire Dam Sex\nS1 0 0 M\nD1 0 0 F\nH S1 D1 F\nK2 S1 D1 F\n");
+  WriteFile(dir / "run.ctr",
+            "ped_file = \"ped.txt\";\ngenotype_file = \"g.txt\" /phased;\n"
+            "snp_info_file = \"snp.txt\" /chrx = 2;\noutput_folder = \"out\";\nrandom_fill;\n");
+  const auto r = RunTolvane({"run.ctr"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.rfind("Warning: 1 genotyped individuals are not in the pedigree file(s); their "
+                        "sex is unknown and their sex-chromosome calls are kept as read.\n",
+                        0),
+            0u)
+      << r.err;
+  const std::string imputed = ReadFile(dir / "out/genotypes_imp.txt");
+  const size_t k1 = imputed.find("\nK1 ");
+  ASSERT_NE(k1, std::string::npos) << imputed;
+  const std::string line = imputed.substr(k1 + 1, imputed.find('\n', k1 + 1) - k1 - 1);
+  EXPECT_EQ(line.substr(line.size() - 2, 1), "1") << line;  // d, heterozygous as read
+}
+
 // The program file is an input of the run: a missing one, a folder in its
 // place, or (but for Beagle's, which goes to the Java command) a file without
 // execute permission stops the run before the output folder is touched, so
