@@ -129,7 +129,7 @@ TEST(CommandLine, BannerNamesTheProgramAndItsVersion) {
 }
 
 // The end of a run: the user's command runs first (its output comes before
-// the line naming it, and its failure does not matter), then the overall time
+// the line naming it, and its failure is a warning), then the overall time
 // and "Completed.", on the screen and in the report, exit status 0. With
 // parentage_test /exit the imputation is skipped but the end still follows.
 TEST(CommandLineRunEnd, SystemCommandOverallTimeAndCompleted) {
@@ -142,6 +142,7 @@ TEST(CommandLineRunEnd, SystemCommandOverallTimeAndCompleted) {
       R"([\s\S]*\nsystem says hello\nSystem command: echo system says hello && false\n)"
       R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
   const std::regex report_end(R"([\s\S]*\nSystem command: echo system says hello && false\n)"
+                              R"(Warning: System command ended with exit status 1\.\n)"
                               R"(Overall time : \d\d:\d\d:\d\d\nCompleted\.\n)");
   for (const EndCase& c : cases) {
     TempDir dir;
@@ -152,6 +153,7 @@ TEST(CommandLineRunEnd, SystemCommandOverallTimeAndCompleted) {
                                                "system = \"echo system says hello && false\";\n");
     const auto r = RunTolvane({"a.ctr"}, dir.path());
     EXPECT_EQ(r.exit_code, 0) << c.parentage << r.err;
+    EXPECT_EQ(r.err, "Warning: System command ended with exit status 1.\n") << c.parentage;
     EXPECT_TRUE(std::regex_match(r.out, screen_end)) << c.parentage << r.out;
     EXPECT_TRUE(std::regex_match(tolvane_test::ReadFile(dir / "r_a/report.txt"), report_end))
         << c.parentage;
