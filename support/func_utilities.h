@@ -129,6 +129,9 @@ bool MyIsInteger(const char* s, double lo, double hi, int& value);
 int MyStrLen_WS(const char* s);
 int MyNoChar(const char* s, char c);
 int MyStrCmp(const char* a, const char* b);
+// A character of an input as a message shows it: itself when printable,
+// else its byte value ("\x00"), which never cuts or garbles the message.
+std::string ShownChar(char c);
 
 // ---------------------------------------------------------------- numbers
 
