@@ -121,7 +121,7 @@ struct LibStopCase {
 
 // A stop in the library names the file and line (blank lines counted) and
 // shows a byte that cannot be printed by its value, so a NUL cannot cut the
-// message.
+// message; the stop removes the work files.
 TEST(PopLibSectionDeathTest, StopsNameTheFileAndLine) {
   const std::string haplotype_codes = "Allowed allele code:  1, 2 and 5(missing)\n";
   const std::string diplotype_codes =
@@ -158,6 +158,7 @@ TEST(PopLibSectionDeathTest, StopsNameTheFileAndLine) {
       message.replace(at, 2, path);
     EXPECT_EXIT(run.Prepare(), testing::ExitedWithCode(1), tolvane_test::AbortRegex(message))
         << c.label;
+    EXPECT_FALSE(tolvane_test::FileExists(run.OutPath("tg01.bin"))) << c.label;
     EXPECT_TRUE(tolvane_test::FileExists(path)) << c.label;
   }
 }
