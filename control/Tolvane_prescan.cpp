@@ -3,7 +3,6 @@
 // finds the chips with genotyped animals, takes off a chip the SNPs where no
 // animal of the chip has a call, and, without pedigree files, makes one
 // record per genotype line. Nothing of the genotypes is kept.
-#include <cstring>
 #include <string>
 #include <vector>
 
