@@ -3,7 +3,6 @@
 // finds the chips with genotyped animals, takes off a chip the SNPs where no
 // animal of the chip has a call, and, without pedigree files, makes one
 // record per genotype line. Nothing of the genotypes is kept.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,11 +10,10 @@
 #include "data/func_genotype.h"
 #include "data/func_genotype_read.h"
 #include "data/func_pedigree.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
-
-constexpr int kMissingCode = 5;
 
 // The work tables of one chip, released with the pass.
 struct SPreScanChip {
@@ -35,6 +33,7 @@ class CPreScan {
  private:
   void BuildTables();
   void ScanFile(const std::string& file_name);
+  void CheckHeader(std::string& header, const char* file_name, int line_no) const;
   void ScanLine(CGenoLineCursor& cur, bool* chip_seen_in_file, SGenoFileShape& shape);
   void CountMissing(int chip, const unsigned char* calls, const std::vector<int>& places);
   void CheckLength(int chip, int n, bool* chip_seen_in_file);
@@ -88,7 +87,12 @@ void CPreScan::BuildTables() {
 void CPreScan::ScanFile(const std::string& file_name) {
   FILE* f = Myfopen(file_name.c_str(), "r");
   CheckLineEnds(f, file_name.c_str(), "genotype file");
-  int line_no = MO.DataFormat != aipl_format ? SkipFirstNonEmptyLine(f) : 0;
+  int line_no = 0;
+  if (MO.DataFormat != aipl_format) {
+    std::string header;
+    line_no = SkipFirstNonEmptyLine(f, &header);
+    CheckHeader(header, file_name.c_str(), line_no);
+  }
   bool chip_seen_in_file[kNoChipEntry] = {};
   SGenoFileShape shape;
   int no_line = 0;
@@ -103,10 +107,19 @@ void CPreScan::ScanFile(const std::string& file_name) {
   G.FileShape.push_back(shape);
 }
 
+// A file written without its header would silently lose its first animal to
+// the header's place.
+void CPreScan::CheckHeader(std::string& header, const char* file_name, int line_no) const {
+  CGenoLineCursor cur(header, file_name, line_no);
+  if (cur.ReadsAsRecord(G.SNPList.NoChip, MO.Phased, Places))
+    Abort(
+        "The first line of genotype file (\"%s\") reads as the genotypes of individual %s; the "
+        "first line must be the header.\n",
+        file_name, cur.LinePlace().ID);
+}
+
 void CPreScan::ScanLine(CGenoLineCursor& cur, bool* chip_seen_in_file, SGenoFileShape& shape) {
   const char* id = cur.TakeID();
-  if (strlen(id) > static_cast<size_t>(kMaxIDLen))
-    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
   // Without pedigree every line names an animal, also on excluded chips.
   if (MO.NoPedFile == 0) MO.Ped->PSD.AddAtEnd(id, "0", "0", 'm');
 
@@ -129,7 +142,7 @@ void CPreScan::CountMissing(int chip, const unsigned char* calls, const std::vec
   int* missing = Chip[chip].NoMissing.data();
   const int* place = places.data();
   const size_t no_snp = places.size();
-  for (size_t k = 0; k < no_snp; ++k) missing[k] += calls[place[k]] == kMissingCode ? 1 : 0;
+  for (size_t k = 0; k < no_snp; ++k) missing[k] += calls[place[k]] == geno::kMissing ? 1 : 0;
 }
 
 // Only the first line of a chip in each file is compared with the earlier

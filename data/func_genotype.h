@@ -37,6 +37,7 @@ struct SSNPInfo {
   int ChipOrder[kNoChipEntry];  // [c]: 1-based place on chip c, 0 or below = not on it; [0]: pseudo
                                 // chip
   int FileLine[kNoChipEntry];   // [c]: data line number when ChipOrder[c] > 0, else 0
+  int InfoLine;                 // its line in the SNP info file (header, blank lines counted)
   SSNPInfo* Next;               // next SNP in file order, null at the end
 };
 

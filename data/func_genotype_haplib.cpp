@@ -4,9 +4,11 @@
 // section of every chromosome work file (layout in func_haplib_section.h).
 // Nothing of a library is kept in memory but one pending haplotype per
 // chromosome.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -15,6 +17,7 @@
 #include "data/func_genotype_workfile.h"
 #include "data/func_haplib_section.h"
 #include "support/func_gcompress.h"
+#include "support/func_geno_codes.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -62,20 +65,28 @@ void AddHaplotype(SLibChr& c, const CGCompress& codec) {
   c.HasPending = false;
 }
 
+// A data line of a library file, with where it stands for the messages.
+struct SLibLine {
+  const std::string& Text;
+  const char* File;
+  int LineNo;
+};
+
 // One haplotype line: '1', '2' and '5' (missing).
-void ReadHapLine(SLibChr& c, const std::string& line, const char* name, const CGCompress& codec) {
+void ReadHapLine(SLibChr& c, const SLibLine& line, const CGCompress& codec) {
   const size_t k = c.Column.size();
   c.Hap.resize(k);
   int missing = 0;
   for (size_t j = 0; j < k; ++j) {
-    const char ch = line[static_cast<size_t>(c.Column[j])];
+    const char ch = line.Text[static_cast<size_t>(c.Column[j])];
     if (ch == '1' || ch == '2') {
       c.Hap[j] = static_cast<unsigned char>(ch - '0');
     } else if (ch == '5') {
       c.Hap[j] = 0;
       ++missing;
     } else {
-      Abort("Unknown allele (%c)  \"%s\"\nAllowed allele code:  1, 2 and 5(missing)\n", ch, name);
+      Abort("Unknown allele (%s)  \"%s\"\nAllowed allele code:  1, 2 and 5(missing)\n%s",
+            ShownChar(ch).c_str(), line.File, WhereInFile(line.File, line.LineNo).c_str());
     }
   }
   if (missing >= c.Threshold) return;
@@ -84,19 +95,19 @@ void ReadHapLine(SLibChr& c, const std::string& line, const char* name, const CG
 
 // One diplotype line: codes '0'..'9', '1' read as missing on both sides. A
 // line with one side too incomplete gives its other side as one haplotype.
-void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CGCompress& codec) {
+void ReadDipLine(SLibChr& c, const SLibLine& line, const CGCompress& codec) {
   const size_t k = c.Column.size();
   c.Codes.resize(k);
   int miss1 = 0;
   int miss2 = 0;
   for (size_t j = 0; j < k; ++j) {
-    const char ch = line[static_cast<size_t>(c.Column[j])];
+    const char ch = line.Text[static_cast<size_t>(c.Column[j])];
     if (ch < '0' || ch > '9')
       Abort(
-          "Unknown allele (%c) in \"%s\"\nAllowed allele code:  0, 2, 3, 4, 5(missing), 6, 7, 8 "
-          "and 9\n",
-          ch, name);
-    const unsigned char code = ch == '1' ? 5 : static_cast<unsigned char>(ch - '0');
+          "Unknown allele (%s) in \"%s\"\nAllowed allele code:  0, 2, 3, 4, 5(missing), 6, 7, 8 "
+          "and 9\n%s",
+          ShownChar(ch).c_str(), line.File, WhereInFile(line.File, line.LineNo).c_str());
+    const unsigned char code = ch == '1' ? geno::kMissing : static_cast<unsigned char>(ch - '0');
     c.Codes[j] = code;
     miss1 += kFirstAllele[code] == 0;
     miss2 += kSecondAllele[code] == 0;
@@ -114,6 +125,56 @@ void ReadDipLine(SLibChr& c, const std::string& line, const char* name, const CG
     c.Hap[j] =
         static_cast<unsigned char>(keep1 ? kFirstAllele[c.Codes[j]] : kSecondAllele[c.Codes[j]]);
   AddHaplotype(c, codec);
+}
+
+// Calls f(name, j) for the j-th name of a library's name line. Names are
+// separated by blanks, tabs and carriage returns, as the fields of the SNP
+// info file are, so that every name a map holds (any other byte included)
+// is read back whole; counting and reading go through this one rule.
+template <typename F>
+void ForEachLibName(const std::string& line, F&& f) {
+  const auto is_separator = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+  int j = 0;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && is_separator(line[pos])) ++pos;
+    const size_t start = pos;
+    while (pos < line.size() && !is_separator(line[pos])) ++pos;
+    if (pos > start) f(std::string_view(line.data() + start, pos - start), j++);
+  }
+}
+
+// The library's names: its first non-blank line (line_no counts the lines
+// read). Sets column[snp_idx] to the library column of every map SNP it
+// names and returns the number of names; *found gets the SNPs found.
+int ReadLibNames(const CGenotype& g, FILE* f, const char* fname, int& line_no,
+                 std::vector<int>& column, int* found) {
+  std::string line;
+  if (!Myfgets(line, f, &line_no)) line.clear();
+  // A NUL would end the name it stands in at a lookup.
+  if (line.find('\0') != std::string::npos)
+    Abort("NUL byte in the SNP names of haplotype library file (\"%s\"), line %d.\n", fname,
+          line_no);
+  int n = 0;
+  size_t longest = 0;
+  ForEachLibName(line, [&](std::string_view name, int) {
+    ++n;
+    longest = std::max(longest, name.size());
+  });
+  if (n > kMaxLibSNP) Abort("Cannot read more than %d SNP!\n", kMaxLibSNP);
+  if (longest > static_cast<size_t>(kMaxSNPNameLen))
+    Abort("Cannot read \"%s\" - SNP name should not be longer than %d\n", fname, kMaxSNPNameLen);
+  std::fill(column.begin(), column.end(), -1);
+  *found = 0;
+  std::string name_text;
+  ForEachLibName(line, [&](std::string_view name, int j) {
+    name_text.assign(name);
+    const int snp_idx = g.BinarySearchSNPID_Idx(name_text.c_str());
+    if (snp_idx < 0) return;
+    if (column[static_cast<size_t>(snp_idx)] < 0) ++*found;
+    column[static_cast<size_t>(snp_idx)] = j;
+  });
+  return n;
 }
 
 }  // namespace
@@ -141,22 +202,9 @@ void CGenotype::ReadHapLib() {
     FILE* f = Myfopen(fname, "r");
     Info("\"%s\"\n", fname);
     CheckLineEnds(f, fname, "haplotype library file");
-    int max_len = 0;
-    const int n = NoWordInFirstNonEmptyLine(f, max_len);
-    if (n > kMaxLibSNP) Abort("Cannot read more than %d SNP!\n", kMaxLibSNP);
-    if (max_len > kMaxSNPNameLen)
-      Abort("Cannot read \"%s\" - SNP name should not be longer than %d\n", fname, kMaxSNPNameLen);
-    rewind(f);
-    std::fill(column.begin(), column.end(), -1);
+    int line_no = 0;
     int found = 0;
-    char word[kSNPNameSize];
-    for (int j = 0; j < n; ++j) {
-      if (fscanf(f, "%50s", word) != 1) break;
-      const int snp_idx = BinarySearchSNPID_Idx(word);
-      if (snp_idx < 0) continue;
-      if (column[static_cast<size_t>(snp_idx)] < 0) ++found;
-      column[static_cast<size_t>(snp_idx)] = j;
-    }
+    const int n = ReadLibNames(*this, f, fname, line_no, column, &found);
     Info("  %-7d SNP", found);
     if (n - found > 0) Info("   - %-7d discarded", n - found);
     Info("\n");
@@ -181,20 +229,19 @@ void CGenotype::ReadHapLib() {
     };
     const std::int64_t kept_before = kept();
     std::string line;
-    int line_no = 1;  // the names' line
-    while (Myfgets(line, f)) {
-      ++line_no;
+    while (Myfgets(line, f, &line_no)) {
       // A line of another length would give its alleles to the wrong names.
       if (static_cast<int>(line.size()) != n)
         Abort("Line %d of haplotype library file \"%s\" has %d characters; %d expected.\n", line_no,
               fname, static_cast<int>(line.size()), n);
+      const SLibLine lib_line{line, fname, line_no};
       for (int i = 1; i <= NoChr; ++i) {
         SLibChr& c = chr[static_cast<size_t>(i)];
         if (c.Column.empty()) continue;
         if (opt.HapLibDiplotype)
-          ReadDipLine(c, line, fname, codec);
+          ReadDipLine(c, lib_line, codec);
         else
-          ReadHapLine(c, line, fname, codec);
+          ReadHapLine(c, lib_line, codec);
       }
     }
     for (int i = 1; i <= NoChr; ++i) {

@@ -14,6 +14,7 @@
 #include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "support/func_geno_codes.h"
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -56,6 +57,33 @@ struct SChipLineSum {
   double Phased = 0.0;   // /phased: per line, phased share of its heterozygous calls
 };
 
+// The genotype lines whose animal the pedigree lacks. The reading goes on
+// past them so that one stop lists them all: the first kMaxListed with the
+// file and line of their record, then the count of the rest.
+class CNotInPedigree {
+ public:
+  static constexpr int kMaxListed = 20;
+
+  void Add(const SGenoLinePlace& place) {
+    if (NoLine++ < kMaxListed)
+      Listed += Format("Cannot find \"%s\" in the pedigree.\n", place.ID) +
+                WhereInFile(place.File, place.LineNo);
+  }
+  // Stops the run when a line was added.
+  void StopIfAny() const {
+    if (NoLine == 0) return;
+    std::string text = Listed;
+    if (NoLine > kMaxListed)
+      text += Format("%d more genotyped individuals cannot be found in the pedigree.\n",
+                     NoLine - kMaxListed);
+    Abort("%s", text.c_str());
+  }
+
+ private:
+  std::string Listed;
+  int NoLine = 0;
+};
+
 class CGenoReader {
  public:
   explicit CGenoReader(CGenotype& g) : G(g), MO(*g.Opt), Ped(*g.Opt->Ped) {}
@@ -66,7 +94,7 @@ class CGenoReader {
   void CheckChipSlices() const;
   void ReadFile(int file_idx);
   void ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape);
-  SRecord& FindAnimal(const char* id) const;
+  SRecord* FindAnimal(CGenoLineCursor& cur);
   void AddLineSum(int chip, const unsigned char* row, int n);
   void WriteRecord(int code, int chip, const unsigned char* row);
   void WriteAddedAnimals();
@@ -81,6 +109,7 @@ class CGenoReader {
   std::vector<unsigned char> Row;  // the chip's codes of one line, map order
   SChipLineSum Sum[kNoChipEntry];
   int NoExcluded = 0;  // lines of chips in exclude_chip
+  CNotInPedigree NotInPedigree;
 };
 
 void CGenoReader::Run() {
@@ -88,6 +117,7 @@ void CGenoReader::Run() {
   CheckChipSlices();
   Work.Create(G);
   for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(i);
+  NotInPedigree.StopIfAny();
   Info("No. records in genotype file(s)               :  %d\n", NoExcluded + G.GIList.Count);
   Info("No. records read in                           :  %d\n", G.GIList.Count);
   G.AddUnGtyp();
@@ -133,23 +163,28 @@ void CGenoReader::ReadFile(int file_idx) {
     Abort("Genotype file \"%s\" has changed since it was first read.\n", file_name.c_str());
 }
 
+// A line whose animal the pedigree lacks is read to its end, so that the
+// file's shape still compares, and gets no record.
 void CGenoReader::ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape) {
   const char* file_name = cur.LinePlace().File;
-  SRecord& rec = FindAnimal(cur.TakeID());
+  SRecord* rec = FindAnimal(cur);
   const int chip = cur.TakeChip(G.SNPList.NoChip);
   if (MO.ExcludeChip[chip]) {
     ++NoExcluded;
     shape.AddLine(chip, 0);
     return;
   }
-  if (rec.Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec.ID, file_name);
-  rec.Chip = static_cast<signed char>(chip);
+  if (rec != nullptr) {
+    if (rec->Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec->ID, file_name);
+    rec->Chip = static_cast<signed char>(chip);
+  }
   if (MO.DataFormat == aipl_format) cur.SkipAiplField();
   int n = 0;
   const unsigned char* calls = cur.TakeCalls(MO.Phased, n);
   const std::vector<int>& places = Places.For(chip, n, cur.LinePlace());
   shape.AddLine(chip, n);
-  G.GIList.AddAtEnd()->Rec = &rec;
+  if (rec == nullptr) return;
+  G.GIList.AddAtEnd()->Rec = rec;
 
   const int no_snp = static_cast<int>(places.size());
   Row.resize(places.size());
@@ -157,13 +192,16 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape) {
   const int* place = places.data();
   for (int k = 0; k < no_snp; ++k) row[k] = calls[place[k]];
   AddLineSum(chip, row, no_snp);
-  WriteRecord(rec.Code, chip, row);
+  WriteRecord(rec->Code, chip, row);
 }
 
-SRecord& CGenoReader::FindAnimal(const char* id) const {
-  const int code = Ped.BinarySearchID(id);
-  if (code < 1) Abort("Cannot find \"%s\" in the pedigree.\n", id);
-  return G.Rec[code];
+// The record of the line's animal; null, and the line noted, when the
+// pedigree lacks it (also for "0").
+SRecord* CGenoReader::FindAnimal(CGenoLineCursor& cur) {
+  const int code = Ped.BinarySearchID(cur.TakeID());
+  if (code >= 1) return &G.Rec[code];
+  NotInPedigree.Add(cur.LinePlace());
+  return nullptr;
 }
 
 void CGenoReader::AddLineSum(int chip, const unsigned char* row, int n) {
@@ -238,4 +276,7 @@ void CGenotype::ReadGenotype() {
   CGenoReader reader(*this);
   reader.Run();
   if (Opt->NoHapLibFile > 0) ReadHapLib();
+  // Complete: from here the chromosome steps and the parentage test own the
+  // work files; a stop of the reading removed them.
+  KeepAtStop();
 }

@@ -18,6 +18,7 @@
 #include "control/Tolvane.h"
 
 class CGenotype;
+class CChipPlaces;
 
 // Reads lines whole, whatever their length, through one reused buffer: the
 // line feed is dropped, nothing else is trimmed and blank lines come back as
@@ -72,12 +73,19 @@ class CGenoLineCursor {
     return NextField(len);
   }
 
-  // Identifier field, kept as the line's animal; a line without one stops
-  // the run (missing field).
+  // Identifier field, kept as the line's animal; a line without one (a blank
+  // line) stops the run (missing field, saying the line is blank), as does
+  // one longer than kMaxIDLen.
   char* TakeID();
   // Chip field: missing -> missing field; not an integer of 1..10 -> chip
   // message with 10; above no_chip -> chip message with no_chip.
   int TakeChip(int no_chip);
+  // True when the line reads as a genotype record: an identifier of at most
+  // kMaxIDLen characters, a chip number 1..no_chip and a call string of
+  // accepted codes as long as the chip's or the SNP info file's SNP count
+  // (places.IsCallCount). Stops nothing and converts nothing; the identifier,
+  // when found, is kept as the line's animal.
+  bool ReadsAsRecord(int no_chip, bool phased, const CChipPlaces& places);
   // The field that aipl lines hold before the call string.
   void SkipAiplField();
   // Call string, converted in place to genotype codes (see ConvertGenoCalls);
@@ -98,6 +106,10 @@ class CGenoLineCursor {
 // as one animal. `kind` names the sort of file in the message ("genotype
 // file").
 void CheckLineEnds(FILE* f, const char* file_name, const char* kind);
+
+// True when each of the len characters at s is an accepted call (as
+// ConvertGenoCalls accepts them); converts nothing.
+bool IsCallString(const char* s, int len, bool phased);
 
 // Converts the call characters at s up to the first separator (or end) into
 // genotype codes and returns their number. Default: '0', '1', '2', '5' give
@@ -125,6 +137,9 @@ class CChipPlaces {
   // the number of data lines; any other n stops the run naming the animal
   // and the line.
   const std::vector<int>& For(int chip, int n, const SGenoLinePlace& place) const;
+  // True when a call string of n codes fits chip: n is the chip's length in
+  // the SNP info file or the number of its data lines.
+  bool IsCallCount(int chip, int n) const { return n == NoSNPChipFile[chip] || n == NoSNPFile; }
 
  private:
   std::vector<int> Chip[kNoChipEntry];

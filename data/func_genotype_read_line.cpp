@@ -4,14 +4,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "data/func_genotype_read.h"
+#include "data/func_pedigree.h"
 #include "support/func_utilities.h"
 
 namespace {
 
-constexpr const char* kMissingFieldMsg = "Missing field in genotype file (\"%s\").\n";
 // The last %s of these is the line saying where (WhereInFile).
+constexpr const char* kMissingFieldMsg = "Missing field in genotype file (\"%s\").\n%s";
 constexpr const char* kChipRangeMsg =
     "Chip number must be between 1 and %d in order they appear in SNP info file.\n"
     "Check the genotype file.\n%s";
@@ -20,6 +22,12 @@ constexpr const char* kCallCountMsg =
     "For individual %s, %d or %d SNP expected but %d SNP observed.\n%s";
 
 inline bool IsSeparator(unsigned char c) { return c <= ' '; }
+
+// A chip number field: an integer of 1..10 in full.
+bool ReadChipNumber(const char* field, int len, int& chip) {
+  const auto [end, ec] = std::from_chars(field, field + len, chip);
+  return ec == std::errc() && end == field + len && chip >= 1 && chip <= kMaxChip;
+}
 
 // The where-line of a message about a genotype line.
 std::string WhereOf(const SGenoLinePlace& place) {
@@ -113,7 +121,11 @@ char* CGenoLineCursor::NextField(int& len) {
 
 char* CGenoLineCursor::TakeID() {
   char* id = NextField();
-  if (id == nullptr) Abort(kMissingFieldMsg, Place.File);
+  // A line without its first field holds nothing: say which one it is.
+  if (id == nullptr)
+    Abort(kMissingFieldMsg, Place.File, Format("Line %d is blank.\n", Place.LineNo).c_str());
+  if (strlen(id) > static_cast<size_t>(kMaxIDLen))
+    AbortLongID(id, WhereInFile(Place.File, Place.LineNo));
   Place.ID = id;
   return id;
 }
@@ -121,18 +133,30 @@ char* CGenoLineCursor::TakeID() {
 int CGenoLineCursor::TakeChip(int no_chip) {
   int len = 0;
   const char* field = NextField(len);
-  if (field == nullptr) Abort(kMissingFieldMsg, Place.File);
+  if (field == nullptr) Abort(kMissingFieldMsg, Place.File, WhereOf(Place).c_str());
   int chip = 0;
-  const auto [end, ec] = std::from_chars(field, field + len, chip);
-  const bool in_range = ec == std::errc() && end == field + len && chip >= 1 && chip <= kMaxChip;
+  const bool in_range = ReadChipNumber(field, len, chip);
   // A chip the SNP info file has no column for has no SNPs to read.
   if (!in_range || chip > no_chip)
     Abort(kChipRangeMsg, in_range ? no_chip : kMaxChip, WhereOf(Place).c_str());
   return chip;
 }
 
+bool CGenoLineCursor::ReadsAsRecord(int no_chip, bool phased, const CChipPlaces& places) {
+  int len = 0;
+  char* id = NextField(len);
+  if (id == nullptr || len > kMaxIDLen) return false;
+  Place.ID = id;
+  const char* chip_field = NextField(len);
+  int chip = 0;
+  if (chip_field == nullptr || !ReadChipNumber(chip_field, len, chip) || chip > no_chip)
+    return false;
+  const char* calls = NextField(len);
+  return calls != nullptr && places.IsCallCount(chip, len) && IsCallString(calls, len, phased);
+}
+
 void CGenoLineCursor::SkipAiplField() {
-  if (NextField() == nullptr) Abort(kMissingFieldMsg, Place.File);
+  if (NextField() == nullptr) Abort(kMissingFieldMsg, Place.File, WhereOf(Place).c_str());
 }
 
 unsigned char* CGenoLineCursor::TakeCalls(bool phased, int& n) {
@@ -141,6 +165,13 @@ unsigned char* CGenoLineCursor::TakeCalls(bool phased, int& n) {
   n = Pos < End ? ConvertGenoCalls(calls, reinterpret_cast<unsigned char*>(End), phased, Place) : 0;
   Pos += n;
   return calls;
+}
+
+bool IsCallString(const char* s, int len, bool phased) {
+  const CallTable& table = phased ? kPhasedCalls : kUnphasedCalls;
+  for (int k = 0; k < len; ++k)
+    if (table[static_cast<unsigned char>(s[k])] >= 10) return false;
+  return true;
 }
 
 int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased,
@@ -188,7 +219,7 @@ const std::vector<int>& CChipPlaces::For(int chip, int n, const SGenoLinePlace& 
   const char* id = place.ID;
   const bool chip_length = n == NoSNPChipFile[chip];
   // The message names the animal already; the place adds the file and line.
-  if (!chip_length && n != NoSNPFile)
+  if (!IsCallCount(chip, n))
     Abort(kCallCountMsg, id, NoSNPChipFile[chip], NoSNPFile, n,
           WhereInFile(place.File, place.LineNo).c_str());
   const int place_end = chip_length ? ChipPlaceEnd[chip] : FilePlaceEnd[chip];

@@ -127,6 +127,7 @@ void ParseDataLine(const SSNPInfoLine& line, size_t min_fields, const SSNPInfoLa
   if (strlen(fields[0]) > static_cast<size_t>(kMaxSNPNameLen))
     Abort("SNP name %s has more than %d characters in \"%s\"\n", fields[0], kMaxSNPNameLen, path);
   strcpy(snp->Name, fields[0]);
+  snp->InfoLine = line.FileLineNo;
   for (size_t k = static_cast<size_t>(layout.first_chip_field); k < fields.size(); ++k) {
     const int chip = static_cast<int>(k) - layout.first_chip_field + 1;
     if (chip > kMaxChip) AbortBadFormat(path, line.FileLineNo);

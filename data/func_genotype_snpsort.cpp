@@ -1,5 +1,6 @@
 // Map order (chromosome, then position), the check for two SNPs at one
 // position, and the name index with its binary search.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,7 +52,8 @@ bool CGenotype::IsMapInOrder() const {
 }
 
 // Lists every group of neighbours sharing chromosome and position, in map
-// order, then ends the process; the listing goes through Warn, not Abort.
+// order, each SNP of a group with its name and line (file order), then ends
+// the process; the listing goes through Warn, not Abort.
 void CGenotype::ReportSamePositions() const {
   Warn("Error - SNPs with the same physical position found:\n");
   int i = 0;
@@ -61,8 +63,17 @@ void CGenotype::ReportSamePositions() const {
     while (end < NoSNP && SNPMap[static_cast<size_t>(end)]->Chr == first->Chr &&
            SNPMap[static_cast<size_t>(end)]->Pos == first->Pos)
       ++end;
-    if (end - i > 1)
+    if (end - i > 1) {
       Warn("%d SNPs at position %9d Chromosome %02d\n", end - i, first->Pos, ChrNo[first->Chr]);
+      // The group's SNPs in file order, as the user finds them.
+      std::vector<const SSNPInfo*> group(SNPMap.begin() + i, SNPMap.begin() + end);
+      std::sort(group.begin(), group.end(),
+                [](const SSNPInfo* a, const SSNPInfo* b) { return a->InfoLine < b->InfoLine; });
+      for (const SSNPInfo* snp : group) {
+        Warn("  %s in SNP info file (\"%s\"), line %d\n", snp->Name, Opt->SNPInfoFile.c_str(),
+             snp->InfoLine);
+      }
+    }
     i = end;
   }
   Warn("Aborted.\n");

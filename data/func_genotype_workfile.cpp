@@ -1,6 +1,7 @@
 #include "data/func_genotype_workfile.h"
 
 #include "support/func_format_errors.h"
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -22,6 +23,7 @@ std::string WorkFileName(const std::string& folder, int chr_no) {
 
 FILE* CreateWorkFile(const std::string& path) {
   FILE* f = Myfopen(path.c_str(), "wb");
+  RemoveAtStop(path);
   Myfwrite(kWorkFileMagic, 1, kWorkFileMagicSize, f, path.c_str());
   return f;
 }

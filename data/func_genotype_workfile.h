@@ -36,7 +36,8 @@ std::string ChrFileName(const std::string& folder, const char* stem, int chr_no)
 std::string WorkFileName(const std::string& folder, int chr_no);
 
 // Creates the file ("wb", Myfopen) and writes the magic; a write error stops
-// the run naming the file.
+// the run naming the file. A stop removes the file until the genotype reading
+// hands the work files on (KeepAtStop, func_stop_files.h).
 FILE* CreateWorkFile(const std::string& path);
 
 // Reads the 7-byte magic; false on a short read or another version digit.

@@ -23,6 +23,11 @@ struct SPrgInfo;  // a parent's progeny record, built by the progeny counts
 constexpr int kMaxIDLen = 30;
 constexpr int kIDField = kMaxIDLen + 1;
 
+// Stops the run on an identifier longer than kMaxIDLen: "Trying to read ID
+// with more than 30 characters! (<id>)\n", then `where`, the line that says
+// where it stands (WhereInFile), when there is one.
+[[noreturn]] void AbortLongID(const char* id, const std::string& where = std::string());
+
 // One animal of the recoded pedigree. Record 0 is the unknown parent "0".
 struct SRecord {
   int Code = 0;           // 1..NoAnim, equal to the record's index in CPed::Rec; parents < progeny

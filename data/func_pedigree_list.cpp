@@ -13,12 +13,15 @@ namespace {
 // Copies an identifier into a fixed field; a longer one stops the run.
 void CopyID(char* field, const char* id) {
   const size_t len = strlen(id);
-  if (len > static_cast<size_t>(kMaxIDLen))
-    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id);
+  if (len > static_cast<size_t>(kMaxIDLen)) AbortLongID(id);
   memcpy(field, id, len + 1);
 }
 
 }  // namespace
+
+void AbortLongID(const char* id, const std::string& where) {
+  Abort("Trying to read ID with more than %d characters! (%s)\n%s", kMaxIDLen, id, where.c_str());
+}
 
 // ---------------------------------------------------------------- CPSD
 

@@ -2,6 +2,7 @@
 // repeats of an identifier, then the run of the recoding steps.
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "data/func_pedigree.h"
@@ -29,12 +30,11 @@ int SplitPedLine(const char* line, std::string_view* fields) {
   return found;
 }
 
-// Copies one identifier field; longer than kMaxIDLen stops the run.
-void CopyIDField(std::string_view field, char* out) {
-  if (field.size() > static_cast<size_t>(kMaxIDLen)) {
-    const std::string id(field);
-    Abort("Trying to read ID with more than %d characters! (%s)\n", kMaxIDLen, id.c_str());
-  }
+// Copies one identifier field; longer than kMaxIDLen stops the run, naming
+// the file and line.
+void CopyIDField(std::string_view field, char* out, const char* name, int line_no) {
+  if (field.size() > static_cast<size_t>(kMaxIDLen))
+    AbortLongID(std::string(field).c_str(), WhereInFile(name, line_no));
   memcpy(out, field.data(), field.size());
   out[field.size()] = '\0';
 }
@@ -123,15 +123,16 @@ void CPed::ReadPedFile(const std::string& name, EDataFormat data_format) {
 void CPed::AddPedLine(const char* name, int line_no, char* line, EDataFormat data_format) {
   std::string_view fields[kPedFields];
   if (SplitPedLine(line, fields) < kPedFields)
-    Abort("Missing field in pedigree file (\"%s\"): %s\n", name, line);
+    Abort("Missing field in pedigree file (\"%s\"): %s\n%s", name, line,
+          WhereInFile(name, line_no).c_str());
   const bool sex_first = data_format == aipl_format;
   const std::string_view sex_field = fields[sex_first ? 0 : 3];
   char id[kIDField];
   char sire[kIDField];
   char dam[kIDField];
-  CopyIDField(fields[sex_first ? 1 : 0], id);
-  CopyIDField(fields[sex_first ? 2 : 1], sire);
-  CopyIDField(fields[sex_first ? 3 : 2], dam);
+  CopyIDField(fields[sex_first ? 1 : 0], id, name, line_no);
+  CopyIDField(fields[sex_first ? 2 : 1], sire, name, line_no);
+  CopyIDField(fields[sex_first ? 3 : 2], dam, name, line_no);
   const char sex = SexLetter(sex_field);
   if (sex == '\0')
     Abort("Pedigree file: Only M or F is expected in sex column.\n%s",

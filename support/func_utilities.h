@@ -26,8 +26,9 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // closes the report and ends the process with exit status 1.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Ends the process with `status` after a fatal stop (Abort, the control-file
-// error listing, the list of duplicate positions). When StopRunHook is set it
-// is called first; a fuzz target sets it to go on with its next input instead
+// error listing, the list of duplicate positions), after removing the files
+// listed for removal at a stop (func_stop_files.h). When StopRunHook is set it
+// is called before the end; a fuzz target sets it to go on with its next input instead
 // of ending, the program itself never does.
 [[noreturn]] void StopRun(int status);
 extern void (*StopRunHook)(int status);
@@ -90,8 +91,9 @@ void Myfgets(char* buf, int n, FILE* f, int* line_ct = nullptr);
 // line read, blank ones too, adds one to *lines_read when it is given.
 bool Myfgets(std::string& line, FILE* f, int* lines_read = nullptr);
 // Reads past the first line holding a visible character; returns the number
-// of lines read (blank lines before it included).
-int SkipFirstNonEmptyLine(FILE* f);
+// of lines read (blank lines before it included). When line is given it
+// receives that line without its line feed (empty when there is none).
+int SkipFirstNonEmptyLine(FILE* f, std::string* line = nullptr);
 int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
 // The system's error number behind the error flag of a write stream. The
 // flag keeps none, so one line feed is written and flushed once more to learn
@@ -129,6 +131,9 @@ bool MyIsInteger(const char* s, double lo, double hi, int& value);
 int MyStrLen_WS(const char* s);
 int MyNoChar(const char* s, char c);
 int MyStrCmp(const char* a, const char* b);
+// A character of an input as a message shows it: itself when printable,
+// else its byte value ("\x00"), which never cuts or garbles the message.
+std::string ShownChar(char c);
 
 // ---------------------------------------------------------------- numbers
 

@@ -211,17 +211,21 @@ bool Myfgets(std::string& line, FILE* f, int* lines_read) {
   }
 }
 
-int SkipFirstNonEmptyLine(FILE* f) {
+int SkipFirstNonEmptyLine(FILE* f, std::string* line) {
   bool visible_seen = false;
   int line_ct = 0;
+  if (line != nullptr) line->clear();
   for (int c = fgetc(f); c != EOF; c = fgetc(f)) {
     if (c == '\n') {
       ++line_ct;
       if (visible_seen) return line_ct;
-    } else if (IsVisible(c)) {
-      visible_seen = true;
+      if (line != nullptr) line->clear();
+      continue;
     }
+    if (IsVisible(c)) visible_seen = true;
+    if (line != nullptr) line->push_back(static_cast<char>(c));
   }
+  if (line != nullptr && !visible_seen) line->clear();
   return line_ct;
 }
 

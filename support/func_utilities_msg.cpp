@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 FILE* rptfp = nullptr;
@@ -178,6 +179,7 @@ void Abort(const char* fmt, ...) {
 }
 
 void StopRun(int status) {
+  RemoveStopFiles();
   if (StopRunHook != nullptr) StopRunHook(status);
   exit(status);
 }

@@ -1,5 +1,6 @@
 // Text cleaning, the number tests of the control-file grammar, and the
 // rounding and division rules used for every share and count.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -143,4 +144,9 @@ int MyRound(double x) {
   if (shifted >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (shifted <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(shifted);
+}
+
+std::string ShownChar(char c) {
+  if (isgraph(static_cast<unsigned char>(c)) != 0) return std::string(1, c);
+  return Format("\\x%02X", static_cast<unsigned char>(c));
 }

@@ -3,7 +3,6 @@
 // "./pedimpute" run in the output folder, then the filled genotypes read
 // back. Phase is neither handed over nor read back; only genotype codes
 // change, and every exchange file stays in the output folder.
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -66,17 +65,6 @@ unsigned char PedImputeCode(char c) {
 bool IsPedImputeChar(char c) { return c != '\0' && strchr("0125789", c) != nullptr; }
 
 }  // namespace outside
-
-namespace {
-
-// A result character as the message shows it: itself when printable, else
-// its byte value.
-std::string ShownChar(char c) {
-  if (isgraph(static_cast<unsigned char>(c)) != 0) return std::string(1, c);
-  return Format("\\x%02X", static_cast<unsigned char>(c));
-}
-
-}  // namespace
 
 // "ped.NN" (every pedigree record with its current parents), "markers.NN",
 // "genotypes.NN" (the animals of rows: references, then study animals) and

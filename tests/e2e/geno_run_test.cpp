@@ -138,7 +138,6 @@ struct StopCase {
   std::vector<std::string> files;  // genotype files, in control-file order
   std::string statements;          // beyond snp_info_file and genotype_file
   std::string message;
-  bool after_reading_began;  // work files exist when the run stops
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
@@ -163,7 +162,9 @@ TEST_P(GenoE2EStop, StopsWithMessageOnScreenAndInReport) {
   const std::string report = ReadFile(dir / "out/report.txt");
   ASSERT_GE(report.size(), expected.size());
   EXPECT_EQ(report.substr(report.size() - expected.size()), expected);
-  EXPECT_EQ(FileExists(dir / "out/tg01.bin"), c.after_reading_began);
+  // A stop leaves no work file, also when the reading had made them.
+  EXPECT_FALSE(FileExists(dir / "out/tg01.bin"));
+  for (const std::string& f : c.files) EXPECT_TRUE(FileExists(dir / f)) << f;
 }
 
 // Where the faulty line of the fixtures stands: line 2 of `file`, animal A1.
@@ -181,60 +182,66 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"blank_line",
                  {"geno_blank_line.txt"},
                  "",
-                 "Missing field in genotype file (\"geno_blank_line.txt\").\n",
-                 false},
+                 "Missing field in genotype file (\"geno_blank_line.txt\").\nLine 3 is blank.\n"},
+        StopCase{"trailing_empty_line",
+                 {"geno_trailing_empty_line.txt"},
+                 "",
+                 "Missing field in genotype file (\"geno_trailing_empty_line.txt\").\nLine 4 is "
+                 "blank.\n"},
+        StopCase{"no_header",
+                 {"geno_a.txt", "geno_no_header.txt"},
+                 "",
+                 "The first line of genotype file (\"geno_no_header.txt\") reads as the genotypes "
+                 "of individual C1; the first line must be the header.\n"},
         StopCase{
             "id_31_chars",
             {"geno_id_31_chars.txt"},
             "",
-            "Trying to read ID with more than 30 characters! (A1234567890123456789012345678901)\n",
-            false},
-        StopCase{"chip_0", {"geno_chip_0.txt"}, "", kChipRange10 + AtA1("geno_chip_0.txt"), false},
-        StopCase{
-            "chip_11", {"geno_chip_11.txt"}, "", kChipRange10 + AtA1("geno_chip_11.txt"), false},
+            "Trying to read ID with more than 30 characters! (A1234567890123456789012345678901)\n"
+            "File \"geno_id_31_chars.txt\", line 2.\n"},
+        StopCase{"chip_0", {"geno_chip_0.txt"}, "", kChipRange10 + AtA1("geno_chip_0.txt")},
+        StopCase{"chip_11", {"geno_chip_11.txt"}, "", kChipRange10 + AtA1("geno_chip_11.txt")},
         StopCase{"chip_above_map",
                  {"geno_chip_above_map.txt"},
                  "",
                  "Chip number must be between 1 and 2 in order they appear in SNP info file.\n"
                  "Check the genotype file.\n" +
-                     AtA1("geno_chip_above_map.txt"),
-                 false},
+                     AtA1("geno_chip_above_map.txt")},
         StopCase{"unknown_call",
                  {"geno_unknown_call.txt"},
                  "",
-                 "Unknown call (x) in genotype file!!!\n" + AtA1("geno_unknown_call.txt"),
-                 false},
+                 "Unknown call (x) in genotype file!!!\n" + AtA1("geno_unknown_call.txt")},
         StopCase{"wrong_length",
                  {"geno_wrong_length.txt"},
                  "",
                  "For individual A1, 4 or 6 SNP expected but 5 SNP observed.\n"
-                 "File \"geno_wrong_length.txt\", line 2.\n",
-                 false},
+                 "File \"geno_wrong_length.txt\", line 2.\n"},
         StopCase{"lengths_differ_between_files",
                  {"geno_chip2_short.txt", "geno_chip2_full.txt"},
                  "",
-                 "Different number of SNP on chip 2 in the input genotypes files! (4 6)\n",
-                 false},
+                 "Different number of SNP on chip 2 in the input genotypes files! (4 6)\n"},
         StopCase{"all_chips_excluded",
                  {"geno_a.txt"},
                  "exclude_chip = 1 2;\n",
-                 "All SNPs are excluded!\n",
-                 false},
+                 "All SNPs are excluded!\n"},
         StopCase{"duplicate_id",
                  {"geno_duplicate_id.txt"},
                  "",
-                 "A1 appeared more than once in \"geno_duplicate_id.txt\"\n",
-                 true},
+                 "A1 appeared more than once in \"geno_duplicate_id.txt\"\n"},
         StopCase{"duplicate_id_in_two_files",
                  {"geno_chip2_short.txt", "geno_b_full_length.txt", "geno_a.txt"},
                  "",
-                 "B1 appeared more than once in \"geno_a.txt\"\n",
-                 true},
+                 "B1 appeared more than once in \"geno_a.txt\"\n"},
         StopCase{"unknown_id",
                  {"geno_unknown_id.txt"},
                  "ped_file = \"ped_family.txt\";\n",
-                 "Cannot find \"Z9\" in the pedigree.\n",
-                 true}),
+                 "Cannot find \"Z9\" in the pedigree.\nFile \"geno_unknown_id.txt\", line 3.\n"},
+        StopCase{"unknown_ids_in_two_files",
+                 {"geno_unknown_id.txt", "geno_unknown_ids.txt"},
+                 "ped_file = \"ped_family.txt\";\n",
+                 "Cannot find \"Z9\" in the pedigree.\nFile \"geno_unknown_id.txt\", line 3.\n"
+                 "Cannot find \"Z8\" in the pedigree.\nFile \"geno_unknown_ids.txt\", line 2.\n"
+                 "Cannot find \"Z7\" in the pedigree.\nFile \"geno_unknown_ids.txt\", line 4.\n"}),
     [](const ::testing::TestParamInfo<StopCase>& param_info) {
       return std::string(param_info.param.label);
     });

@@ -93,7 +93,12 @@ TEST(SnpMapE2E, SamePositionsListedThenStop) {
   const std::string listing =
       "Error - SNPs with the same physical position found:\n"
       "2 SNPs at position      1000 Chromosome 03\n"
+      "  p1 in SNP info file (\"map_same_position.txt\"), line 2\n"
+      "  p2 in SNP info file (\"map_same_position.txt\"), line 3\n"
       "3 SNPs at position         5 Chromosome 07\n"
+      "  q1 in SNP info file (\"map_same_position.txt\"), line 5\n"
+      "  q2 in SNP info file (\"map_same_position.txt\"), line 6\n"
+      "  q3 in SNP info file (\"map_same_position.txt\"), line 7\n"
       "Aborted.\n";
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, listing);

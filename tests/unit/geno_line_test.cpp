@@ -82,7 +82,8 @@ TEST(GenoLineCursorDeathTest, RefusesChipNumbers) {
                          "file.\nCheck the genotype file.\nFile \"g.txt\", line 12, individual "
                          "A7.\n"));
   EXPECT_EXIT(Chip("", 3), testing::ExitedWithCode(1),
-              AbortRegex("Missing field in genotype file (\"g.txt\").\n"));
+              AbortRegex("Missing field in genotype file (\"g.txt\").\nFile \"g.txt\", line 12, "
+                         "individual A7.\n"));
 }
 
 // The codes of a call string, read as line 3 of g.txt with no animal taken.
@@ -168,6 +169,49 @@ TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
       p.For(1, 2, LineOf("a")), testing::ExitedWithCode(1),
       AbortRegex(
           "SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
+}
+
+// A first line read as a genotype record against ThreeOfFive (one chip:
+// 3 calls, or 5 for the SNP info file's length).
+struct RecordCase {
+  const char* line;
+  bool phased;
+  bool record;
+};
+
+TEST(GenoLineCursor, TellsARecordFromAHeader) {
+  const CChipPlaces p = ThreeOfFive();
+  const std::string id30(30, 'a');
+  const std::string id31(31, 'a');
+  const std::vector<RecordCase> cases = {
+      {"A7 1 012", false, true},
+      {"A7\t1\t01210 extra", false, true},  // the SNP info file's length
+      {"A7 1 345", false, true},            // phases dropped, still calls
+      {"A7 1 789", true, true},
+      {"A7 1 789", false, false},  // not calls without /phased
+      {"ID Chip Calls", false, false},
+      {"ID Chip Call", false, false},
+      {"h", false, false},
+      {"A7 1", false, false},
+      {"A7 1 0121", false, false},  // neither length
+      {"A7 2 012", false, false},   // not a chip of the map
+      {"A7 0 012", false, false},
+      {"A7 1.0 012", false, false},
+      {"A7 01 012", false, true},
+      {"A7 1 01x", false, false},
+  };
+  for (const RecordCase& c : cases) {
+    std::string line = c.line;
+    CGenoLineCursor cur(line, "g.txt", 1);
+    EXPECT_EQ(cur.ReadsAsRecord(1, c.phased, p), c.record) << c.line;
+  }
+  std::string id_line = id30 + " 1 012";
+  CGenoLineCursor cur30(id_line, "g.txt", 1);
+  EXPECT_TRUE(cur30.ReadsAsRecord(1, false, p));
+  EXPECT_STREQ(cur30.LinePlace().ID, id30.c_str());
+  std::string long_line = id31 + " 1 012";
+  CGenoLineCursor cur31(long_line, "g.txt", 1);
+  EXPECT_FALSE(cur31.ReadsAsRecord(1, false, p));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(GenoPreScan, LayoutsSkipHeaderOrExtraField) {
     int lines;
   };
   const Case cases[] = {
-      {std_format, "A 1 00000\nB 1 11111\n", 1},  // the first line is taken as the header
+      {std_format, "ID 1 Calls\nA 1 00000\nB 1 11111\n", 2},
       {cdn_format, "h\nA 1 00000\nB 1 11111\n", 2},
       {aipl_format, "A 1 x 00000\nB 1 y 11111 z\n", 2},
   };
@@ -158,18 +158,42 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
       {"blank line",
        kFiveSNP,
        {"h\nA 1 00000\n\nB 1 00000\n"},
-       "Missing field in genotype file (\"%1\").\n"},
-      {"blanks only", kFiveSNP, {"h\n \t\r\n"}, "Missing field in genotype file (\"%1\").\n"},
-      {"no chip", kFiveSNP, {"h\nA\n"}, "Missing field in genotype file (\"%1\").\n"},
+       "Missing field in genotype file (\"%1\").\nLine 3 is blank.\n"},
+      {"blanks only",
+       kFiveSNP,
+       {"h\n \t\r\n"},
+       "Missing field in genotype file (\"%1\").\nLine 2 is blank.\n"},
+      {"trailing empty line",
+       kFiveSNP,
+       {"h\nA 1 00000\nB 1 00000\n\n"},
+       "Missing field in genotype file (\"%1\").\nLine 4 is blank.\n"},
+      {"no chip", kFiveSNP, {"h\nA\n"}, "Missing field in genotype file (\"%1\").\n" + kAtA},
       {"aipl extra",
        kFiveSNPAipl,
        {"A 1\n"},
-       "Missing field in genotype file (\"%1\").\n",
+       "Missing field in genotype file (\"%1\").\nFile \"%1\", line 1, individual A.\n",
        aipl_format},
       {"long id",
        kFiveSNP,
-       {"h\n" + id31 + " 1 00000\n"},
-       "Trying to read ID with more than 30 characters! (" + id31 + ")\n"},
+       {"h\nA 1 00000\n" + id31 + " 1 00000\n"},
+       "Trying to read ID with more than 30 characters! (" + id31 + ")\nFile \"%1\", line 3.\n"},
+      // A file written without its header: the first line is a record.
+      {"record as first line",
+       kFiveSNP,
+       {"A 1 00000\nB 1 11111\n"},
+       "The first line of genotype file (\"%1\") reads as the genotypes of individual A; the "
+       "first line must be the header.\n"},
+      {"record as first line after blank lines, full length, second file",
+       kFiveSNP,
+       {"h\nA 1 00000\n", "\n \nB\t2 01210\n"},
+       "The first line of genotype file (\"%1\") reads as the genotypes of individual B; the "
+       "first line must be the header.\n"},
+      {"record as first line cdn",
+       kFiveSNP,
+       {"C 2 012\nB 1 11111\n"},
+       "The first line of genotype file (\"%1\") reads as the genotypes of individual C; the "
+       "first line must be the header.\n",
+       cdn_format},
       {"chip 0", kFiveSNP, {"h\nA 0 00000\n"}, range10 + kAtA},
       {"chip 11", kFiveSNP, {"h\nA 11 00000\n"}, range10 + kAtA},
       {"chip text", kFiveSNP, {"h\nA one 00000\n"}, range10 + kAtA},

@@ -293,12 +293,24 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
   };
   const std::string ped = "ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n";
   const std::vector<Case> cases = {
-      {"unknown", ped, {"h\nA 1 01211\nZ 1 01211\n"}, "Cannot find \"Z\" in the pedigree.\n"},
+      {"unknown",
+       ped,
+       {"h\nA 1 01211\nZ 1 01211\n"},
+       "Cannot find \"Z\" in the pedigree.\nFile \"%1\", line 3.\n"},
       {"unknown on excluded chip",
        ped,
        {"h\nA 1 01211\nZ 2 012\n"},
-       "Cannot find \"Z\" in the pedigree.\n"},
-      {"the unknown parent", ped, {"h\n0 1 01211\n"}, "Cannot find \"0\" in the pedigree.\n"},
+       "Cannot find \"Z\" in the pedigree.\nFile \"%1\", line 3.\n"},
+      {"the unknown parent",
+       ped,
+       {"h\n0 1 01211\n"},
+       "Cannot find \"0\" in the pedigree.\nFile \"%1\", line 2.\n"},
+      // A repeat stops the reading at once; the animals missing from the
+      // pedigree are listed only at its end.
+      {"unknown before a repeat",
+       ped,
+       {"h\nZ 1 01211\nA 1 01211\nY 2 012\nA 2 012\n"},
+       "A appeared more than once in \"%1\"\n"},
       {"same file",
        ped,
        {"h\nA 1 01211\nB 2 012\nA 2 012\n"},
@@ -321,6 +333,50 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
     EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
                 AbortRegex(run.WithLastFile(c.message)))
         << c.name;
+  }
+}
+
+// Every genotyped animal the pedigree lacks is named in one stop, the first
+// 20 with the file and line of their record and then the count of the rest;
+// the stop removes the work files the reading made, and nothing else.
+TEST(GenoReadDeathTest, ListsAnimalsNotInPedigreeAndRemovesTheWorkFiles) {
+  struct Case {
+    int unknown_ct;  // unknown animals, split over two files
+    int listed_ct;
+  };
+  for (const Case& c : {Case{1, 1}, Case{20, 20}, Case{23, 20}}) {
+    GenoRun run;
+    run.SNPInfo(kFiveSNPInOrder);
+    run.Pedigree("ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n");
+    std::string first = "h\nA 1 01211\n";
+    std::string second = "\nID Chip Calls\nB 2 012\n";
+    // Each unknown animal's line of the message, per file, in reading order.
+    std::vector<std::string> listed[2];
+    for (int k = 0; k < c.unknown_ct; ++k) {
+      const std::string id = "U" + std::to_string(k);
+      std::string& text = k % 2 == 0 ? first : second;
+      text += id + (k % 2 == 0 ? " 1 01211\n" : " 2 012\n");
+      const auto line_no = std::count(text.begin(), text.end(), '\n');
+      listed[k % 2].push_back("Cannot find \"" + id + "\" in the pedigree.\nFile \"%" +
+                              std::to_string(k % 2) + "\", line " + std::to_string(line_no) +
+                              ".\n");
+    }
+    run.GenotypeFiles({first, second});
+    listed[0].insert(listed[0].end(), listed[1].begin(), listed[1].end());
+    std::string message;
+    for (int k = 0; k < c.listed_ct; ++k) message += listed[0][static_cast<size_t>(k)];
+    if (c.unknown_ct > c.listed_ct)
+      message += std::to_string(c.unknown_ct - c.listed_ct) +
+                 " more genotyped individuals cannot be found in the pedigree.\n";
+    for (size_t at = message.find("%0"); at != std::string::npos; at = message.find("%0", at))
+      message.replace(at, 2, run.mo.GenotypeFiles.front());
+    EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
+                AbortRegex(run.WithLastFile(message)))
+        << c.unknown_ct;
+    for (const char* work : {"tg01.bin", "tg02.bin"})
+      EXPECT_FALSE(tolvane_test::FileExists(run.Path(work))) << work;
+    for (const char* input : {"snp.txt", "ped.txt", "g0.txt", "g1.txt"})
+      EXPECT_TRUE(tolvane_test::FileExists(run.Path(input))) << input;
   }
 }
 

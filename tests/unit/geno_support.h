@@ -66,10 +66,12 @@ class GenoRun {
   void GenotypeFiles(const std::vector<std::string>& texts) {
     for (size_t i = 0; i < texts.size(); ++i) Genotypes("g" + std::to_string(i) + ".txt", texts[i]);
   }
-  // message with its "%1" (if any) replaced by the last genotype file's path.
+  // message with each "%1" replaced by the last genotype file's path.
   std::string WithLastFile(std::string message) const {
-    const size_t at = message.find("%1");
-    if (at != std::string::npos) message.replace(at, 2, mo.GenotypeFiles.back());
+    const std::string& path = mo.GenotypeFiles.back();
+    for (size_t at = message.find("%1"); at != std::string::npos;
+         at = message.find("%1", at + path.size()))
+      message.replace(at, 2, path);
     return message;
   }
 

@@ -11,15 +11,31 @@ namespace {
 
 const std::string kDataDir = std::string(TOLVANE_SOURCE_DIR) + "/tests/data/pop/";
 
+// A library file: its name and its text.
+struct LibText {
+  std::string Name;
+  std::string Text;
+};
+
+std::vector<LibText> Fixtures(const std::vector<std::string>& names) {
+  std::vector<LibText> libs;
+  for (const std::string& name : names)
+    libs.push_back({name, tolvane_test::ReadFile(kDataDir + name)});
+  return libs;
+}
+
 class PopLibRun : public impute_test::ImpRun {
  public:
-  PopLibRun(const std::vector<std::string>& libs, bool diplotype, double mr) {
-    SNPInfo(tolvane_test::ReadFile(kDataDir + "snp_two_chips.txt"));
+  PopLibRun(const std::vector<std::string>& libs, bool diplotype, double mr)
+      : PopLibRun(tolvane_test::ReadFile(kDataDir + "snp_two_chips.txt"), Fixtures(libs), diplotype,
+                  mr) {}
+  PopLibRun(const std::string& map, const std::vector<LibText>& libs, bool diplotype, double mr) {
+    SNPInfo(map);
     Pedigree(tolvane_test::ReadFile(kDataDir + "ped_three_generations.txt"));
     Genotypes("g.txt", tolvane_test::ReadFile(kDataDir + "geno_two_chips.txt"));
-    for (const std::string& lib : libs) {
-      tolvane_test::WriteFile(Path(lib), tolvane_test::ReadFile(kDataDir + lib));
-      mo.HapLibFiles.push_back(Path(lib));
+    for (const LibText& lib : libs) {
+      tolvane_test::WriteFile(Path(lib.Name), lib.Text);
+      mo.HapLibFiles.push_back(Path(lib.Name));
     }
     mo.NoHapLibFile = static_cast<int>(libs.size());
     mo.HapLibDiplotype = diplotype;
@@ -77,6 +93,74 @@ TEST(PopLibSection, ShortLibraryLineIsRefusedWithFileAndLine) {
       },
       testing::ExitedWithCode(1),
       "Line 3 of haplotype library file .*short.txt\" has 2 characters; 3 expected");
+}
+
+std::string ReplaceFirst(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+// SNP names may hold any byte but blanks, tabs and carriage returns, as in
+// the SNP info file (a library written by save_hap_lib holds the map's
+// names): each is one name when counted and when read.
+TEST(PopLibSection, NamesWithBytesAbove127AreOneNameEach) {
+  const std::string name = "m\xc3\xa9_1";  // UTF-8 "mé_1"
+  const std::string map =
+      ReplaceFirst(tolvane_test::ReadFile(kDataDir + "snp_two_chips.txt"), "m1 ", name + " ");
+  std::string lib = tolvane_test::ReadFile(kDataDir + "haplib_three.txt");
+  lib = ReplaceFirst(ReplaceFirst(lib, "m1 ", name + " "), "mX", "x\xa0y");
+  PopLibRun run(map, {{"lib.txt", lib}}, false, 0.2);
+  EXPECT_EQ(run.Rows(), (std::vector<std::string>{"444039", "676676"}));
+}
+
+struct LibStopCase {
+  const char* label;
+  std::string text;
+  bool diplotype;
+  std::string message;  // %1: the library's path
+};
+
+// A stop in the library names the file and line (blank lines counted) and
+// shows a byte that cannot be printed by its value, so a NUL cannot cut the
+// message; the stop removes the work files.
+TEST(PopLibSectionDeathTest, StopsNameTheFileAndLine) {
+  const std::string haplotype_codes = "Allowed allele code:  1, 2 and 5(missing)\n";
+  const std::string diplotype_codes =
+      "Allowed allele code:  0, 2, 3, 4, 5(missing), 6, 7, 8 and 9\n";
+  const std::vector<LibStopCase> cases = {
+      {"nul in a haplotype",
+       std::string("m1 m2 m3\n121\n1\0"
+                   "2\n",
+                   17),
+       false, "Unknown allele (\\x00)  \"%1\"\n" + haplotype_codes + "File \"%1\", line 3.\n"},
+      {"letter after blank lines", "\nm1 m2 m3\n\n121\n12x\n", false,
+       "Unknown allele (x)  \"%1\"\n" + haplotype_codes + "File \"%1\", line 5.\n"},
+      {"diplotype", "m1 m2 m3\n\n032\n0x2\n", true,
+       "Unknown allele (x) in \"%1\"\n" + diplotype_codes + "File \"%1\", line 4.\n"},
+      {"nul in a diplotype",
+       std::string("m1 m2 m3\n\0"
+                   "32\n",
+                   13),
+       true, "Unknown allele (\\x00) in \"%1\"\n" + diplotype_codes + "File \"%1\", line 2.\n"},
+      {"nul in the names", std::string("m1 m\0 m3\n121\n", 13), false,
+       "NUL byte in the SNP names of haplotype library file (\"%1\"), line 1.\n"},
+  };
+  for (const LibStopCase& c : cases) {
+    impute_test::ImpRun run;
+    run.SNPInfo(tolvane_test::ReadFile(kDataDir + "snp_two_chips.txt"));
+    run.Genotypes("g.txt", tolvane_test::ReadFile(kDataDir + "geno_two_chips.txt"));
+    const std::string path = run.Path("lib.txt");
+    tolvane_test::WriteFile(path, c.text);
+    run.mo.HapLibFiles = {path};
+    run.mo.NoHapLibFile = 1;
+    run.mo.HapLibDiplotype = c.diplotype;
+    std::string message = c.message;
+    for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at))
+      message.replace(at, 2, path);
+    EXPECT_EXIT(run.Prepare(), testing::ExitedWithCode(1), tolvane_test::AbortRegex(message))
+        << c.label;
+    EXPECT_FALSE(tolvane_test::FileExists(run.OutPath("tg01.bin"))) << c.label;
+    EXPECT_TRUE(tolvane_test::FileExists(path)) << c.label;
+  }
 }
 
 }  // namespace

@@ -106,26 +106,38 @@ TEST_F(SnpMapOrder, RandomMapsMatchAReferenceSortAndTheNameIndexFindsAll) {
   }
 }
 
+// The listing line of one SNP of a group: its name and its line in the SNP
+// info file at `path`.
+std::string SNPAt(const std::string& name, const std::string& path, int line_no) {
+  return "  " + name + " in SNP info file (\"" + path + "\"), line " + std::to_string(line_no) +
+         "\n";
+}
+
 TEST_F(SnpMapOrder, SamePositionsAreListedInMapOrderAndStop) {
-  // Already in order: no remark, only the groups.
-  ReadMap("h\np1 3 1000 1\np2 3 1000 2\np3 3 1001 3\nq1 7 5 4\nq2 7 5 5\nq3 7 5 6\nq4 8 5 7\n");
+  // Already in order: no remark, only the groups, each SNP with its line
+  // (the header and blank lines counted).
+  ReadMap("h\np1 3 1000 1\np2 3 1000 2\np3 3 1001 3\n\nq1 7 5 4\nq2 7 5 5\nq3 7 5 6\nq4 8 5 7\n");
   RunFilters(*geno_);
+  const std::string& path = mo_.SNPInfoFile;
   EXPECT_EXIT(geno_->SortSNPChrPos(), ExitedWithCode(1),
-              ::testing::Eq(std::string("Error - SNPs with the same physical position found:\n"
-                                        "2 SNPs at position      1000 Chromosome 03\n"
-                                        "3 SNPs at position         5 Chromosome 07\n"
-                                        "Aborted.\n")));
+              ::testing::Eq("Error - SNPs with the same physical position found:\n"
+                            "2 SNPs at position      1000 Chromosome 03\n" +
+                            SNPAt("p1", path, 2) + SNPAt("p2", path, 3) +
+                            "3 SNPs at position         5 Chromosome 07\n" + SNPAt("q1", path, 6) +
+                            SNPAt("q2", path, 7) + SNPAt("q3", path, 8) + "Aborted.\n"));
 }
 
 TEST_F(SnpMapOrder, SamePositionsFoundAfterSorting) {
   ReadMap("h\nq1 120 5 1\np1 3 1000 2\nq2 120 5 3\np2 3 1000 4\n");
   RunFilters(*geno_);
-  EXPECT_EXIT(
-      geno_->SortSNPChrPos(), ExitedWithCode(1),
-      ::testing::Eq(std::string(kRemark) + "Error - SNPs with the same physical position found:\n"
-                                           "2 SNPs at position      1000 Chromosome 03\n"
-                                           "2 SNPs at position         5 Chromosome 120\n"
-                                           "Aborted.\n"));
+  const std::string& path = mo_.SNPInfoFile;
+  EXPECT_EXIT(geno_->SortSNPChrPos(), ExitedWithCode(1),
+              ::testing::Eq(std::string(kRemark) +
+                            "Error - SNPs with the same physical position found:\n"
+                            "2 SNPs at position      1000 Chromosome 03\n" +
+                            SNPAt("p1", path, 3) + SNPAt("p2", path, 5) +
+                            "2 SNPs at position         5 Chromosome 120\n" + SNPAt("q1", path, 2) +
+                            SNPAt("q2", path, 4) + "Aborted.\n"));
 }
 
 TEST_F(SnpMapOrder, ChromosomeTableOverTheSortedMap) {

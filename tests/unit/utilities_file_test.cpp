@@ -175,10 +175,18 @@ TEST(UtilitiesFile, FirstLineHelpers) {
   EXPECT_EQ(NoWordInFirstNonEmptyLine(f, longest), 3);
   EXPECT_EQ(longest, 13);
   rewind(f);
-  SkipFirstNonEmptyLine(f);
+  std::string header = "left over";
+  EXPECT_EQ(SkipFirstNonEmptyLine(f, &header), 3);
+  EXPECT_EQ(header, "name chr  position_long");
   std::string line;
   ASSERT_TRUE(Myfgets(line, f));
   EXPECT_EQ(line, "second line");
+  fclose(f);
+  // No visible line: nothing to give back.
+  WriteFile(dir / "blank.txt", "\n \t\n");
+  f = Myfopen((dir / "blank.txt").c_str(), "r");
+  EXPECT_EQ(SkipFirstNonEmptyLine(f, &header), 2);
+  EXPECT_EQ(header, "");
   fclose(f);
 }
 

@@ -77,6 +77,15 @@ TEST(UtilitiesText, CleaningAndTrimming) {
   EXPECT_EQ(MyStrLen_WS(" a\tb\nc\r"), 4);
 }
 
+TEST(UtilitiesText, ShownCharGivesUnprintableBytesByValue) {
+  EXPECT_EQ(ShownChar('x'), "x");
+  EXPECT_EQ(ShownChar('~'), "~");
+  EXPECT_EQ(ShownChar('\0'), "\\x00");
+  EXPECT_EQ(ShownChar(' '), "\\x20");
+  EXPECT_EQ(ShownChar('\t'), "\\x09");
+  EXPECT_EQ(ShownChar(static_cast<char>(0xE9)), "\\xE9");
+}
+
 TEST(UtilitiesText, DivideAndRound) {
   EXPECT_EQ(Divide(1, 0), 0.0);
   EXPECT_EQ(Divide(1, 1e-13), 0.0);
