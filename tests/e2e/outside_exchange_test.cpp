@@ -20,19 +20,23 @@ using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
+// genotypes of RunOnTwoChips: the two-chip set's, read as /phased, or the
+// caller's g.txt, read as it is.
+enum EGenotypes { kTwoChipPhased, kKeepGenotypes };
+
 // A run of the stand-in `program` with the control statements given; a
 // stays off chip 2 on chromosome 1, c on chromosome 2.
 RunResult RunOnTwoChips(const TempDir& dir, const std::string& program,
-                        const std::string& statements) {
+                        const std::string& statements, EGenotypes genotypes = kTwoChipPhased) {
   WriteFile(dir / "snp.txt", tolvane_test::kTwoChipSnpInfo);
-  WriteFile(dir / "g.txt", tolvane_test::kTwoChipGenotypes);
+  if (genotypes == kTwoChipPhased) WriteFile(dir / "g.txt", tolvane_test::kTwoChipGenotypes);
   WriteFile(dir / program,
             ReadFile(std::string(TOLVANE_SOURCE_DIR) + "/tests/data/outside/" + program));
   chmod((dir / program).c_str(), 0755);
-  WriteFile(dir / "run.ctr",
-            "genotype_file = \"g.txt\" /phased;\nsnp_info_file = \"snp.txt\";\n"
-            "output_folder = \"out\";\n" +
-                statements + "\n");
+  WriteFile(dir / "run.ctr", std::string("genotype_file = \"g.txt\"") +
+                                 (genotypes == kTwoChipPhased ? " /phased" : "") +
+                                 ";\nsnp_info_file = \"snp.txt\";\noutput_folder = \"out\";\n" +
+                                 statements + "\n");
   return RunTolvane({"run.ctr"}, dir.path());
 }
 
@@ -60,10 +64,15 @@ TEST(OutsideExchangeRun, BeagleImputesStudyAnimalsAtSNPsOffTheirChip) {
             "M     b                                                  1 1 1 1\n");
 }
 
+std::string PedImputeStatements(const std::string& options) {
+  return "run_pedimpute; pedimpute_options = \"" + options + "\";";
+}
+
 // Results the exchange did not write stop the run with exit status 1 and a
 // message naming the file and the line: alleles in another coding, a SNP
 // line out of the order sent, an IMPUTE2 line naming no SNP, probabilities
-// outside 0..1.
+// outside 0..1, and a PedImpute call string longer than the chromosome's
+// SNPs (S1's, first, on chromosome 1).
 TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
   struct Case {
     const char* program;
@@ -82,6 +91,8 @@ TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
        "---\".\n"},
       {"impute2", "run_impute2; impute2_options = \"fault=triple=-1\";",
        "Incorrect format: \"out/chr01_study.imp\"\n"},
+      {"pedimpute", PedImputeStatements("fault=long"),
+       "Line 1 of \"out/geno_filled.01\": animal \"S1\" has 3 calls for the 2 SNPs sent.\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -89,6 +100,40 @@ TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
     EXPECT_EQ(r.exit_code, 1) << c.statements;
     EXPECT_EQ(r.err, tolvane_test::AbortOutput(c.message)) << c.statements;
   }
+}
+
+// With a pedigree and one reference animal (S1, the sire of both progeny),
+// D1 and H stay on the dense chip without being handed to PedImpute. A
+// program that returns every pedigree animal it was not given them as well:
+// their records are skipped, one warning per chromosome counts them, and
+// every output is that of the run whose program returned only what it got
+// (the run used to stop: animal "D1" was not sent).
+TEST(OutsideExchangeRun, PedImputeRecordsOfAnimalsNotSentAreSkipped) {
+  RunResult runs[2];
+  std::string imputed[2];
+  const char* options[2] = {"10 50 20 5 100 20 1", "fault=whole"};
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    WriteFile(dir / "ped.txt",
+              "ID SIRE DAM SEX\nS1 0 0 M\nD1 0 0 F\nH 0 0 F\nK1 S1 D1 M\nK2 S1 H F\n");
+    WriteFile(dir / "g.txt",
+              "ID Chip Calls\nS1 1 01012\nD1 1 21151\nH 1 22222\nK1 2 015\nK2 2 152\n");
+    runs[i] = RunOnTwoChips(dir, "pedimpute",
+                            "ped_file = \"ped.txt\";\nref = 1;\n" + PedImputeStatements(options[i]),
+                            kKeepGenotypes);
+    ASSERT_EQ(runs[i].exit_code, 0) << options[i] << "\n" << runs[i].err;
+    imputed[i] = ReadFile(dir / "out/genotypes_imp.txt");
+    EXPECT_EQ(ReadFile(dir / "out/geno_filled.01").substr(0, 14),
+              i == 0 ? "3          1 0" : "1 1 00\n2 1 00\n")
+        << options[i];
+  }
+  EXPECT_EQ(imputed[1], imputed[0]);
+  EXPECT_EQ(runs[1].err,
+            runs[0].err +
+                "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 1; their "
+                "records are skipped.\n"
+                "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 2; their "
+                "records are skipped.\n");
 }
 
 }  // namespace
