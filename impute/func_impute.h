@@ -44,7 +44,7 @@
 class CMO;
 namespace outside {
 class CResultFile;
-}
+}  // namespace outside
 class CLLSNP;
 struct SSNPInfo;
 struct SChrInfo;
@@ -519,13 +519,15 @@ class CImpute {
   void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
   void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
-  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
-                        int& no_line) const;
+  std::vector<char> WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
+                                     bool called_only) const;
   int Impute2LineColumn(const outside::CResultFile& in) const;
   // phase: read the phased haplotypes (kReadPhases) or the genotype
-  // probabilities (kReadGenotypes).
+  // probabilities (kReadGenotypes). sent_col: per column of the chromosome,
+  // 1 where the study file had a line.
   static constexpr bool kReadPhases = true, kReadGenotypes = false;
-  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
+  void ReadImpute2Result(bool phase, const std::vector<int>& study,
+                         const std::vector<char>& sent_col);
   void WritePedImputeInput(const std::vector<int>& rows) const;
   void ReadPedImputeResult(const std::vector<int>& rows);
 

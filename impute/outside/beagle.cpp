@@ -99,20 +99,17 @@ void CImpute::ReadBeagleResult(const std::string& path, const std::vector<int>& 
       const std::string name(t[1]);
       OutsideSNPColumn(name);  // a SNP of no column: "not found"
       if (k >= NoSNPChr)
-        Abort("Line %d of result file \"%s\" names SNP \"%s\" after the last SNP sent.\n",
-              in.LineNo(), path.c_str(), name.c_str());
-      Abort("Line %d of result file \"%s\" names SNP \"%s\"; the SNP sent there is \"%s\".\n",
-            in.LineNo(), path.c_str(), name.c_str(), SNPMap[first + k]->Name);
+        in.LineError(Format("names SNP \"%s\" after the last SNP sent.", name.c_str()));
+      in.LineError(Format("names SNP \"%s\"; the SNP sent there is \"%s\".", name.c_str(),
+                          SNPMap[first + k]->Name));
     }
     for (size_t i = 0; i < rows.size(); ++i) {
       const std::string_view a1 = t[2 + 2 * i];
       const std::string_view a2 = t[3 + 2 * i];
       for (const std::string_view a : {a1, a2})
         if (!outside::IsBeagleAllele(a))
-          Abort(
-              "Line %d of result file \"%s\" holds allele \"%s\"; only 1, 2 and the missing 5 "
-              "were sent.\n",
-              in.LineNo(), path.c_str(), std::string(a).c_str());
+          in.LineError(Format("holds allele \"%s\"; only 1, 2 and the missing 5 were sent.",
+                              std::string(a).c_str()));
       Gtyp[rows[i]][k] = outside::BeagleCode(a1, a2);
     }
     ++k;

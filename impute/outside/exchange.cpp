@@ -133,6 +133,10 @@ void CResultFile::RequireTokens(size_t n) const {
 
 void CResultFile::FormatError() const { Abort("Incorrect format: \"%s\"\n", path_.c_str()); }
 
+void CResultFile::LineError(const std::string& what) const {
+  Abort("Line %d of result file \"%s\" %s\n", line_no_, path_.c_str(), what.c_str());
+}
+
 void CResultFile::RequireComplete(int got, int sent, const char* what) const {
   if (got < sent)
     Abort("Incomplete result: \"%s\" holds %d of the %d %s sent.\n", path_.c_str(), got, sent,

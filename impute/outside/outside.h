@@ -63,6 +63,9 @@ class CResultFile {
   // Aborts with "Incorrect format" unless the current line holds n tokens.
   void RequireTokens(size_t n) const;
   [[noreturn]] void FormatError() const;
+  // Aborts with "Line N of result file "path" " and then `what` (a whole
+  // sentence without its line end) about the current line.
+  [[noreturn]] void LineError(const std::string& what) const;
   // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
   // `what`) came back.
   void RequireComplete(int got, int sent, const char* what) const;

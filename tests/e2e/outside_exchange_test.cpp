@@ -64,6 +64,10 @@ TEST(OutsideExchangeRun, BeagleImputesStudyAnimalsAtSNPsOffTheirChip) {
             "M     b                                                  1 1 1 1\n");
 }
 
+std::string Impute2Statements(const std::string& options) {
+  return "run_impute2; impute2_options = \"" + options + "\";";
+}
+
 std::string PedImputeStatements(const std::string& options) {
   return "run_pedimpute; pedimpute_options = \"" + options + "\";";
 }
@@ -71,8 +75,9 @@ std::string PedImputeStatements(const std::string& options) {
 // Results the exchange did not write stop the run with exit status 1 and a
 // message naming the file and the line: alleles in another coding, a SNP
 // line out of the order sent, an IMPUTE2 line naming no SNP, probabilities
-// outside 0..1, and a PedImpute call string longer than the chromosome's
-// SNPs (S1's, first, on chromosome 1).
+// outside 0..1, an IMPUTE2 SNP named twice (d in place of e on chromosome 2)
+// or a line after one per SNP, haplotypes coded 0/2, and a PedImpute call
+// string longer than the chromosome's SNPs (S1's, first, on chromosome 1).
 TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
   struct Case {
     const char* program;
@@ -86,11 +91,19 @@ TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
       {"beagle.jar", BeagleStatements("fault=order"),
        "Line 2 of result file \"out/Tolvane.genotypes_ld_chr01.txt.phased\" names SNP \"b\"; the "
        "SNP sent there is \"a\".\n"},
-      {"impute2", "run_impute2; impute2_options = \"fault=rs=---\";",
+      {"impute2", Impute2Statements("fault=rs=---"),
        "Line 1 of result file \"out/chr01_study.imp\" names no SNP of chromosome 1: \"--- "
        "---\".\n"},
-      {"impute2", "run_impute2; impute2_options = \"fault=triple=-1\";",
+      {"impute2", Impute2Statements("fault=triple=-1"),
        "Incorrect format: \"out/chr01_study.imp\"\n"},
+      {"impute2", Impute2Statements("fault=dup"),
+       "Line 3 of result file \"out/chr02_study.imp\" names SNP \"d\" a second time.\n"},
+      {"impute2", Impute2Statements("fault=extra"),
+       "Line 3 of result file \"out/chr01_study.imp\" comes after a line for each of the 2 SNPs "
+       "of chromosome 1.\n"},
+      {"impute2", Impute2Statements("fault=zero_two"),
+       "Line 1 of result file \"out/chr01_study.imp_haps\" holds haplotype allele \"2\"; only 0 "
+       "and 1 are expected.\n"},
       {"pedimpute", PedImputeStatements("fault=long"),
        "Line 1 of \"out/geno_filled.01\": animal \"S1\" has 3 calls for the 2 SNPs sent.\n"},
   };

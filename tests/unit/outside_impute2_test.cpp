@@ -100,6 +100,14 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
       {"fault=no_newline", "chr02_study.imp", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "chr02_study.imp",
        "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
+      // d in place of e: as many lines as sent, but one SNP twice.
+      {"fault=dup", "chr02_study.imp",
+       "Line 3 of result file \"%1\" names SNP \"d\" a second time.\n"},
+      {"fault=extra", "chr02_study.imp",
+       "Line 4 of result file \"%1\" comes after a line for each of the 3 SNPs of chromosome 2.\n"},
+      // Haplotypes coded 0 and 2 (c's line first: the study animals' "0 0 1").
+      {"fault=zero_two", "chr02_study.imp_haps",
+       "Line 1 of result file \"%1\" holds haplotype allele \"2\"; only 0 and 1 are expected.\n"},
   };
   for (const Case& c : cases) {
     ExpectFaultStops("impute2", &CImpute::RunImpute2, c.options, c.file, c.message);
