@@ -44,6 +44,7 @@
 class CMO;
 namespace outside {
 class CResultFile;
+struct SCallsBack;
 }  // namespace outside
 class CLLSNP;
 struct SSNPInfo;
@@ -516,8 +517,9 @@ class CImpute {
   int OutsideSNPColumn(std::string_view name_token) const;
   // called_only of the IMPUTE2 writer: kCalledSNPsOnly or kEverySNP.
   static constexpr bool kCalledSNPsOnly = true, kEverySNP = false;
+  // The readers return what became of the calls sent (outside::SCallsBack).
   void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
-  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
+  outside::SCallsBack ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
   std::vector<char> WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
                                      bool called_only) const;
@@ -526,10 +528,10 @@ class CImpute {
   // probabilities (kReadGenotypes). sent_col: per column of the chromosome,
   // 1 where the study file had a line.
   static constexpr bool kReadPhases = true, kReadGenotypes = false;
-  void ReadImpute2Result(bool phase, const std::vector<int>& study,
-                         const std::vector<char>& sent_col);
+  outside::SCallsBack ReadImpute2Result(bool phase, const std::vector<int>& study,
+                                        const std::vector<char>& sent_col);
   void WritePedImputeInput(const std::vector<int>& rows) const;
-  void ReadPedImputeResult(const std::vector<int>& rows);
+  outside::SCallsBack ReadPedImputeResult(const std::vector<int>& rows);
 
  private:
   // The chromosome jobs: the body of a forked job, and a chromosome run in

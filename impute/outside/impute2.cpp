@@ -141,11 +141,13 @@ int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
 // strictly most probable genotype, else missing, or an unphased heterozygote
 // takes the phase. A SNP named twice, a line after one for every SNP, or a
 // SNP of sent_col (the study file's, by column) missing stops the run.
-void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
-                                const std::vector<char>& sent_col) {
+// Returns what became of the calls sent (nothing is counted for the phase).
+outside::SCallsBack CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
+                                               const std::vector<char>& sent_col) {
   outside::CResultFile in(OutsidePath(phase ? kPhaseResult : kGenoResult));
   const size_t width = phase ? 2 : 3;
   std::vector<char> seen_col(static_cast<size_t>(NoSNPChr), 0);
+  outside::SCallsBack back;
   int lines = 0;
   int got = 0;  // SNPs of the study file returned
   while (in.NextLine()) {
@@ -174,7 +176,9 @@ void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
         float p[3];
         for (size_t j = 0; j < 3; ++j)
           if (!ParseProbability(v[j], p[j])) in.FormatError();
+        const unsigned char sent = code;
         code = outside::Impute2Code(p[0], p[1], p[2]);
+        back.Count(sent, code);
       }
     }
     ++lines;
@@ -183,6 +187,7 @@ void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
   int no_sent = 0;
   for (char c : sent_col) no_sent += c;
   in.RequireComplete(got, no_sent, "SNP lines");
+  return back;
 }
 
 void CImpute::RunImpute2() {
@@ -204,6 +209,6 @@ void CImpute::RunImpute2() {
               nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
               Opt->ToolOptions.c_str(), nn)});
 
-  ReadImpute2Result(kReadGenotypes, study, sent_col);
+  outside::JudgeCallsBack("IMPUTE2", nn, ReadImpute2Result(kReadGenotypes, study, sent_col));
   ReadImpute2Result(kReadPhases, study, sent_col);
 }

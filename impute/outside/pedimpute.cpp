@@ -120,12 +120,13 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
 // exchange. Records of animals that were not sent are skipped (a program
 // that imputes the whole pedigree returns them): those with a genotype row
 // keep their calls and are counted in one warning. Every animal of rows
-// must come back.
-void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
+// must come back. Returns what became of the calls sent.
+outside::SCallsBack CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
   outside::CResultFile in(OutsidePath(kResultFile));
   std::vector<char> sent(static_cast<size_t>(NoLGI) + 1, 0);
   for (int a : rows) sent[static_cast<size_t>(a)] = 1;
   std::vector<char> back(static_cast<size_t>(NoLGI) + 1, 0);
+  outside::SCallsBack calls;
   int no_not_sent = 0;
   while (in.NextLine()) {
     in.RequireTokens(3);
@@ -158,7 +159,9 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
             "7, 8 or 9 expected.\n",
             in.LineNo(), in.Path().c_str(), Rec[code].ID, ShownChar(c).c_str(),
             SNPMap[Chr[CurChr].FirstSNP + k]->Name);
+      const unsigned char was = row[k];
       row[k] = outside::PedImputeCode(c);
+      calls.Count(was, row[k]);
     }
   }
   int got = 0;
@@ -169,6 +172,7 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
         "Warning: PedImpute returned %d animal(s) that were not sent on chromosome %d; their "
         "records are skipped.\n",
         no_not_sent, Opt->Genotype->ChrNo[CurChr]);
+  return calls;
 }
 
 void CImpute::RunPedImpute() {
@@ -180,5 +184,5 @@ void CImpute::RunPedImpute() {
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(Opt->OutputFolder, "PedImpute", nn,
                        {Format("./pedimpute < param.%02d > report.%02d", nn, nn)});
-  ReadPedImputeResult(rows);
+  outside::JudgeCallsBack("PedImpute", nn, ReadPedImputeResult(rows));
 }

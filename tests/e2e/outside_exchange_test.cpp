@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/support/abort_text_support.h"
@@ -112,6 +113,75 @@ TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
     const RunResult r = RunOnTwoChips(dir, c.program, c.statements);
     EXPECT_EQ(r.exit_code, 1) << c.statements;
     EXPECT_EQ(r.err, tolvane_test::AbortOutput(c.message)) << c.statements;
+  }
+}
+
+// A Beagle result that is not gzip: after gunzip's own complaint, the run
+// says so, naming the packed file (it used to call the unpacked one empty).
+TEST(OutsideExchangeRun, BeagleResultThatIsNotGzipStopsTheRun) {
+  TempDir dir;
+  const RunResult r = RunOnTwoChips(dir, "beagle.jar", BeagleStatements("fault=corrupt"));
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string message = tolvane_test::AbortOutput(
+      "Result file \"out/Tolvane.genotypes_ld_chr01.txt.phased.gz\" is not gzip: gunzip could not "
+      "unpack it.\n");
+  ASSERT_GE(r.err.size(), message.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
+  EXPECT_EQ(r.err.find("empty"), std::string::npos) << r.err;
+}
+
+// Calls handed over that come back missing or as another genotype: counted
+// in a warning per chromosome and program while they are at most half of
+// the calls sent (chromosome 1 sends 8 calls: S1, D1, H at a and b, K1 and
+// K2 at b; chromosome 2 sends 10 to Beagle, whose study file holds K1's d
+// and K2's e, and both files every SNP); beyond half the run stops at the
+// first chromosome, naming the program, and writes no genotypes.
+TEST(OutsideExchangeRun, ResultsThatLoseCallsAreCountedOrRefused) {
+  struct Case {
+    const char* program;
+    std::string statements;
+    std::string err;
+    const char* calls;  // S1 D1 H K1 K2 in genotypes_imp.txt; null: none written
+  };
+  const auto lost = [](const std::string& program, int chr, int n, int sent, int missing) {
+    using std::to_string;
+    return tolvane_test::AbortOutput(to_string(n) + " of the " + to_string(sent) +
+                                     " calls sent to " + program + " on chromosome " +
+                                     to_string(chr) + " came back missing (" + to_string(missing) +
+                                     ") or as another genotype (" + to_string(n - missing) +
+                                     "): more than half; the result is refused.\n");
+  };
+  const Case cases[] = {
+      {"beagle.jar", BeagleStatements("fault=blank"),
+       "Warning: 2 of the 8 calls sent to Beagle on chromosome 1 came back missing (2) or as "
+       "another genotype (0).\n"
+       "Warning: 2 of the 10 calls sent to Beagle on chromosome 2 came back missing (2) or as "
+       "another genotype (0).\n",
+       "03032 23353 22222 55555 55555"},
+      {"beagle.jar", BeagleStatements("fault=blank ref_fault=blank"), lost("Beagle", 1, 8, 8, 8),
+       nullptr},
+      {"beagle.jar", BeagleStatements("fault=flip ref_fault=flip"), lost("Beagle", 1, 6, 8, 0),
+       nullptr},
+      {"impute2", Impute2Statements("fault=all=1"), lost("IMPUTE2", 1, 2, 2, 2), nullptr},
+      {"impute2", Impute2Statements("fault=flip"), lost("IMPUTE2", 1, 2, 2, 0), nullptr},
+      {"pedimpute", PedImputeStatements("fault=blank"), lost("PedImpute", 1, 8, 8, 8), nullptr},
+      {"pedimpute", PedImputeStatements("fault=flip"), lost("PedImpute", 1, 6, 8, 0), nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult r = RunOnTwoChips(dir, c.program, c.statements);
+    EXPECT_EQ(r.exit_code, c.calls != nullptr ? 0 : 1) << c.statements;
+    EXPECT_EQ(r.err, c.err) << c.statements;
+    if (c.calls == nullptr) {
+      EXPECT_FALSE(tolvane_test::FileExists(dir / "out/genotypes_imp.txt")) << c.statements;
+      continue;
+    }
+    std::string calls;
+    std::istringstream lines(ReadFile(dir / "out/genotypes_imp.txt"));
+    std::string id, chip, row;
+    std::getline(lines, row);
+    while (lines >> id >> chip >> row) calls += (calls.empty() ? "" : " ") + row;
+    EXPECT_EQ(calls, c.calls) << c.statements;
   }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 using outside_test::Chr2Codes;
 using outside_test::Exchange;
+using outside_test::ExpectCallsBackJudged;
 using outside_test::ExpectFaultStops;
 using outside_test::ExpectReadBack;
 
@@ -114,6 +115,22 @@ TEST(PedImputeExchange, RecordsOfAnimalsNotSentAreSkipped) {
   // Returned twice, an animal not sent is refused as any other.
   ExpectFaultStops("pedimpute", &CImpute::RunPedImpute, "fault=whole_twice", "geno_filled.02",
                    "Line 3 of \"%1\": animal \"H\" was returned twice.\n");
+}
+
+// The calls sent are D1's two, S1's three, K1's and K2's one each: seven.
+// 0 and 2 exchanged turn S1's and K2's homozygotes into the other one (three
+// of seven, a warning); every call returned as 5 stops the run.
+TEST(PedImputeExchange, CallsThatComeBackLostAreCounted) {
+  ExpectCallsBackJudged(
+      "pedimpute", &CImpute::RunPedImpute,
+      {{"10 50 20 5 100 20 1", ""},
+       {"fault=fill", ""},
+       {"fault=flip",
+        "Warning: 3 of the 7 calls sent to PedImpute on chromosome 2 came back missing (0) or as "
+        "another genotype (3).\n"}},
+      "fault=blank",
+      "7 of the 7 calls sent to PedImpute on chromosome 2 came back missing (7) or as another "
+      "genotype (0): more than half; the result is refused.\n");
 }
 
 }  // namespace
