@@ -44,7 +44,8 @@
 class CMO;
 namespace outside {
 class CResultFile;
-}
+struct SCallsBack;
+}  // namespace outside
 class CLLSNP;
 struct SSNPInfo;
 struct SChrInfo;
@@ -516,18 +517,21 @@ class CImpute {
   int OutsideSNPColumn(std::string_view name_token) const;
   // called_only of the IMPUTE2 writer: kCalledSNPsOnly or kEverySNP.
   static constexpr bool kCalledSNPsOnly = true, kEverySNP = false;
+  // The readers return what became of the calls sent (outside::SCallsBack).
   void WriteBeagleGenotypes(const std::string& path, const std::vector<int>& rows) const;
-  void ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
+  outside::SCallsBack ReadBeagleResult(const std::string& path, const std::vector<int>& rows);
   void WriteImpute2Map() const;
-  void WriteImpute2Gens(const std::string& path, const std::vector<int>& rows, bool called_only,
-                        int& no_line) const;
+  std::vector<char> WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
+                                     bool called_only) const;
   int Impute2LineColumn(const outside::CResultFile& in) const;
   // phase: read the phased haplotypes (kReadPhases) or the genotype
-  // probabilities (kReadGenotypes).
+  // probabilities (kReadGenotypes). sent_col: per column of the chromosome,
+  // 1 where the study file had a line.
   static constexpr bool kReadPhases = true, kReadGenotypes = false;
-  void ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line);
+  outside::SCallsBack ReadImpute2Result(bool phase, const std::vector<int>& study,
+                                        const std::vector<char>& sent_col);
   void WritePedImputeInput(const std::vector<int>& rows) const;
-  void ReadPedImputeResult(const std::vector<int>& rows);
+  outside::SCallsBack ReadPedImputeResult(const std::vector<int>& rows);
 
  private:
   // The chromosome jobs: the body of a forked job, and a chromosome run in

@@ -2,6 +2,9 @@
 // (reference animals, study animals), Beagle and two gunzip commands run in
 // the output folder, and the phased alleles read back into the genotype rows.
 // Only genotype codes change; confidences are left alone.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,23 @@ constexpr const char* kRefFile = "genotypes_ref_chr%02d.txt";
 constexpr const char* kStudyFile = "genotypes_ld_chr%02d.txt";
 constexpr const char* kRefResult = "Tolvane.genotypes_ref_chr%02d.txt.phased";
 constexpr const char* kStudyResult = "Tolvane.genotypes_ld_chr%02d.txt.phased";
+constexpr const char* kPackedSuffix = ".gz";  // Beagle's own results, unpacked with gunzip
+constexpr int kGzipError = 1;                 // gzip's exit status for an error (2 warns)
+
+// The command that unpacks the result `name` (in the output folder).
+std::string UnpackCommand(const std::string& name) {
+  return "gunzip < " + name + kPackedSuffix + " > " + name;
+}
+
+// gunzip's end (system() status) for the result `path`: gzip's error status
+// while the packed file is there means it is no whole gzip stream. A packed
+// file that is missing is left to the open of the result ("Could not open").
+void CheckUnpacked(const std::string& path, int status) {
+  const std::string packed = path + kPackedSuffix;
+  struct stat st;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kGzipError && stat(packed.c_str(), &st) == 0)
+    Abort("Result file \"%s\" is not gzip: gunzip could not unpack it.\n", packed.c_str());
+}
 
 // The head line of a returned file: two tokens, then each animal's ID twice
 // in the order sent. An ID longer than any the program holds is a format
@@ -87,10 +107,13 @@ void CImpute::WriteBeagleGenotypes(const std::string& path, const std::vector<in
 // line per SNP of the chromosome, in the order sent, of two tokens and two
 // alleles per animal. A SNP line out of place, an allele that was not sent
 // or fewer lines than SNPs stop the run. The file is removed afterwards.
-void CImpute::ReadBeagleResult(const std::string& path, const std::vector<int>& rows) {
+// Returns what became of the calls sent.
+outside::SCallsBack CImpute::ReadBeagleResult(const std::string& path,
+                                              const std::vector<int>& rows) {
   outside::CResultFile in(path);
   CheckHeadLine(in, rows, LGI);
   const int first = Chr[CurChr].FirstSNP;
+  outside::SCallsBack back;
   int k = 0;  // column of the SNP the next line must name
   while (in.NextLine()) {
     in.RequireTokens(2 + 2 * rows.size());
@@ -99,26 +122,27 @@ void CImpute::ReadBeagleResult(const std::string& path, const std::vector<int>& 
       const std::string name(t[1]);
       OutsideSNPColumn(name);  // a SNP of no column: "not found"
       if (k >= NoSNPChr)
-        Abort("Line %d of result file \"%s\" names SNP \"%s\" after the last SNP sent.\n",
-              in.LineNo(), path.c_str(), name.c_str());
-      Abort("Line %d of result file \"%s\" names SNP \"%s\"; the SNP sent there is \"%s\".\n",
-            in.LineNo(), path.c_str(), name.c_str(), SNPMap[first + k]->Name);
+        in.LineError(Format("names SNP \"%s\" after the last SNP sent.", name.c_str()));
+      in.LineError(Format("names SNP \"%s\"; the SNP sent there is \"%s\".", name.c_str(),
+                          SNPMap[first + k]->Name));
     }
     for (size_t i = 0; i < rows.size(); ++i) {
       const std::string_view a1 = t[2 + 2 * i];
       const std::string_view a2 = t[3 + 2 * i];
       for (const std::string_view a : {a1, a2})
         if (!outside::IsBeagleAllele(a))
-          Abort(
-              "Line %d of result file \"%s\" holds allele \"%s\"; only 1, 2 and the missing 5 "
-              "were sent.\n",
-              in.LineNo(), path.c_str(), std::string(a).c_str());
-      Gtyp[rows[i]][k] = outside::BeagleCode(a1, a2);
+          in.LineError(Format("holds allele \"%s\"; only 1, 2 and the missing 5 were sent.",
+                              std::string(a).c_str()));
+      unsigned char& code = Gtyp[rows[i]][k];
+      const unsigned char sent = code;
+      code = outside::BeagleCode(a1, a2);
+      back.Count(sent, code);
     }
     ++k;
   }
   in.RequireComplete(k, NoSNPChr, "SNP lines");
   in.Remove();
+  return back;
 }
 
 void CImpute::RunBeagle() {
@@ -136,19 +160,17 @@ void CImpute::RunBeagle() {
   WriteBeagleGenotypes(OutsidePath(kStudyFile), study);
 
   const int nn = Opt->Genotype->ChrNo[CurChr];
-  outside::RunInFolder(
+  const std::vector<int> status = outside::RunInFolder(
       Opt->OutputFolder, "Beagle", nn,
       {Format("%s beagle.jar unphased=genotypes_ref_chr%02d.txt "
               "unphased=genotypes_ld_chr%02d.txt markers=marker_chr%02d.txt missing=5 "
               "out=Tolvane %s > report_chr%02d.txt",
               Opt->JavaOptions.c_str(), nn, nn, nn, Opt->ToolOptions.c_str(), nn),
-       Format("gunzip < Tolvane.genotypes_ref_chr%02d.txt.phased.gz > "
-              "Tolvane.genotypes_ref_chr%02d.txt.phased",
-              nn, nn),
-       Format("gunzip < Tolvane.genotypes_ld_chr%02d.txt.phased.gz > "
-              "Tolvane.genotypes_ld_chr%02d.txt.phased",
-              nn, nn)});
+       UnpackCommand(Format(kRefResult, nn)), UnpackCommand(Format(kStudyResult, nn))});
 
-  ReadBeagleResult(OutsidePath(kRefResult), refs);
-  ReadBeagleResult(OutsidePath(kStudyResult), study);
+  CheckUnpacked(OutsidePath(kRefResult), status[1]);
+  outside::SCallsBack back = ReadBeagleResult(OutsidePath(kRefResult), refs);
+  CheckUnpacked(OutsidePath(kStudyResult), status[2]);
+  back += ReadBeagleResult(OutsidePath(kStudyResult), study);
+  outside::JudgeCallsBack("Beagle", nn, back);
 }

@@ -72,8 +72,8 @@ void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errn
   Warn("Warning: %s %s.\n", program, end.c_str());
 }
 
-void RunInFolder(const std::string& folder, const char* program, int chr_no,
-                 const std::vector<std::string>& commands) {
+std::vector<int> RunInFolder(const std::string& folder, const char* program, int chr_no,
+                             const std::vector<std::string>& commands) {
   const std::string start = WorkingDirectory();
   ChangeDirectory(folder);
   // The commands share the inherited screen streams: nothing buffered may be
@@ -83,21 +83,19 @@ void RunInFolder(const std::string& folder, const char* program, int chr_no,
   // Whatever the programs create in the folder is as private as the run's
   // own files; folders they make keep the execute bits they need.
   const mode_t user_mask = umask(static_cast<mode_t>(0777 & ~FolderPermission(OutputPermission)));
-  int program_status = 0;
+  std::vector<int> statuses;
   int program_errno = 0;
   for (size_t i = 0; i < commands.size(); ++i) {
     // exec: the shell becomes the program, so that its own end (a signal
     // above all) is what system() reports, not the shell's.
     const std::string command = i == 0 ? "exec " + commands[i] : commands[i];
-    const int status = system(command.c_str());
-    if (i == 0) {
-      program_status = status;
-      program_errno = errno;
-    }
+    statuses.push_back(system(command.c_str()));
+    if (i == 0) program_errno = errno;
   }
   umask(user_mask);
   ChangeDirectory(start);
-  if (!commands.empty()) JudgeProgramEnd(program, chr_no, program_status, program_errno);
+  if (!commands.empty()) JudgeProgramEnd(program, chr_no, statuses[0], program_errno);
+  return statuses;
 }
 
 CResultFile::CResultFile(const std::string& path) : path_(path), f_(Myfopen(path.c_str(), "r")) {}
@@ -126,6 +124,10 @@ void CResultFile::RequireTokens(size_t n) const {
 
 void CResultFile::FormatError() const { Abort("Incorrect format: \"%s\"\n", path_.c_str()); }
 
+void CResultFile::LineError(const std::string& what) const {
+  Abort("Line %d of result file \"%s\" %s\n", line_no_, path_.c_str(), what.c_str());
+}
+
 void CResultFile::RequireComplete(int got, int sent, const char* what) const {
   if (got < sent)
     Abort("Incomplete result: \"%s\" holds %d of the %d %s sent.\n", path_.c_str(), got, sent,
@@ -136,6 +138,24 @@ void CResultFile::Remove() {
   fclose(f_);
   f_ = nullptr;
   remove(path_.c_str());
+}
+
+SCallsBack& SCallsBack::operator+=(const SCallsBack& more) {
+  sent += more.sent;
+  missing += more.missing;
+  other += more.other;
+  return *this;
+}
+
+void JudgeCallsBack(const char* program, int chr_no, const SCallsBack& back) {
+  const long long lost = back.missing + back.other;
+  if (lost == 0) return;
+  const std::string counts = Format(
+      "%lld of the %lld calls sent to %s on chromosome %d came back missing (%lld) or as "
+      "another genotype (%lld)",
+      lost, back.sent, program, chr_no, back.missing, back.other);
+  if (2 * lost > back.sent) Abort("%s: more than half; the result is refused.\n", counts.c_str());
+  Warn("Warning: %s.\n", counts.c_str());
 }
 
 const char* TextOfCode(const char* const (&table)[kNoCode], unsigned char code) {

@@ -36,6 +36,14 @@ bool ParseProbability(std::string_view token, float& p) {
   return outside::ParseFloat(token, p) && p >= 0.0f && p <= 1.0f;
 }
 
+// A haplotype allele: 0 or 1, nothing else (another coding would leave every
+// heterozygote unphased).
+bool ParseHaplotypeAllele(std::string_view token, int& h) {
+  if (token != "0" && token != "1") return false;
+  h = token[0] - '0';
+  return true;
+}
+
 }  // namespace
 
 namespace outside {
@@ -81,11 +89,12 @@ void CImpute::WriteImpute2Map() const {
 
 // One line per SNP: name, "rs" and the map index + 1, position, alleles and
 // the triples of rows; called_only leaves out SNPs at which no animal of rows
-// is called. no_line: lines written.
-void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
-                               bool called_only, int& no_line) const {
+// is called. Returns one flag per column of the chromosome: 1 where a line
+// was written.
+std::vector<char> CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& rows,
+                                            bool called_only) const {
   outside::CExchangeFile out(path);
-  no_line = 0;
+  std::vector<char> sent_col(static_cast<size_t>(NoSNPChr), 0);
   const int first = Chr[CurChr].FirstSNP;
   std::string line;
   for (int k = 0; k < NoSNPChr; ++k) {
@@ -94,9 +103,10 @@ void CImpute::WriteImpute2Gens(const std::string& path, const std::vector<int>& 
     line = Format("%s rs%d %d C T", snp.Name, first + k + 1, snp.Pos);
     for (int a : rows) line += outside::Impute2Triple(Gtyp[a][k]);
     out.Put(line + "\n");
-    ++no_line;
+    sent_col[static_cast<size_t>(k)] = 1;
   }
   out.Close();
+  return sent_col;
 }
 
 // The column of the SNP a result line names. Its "rs" token is the map
@@ -124,39 +134,60 @@ int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
   return k;
 }
 
-// One IMPUTE2 result: at most NoSNPChr lines of five tokens, then per study
-// animal three probabilities from 0 to 1 (".imp") or two haplotype alleles
-// 0/1 (".imp_haps", phase true). Each line is matched by the SNP it names,
-// for every study animal: the call there becomes the strictly most probable
-// genotype, else missing, or an unphased heterozygote takes the phase. Fewer
-// lines of SNPs sent than the no_line sent stop the run.
-void CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study, int no_line) {
+// One IMPUTE2 result: a line per SNP of the chromosome at most, of five
+// tokens, then per study animal three probabilities from 0 to 1 (".imp") or
+// two haplotype alleles 0/1 (".imp_haps", phase true). Each line is matched
+// by the SNP it names, for every study animal: the call there becomes the
+// strictly most probable genotype, else missing, or an unphased heterozygote
+// takes the phase. A SNP named twice, a line after one for every SNP, or a
+// SNP of sent_col (the study file's, by column) missing stops the run.
+// Returns what became of the calls sent (nothing is counted for the phase).
+outside::SCallsBack CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
+                                               const std::vector<char>& sent_col) {
   outside::CResultFile in(OutsidePath(phase ? kPhaseResult : kGenoResult));
   const size_t width = phase ? 2 : 3;
+  std::vector<char> seen_col(static_cast<size_t>(NoSNPChr), 0);
+  outside::SCallsBack back;
   int lines = 0;
-  int got = 0;  // lines of SNPs sent
-  while (lines < NoSNPChr && in.NextLine()) {
+  int got = 0;  // SNPs of the study file returned
+  while (in.NextLine()) {
+    if (lines == NoSNPChr)
+      in.LineError(Format("comes after a line for each of the %d SNPs of chromosome %d.", NoSNPChr,
+                          Opt->Genotype->ChrNo[CurChr]));
     in.RequireTokens(kLeadTokens + width * study.size());
     const std::vector<std::string_view>& t = in.Tokens();
     const int k = Impute2LineColumn(in);
+    // A second line of one SNP would replace the first, and hide a SNP left out.
+    if (seen_col[static_cast<size_t>(k)] != 0)
+      in.LineError(
+          Format("names SNP \"%s\" a second time.", SNPMap[Chr[CurChr].FirstSNP + k]->Name));
+    seen_col[static_cast<size_t>(k)] = 1;
     for (size_t i = 0; i < study.size(); ++i) {
       const std::string_view* v = &t[kLeadTokens + width * i];
       unsigned char& code = Gtyp[study[i]][k];
       if (phase) {
         int h[2];
-        if (!outside::ParseInt(v[0], h[0]) || !outside::ParseInt(v[1], h[1])) in.FormatError();
+        for (size_t j = 0; j < 2; ++j)
+          if (!ParseHaplotypeAllele(v[j], h[j]))
+            in.LineError(Format("holds haplotype allele \"%s\"; only 0 and 1 are expected.",
+                                std::string(v[j]).c_str()));
         code = outside::Impute2PhaseCode(code, h[0], h[1]);
       } else {
         float p[3];
         for (size_t j = 0; j < 3; ++j)
           if (!ParseProbability(v[j], p[j])) in.FormatError();
+        const unsigned char sent = code;
         code = outside::Impute2Code(p[0], p[1], p[2]);
+        back.Count(sent, code);
       }
     }
     ++lines;
-    if (t[0] != kReferenceOnly) ++got;
+    got += sent_col[static_cast<size_t>(k)];
   }
-  in.RequireComplete(got, no_line, "SNP lines");
+  int no_sent = 0;
+  for (char c : sent_col) no_sent += c;
+  in.RequireComplete(got, no_sent, "SNP lines");
+  return back;
 }
 
 void CImpute::RunImpute2() {
@@ -164,10 +195,9 @@ void CImpute::RunImpute2() {
   if (!OutsideHasStudy(study, "IMPUTE2")) return;
   const std::vector<int> refs = OutsideReferenceAnimals();
   WriteImpute2Map();
-  int ref_lines = 0;
-  int study_lines = 0;
-  WriteImpute2Gens(OutsidePath(kRefFile), refs, kEverySNP, ref_lines);
-  WriteImpute2Gens(OutsidePath(kStudyFile), study, kCalledSNPsOnly, study_lines);
+  WriteImpute2Gens(OutsidePath(kRefFile), refs, kEverySNP);
+  const std::vector<char> sent_col =
+      WriteImpute2Gens(OutsidePath(kStudyFile), study, kCalledSNPsOnly);
 
   const SChrInfo& chr = Chr[CurChr];
   const int nn = Opt->Genotype->ChrNo[CurChr];
@@ -179,6 +209,6 @@ void CImpute::RunImpute2() {
               nn, nn, nn, nn, SNPMap[chr.FirstSNP]->Pos, SNPMap[chr.LastSNP]->Pos,
               Opt->ToolOptions.c_str(), nn)});
 
-  ReadImpute2Result(kReadGenotypes, study, study_lines);
-  ReadImpute2Result(kReadPhases, study, study_lines);
+  outside::JudgeCallsBack("IMPUTE2", nn, ReadImpute2Result(kReadGenotypes, study, sent_col));
+  ReadImpute2Result(kReadPhases, study, sent_col);
 }

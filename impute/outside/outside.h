@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/func_geno_codes.h"
+
 namespace outside {
 
 // An exchange file opened for writing (Myfopen "w"); a failed write, and a
@@ -36,10 +38,11 @@ class CExchangeFile {
 // to the directory it was started from, whatever the commands do. A working
 // directory that cannot be found, entered or re-entered stops the run with a
 // message naming it. The program killed by a signal stops the run; its
-// non-zero exit status is a warning, and the result files then decide. The
-// later commands' statuses are not used.
-void RunInFolder(const std::string& folder, const char* program, int chr_no,
-                 const std::vector<std::string>& commands);
+// non-zero exit status is a warning, and the result files then decide.
+// Returns what system() reported for each command, in order, so that the
+// caller can judge the later ones.
+std::vector<int> RunInFolder(const std::string& folder, const char* program, int chr_no,
+                             const std::vector<std::string>& commands);
 // How a program that system() reported with `status` ended: a signal stops
 // the run, a non-zero exit status gives a warning, and so does no start at
 // all (status -1, start_errno the reason).
@@ -63,6 +66,9 @@ class CResultFile {
   // Aborts with "Incorrect format" unless the current line holds n tokens.
   void RequireTokens(size_t n) const;
   [[noreturn]] void FormatError() const;
+  // Aborts with "Line N of result file "path" " and then `what` (a whole
+  // sentence without its line end) about the current line.
+  [[noreturn]] void LineError(const std::string& what) const;
   // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
   // `what`) came back.
   void RequireComplete(int got, int sent, const char* what) const;
@@ -102,6 +108,37 @@ unsigned char PedImputeCode(char c);
 // The characters a PedImpute result may hold: those handed over (0, 1, 2 and
 // the missing 5) and the filled 7, 8 and 9.
 bool IsPedImputeChar(char c);
+
+// What became of the calls (codes 0..4) handed to a program, counted over
+// the cells read back: a call returned missing, or as another genotype (a
+// heterozygote that only got or lost its phase is the same genotype).
+struct SCallsBack {
+  long long sent = 0;     // calls handed over and read back
+  long long missing = 0;  // of those, returned missing
+  long long other = 0;    // of those, returned as another genotype
+  // One cell: `before` what was handed over, `after` what came back.
+  void Count(unsigned char before, unsigned char after) {
+    if (!geno::IsCall(before)) return;
+    ++sent;
+    if (!geno::IsCall(after)) {
+      ++missing;
+    } else if (Genotype(after) != Genotype(before)) {
+      ++other;
+    }
+  }
+  SCallsBack& operator+=(const SCallsBack& more);
+
+ private:
+  // The genotype of a call: a phased heterozygote is the heterozygote.
+  static unsigned char Genotype(unsigned char call) {
+    return call == geno::kPhased12 || call == geno::kPhased21 ? geno::kHet : call;
+  }
+};
+// Judges what came back of the calls that `program` got for chromosome
+// chr_no: a warning with the counts when any call came back missing or as
+// another genotype, a stop naming the program and chromosome when more than
+// half did (such a result replaces the data rather than imputing it).
+void JudgeCallsBack(const char* program, int chr_no, const SCallsBack& back);
 
 // Whole-token conversions: false unless the entire token is the number.
 bool ParseInt(std::string_view token, int& value);

@@ -101,17 +101,21 @@ void CImpute::WritePedImputeInput(const std::vector<int>& rows) const {
   out.Close();
 }
 
-// "geno_filled.NN": lines of an animal code, an integer not used and at
-// least NoSNPChr genotype characters. A line of another form, a code that is
-// no animal or a short string stops the run, and so do a genotyped animal
-// that was not sent (its row would be overwritten), an animal returned twice
-// and a character that is no call of the exchange; pedigree animals without
-// a genotype row are skipped. Every animal of rows must come back.
-void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
+// "geno_filled.NN": lines of an animal code, an integer not used and one
+// genotype character per SNP of the chromosome. A line of another form, a
+// code that is no animal or a string of another length stops the run, and
+// so do an animal returned twice and a character that is no call of the
+// exchange. Records of animals that were not sent are skipped (a program
+// that imputes the whole pedigree returns them): those with a genotype row
+// keep their calls and are counted in one warning. Every animal of rows
+// must come back. Returns what became of the calls sent.
+outside::SCallsBack CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
   outside::CResultFile in(OutsidePath(kResultFile));
   std::vector<char> sent(static_cast<size_t>(NoLGI) + 1, 0);
   for (int a : rows) sent[static_cast<size_t>(a)] = 1;
   std::vector<char> back(static_cast<size_t>(NoLGI) + 1, 0);
+  outside::SCallsBack calls;
+  int no_not_sent = 0;
   while (in.NextLine()) {
     in.RequireTokens(3);
     const std::vector<std::string_view>& t = in.Tokens();
@@ -120,15 +124,20 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
     if (!outside::ParseInt(t[0], code) || !outside::ParseInt(t[1], unused) || code < 1 ||
         code > Opt->Ped->NoAnim || t[2].size() < static_cast<size_t>(NoSNPChr))
       in.FormatError();
+    if (t[2].size() > static_cast<size_t>(NoSNPChr))
+      Abort("Line %d of \"%s\": animal \"%s\" has %zu calls for the %d SNPs sent.\n", in.LineNo(),
+            in.Path().c_str(), Rec[code].ID, t[2].size(), NoSNPChr);
     const int a = Rec[code].LGIIdx;
     if (a < 1 || a > NoLGI) continue;
-    if (sent[static_cast<size_t>(a)] == 0)
-      Abort("Line %d of \"%s\": animal \"%s\" was not sent.\n", in.LineNo(), in.Path().c_str(),
-            Rec[code].ID);
     // A second line of one animal would silently replace its first.
     if (back[static_cast<size_t>(a)] != 0)
       Abort("Line %d of \"%s\": animal \"%s\" was returned twice.\n", in.LineNo(),
             in.Path().c_str(), Rec[code].ID);
+    back[static_cast<size_t>(a)] = 1;
+    if (sent[static_cast<size_t>(a)] == 0) {
+      ++no_not_sent;
+      continue;
+    }
     unsigned char* row = Gtyp[a];
     for (int k = 0; k < NoSNPChr; ++k) {
       const char c = t[2][static_cast<size_t>(k)];
@@ -138,13 +147,20 @@ void CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
             "7, 8 or 9 expected.\n",
             in.LineNo(), in.Path().c_str(), Rec[code].ID, ShownChar(c).c_str(),
             SNPMap[Chr[CurChr].FirstSNP + k]->Name);
+      const unsigned char was = row[k];
       row[k] = outside::PedImputeCode(c);
+      calls.Count(was, row[k]);
     }
-    back[static_cast<size_t>(a)] = 1;
   }
   int got = 0;
   for (int a : rows) got += back[static_cast<size_t>(a)];
   in.RequireComplete(got, static_cast<int>(rows.size()), "animals");
+  if (no_not_sent > 0)
+    Warn(
+        "Warning: PedImpute returned %d animal(s) that were not sent on chromosome %d; their "
+        "records are skipped.\n",
+        no_not_sent, Opt->Genotype->ChrNo[CurChr]);
+  return calls;
 }
 
 void CImpute::RunPedImpute() {
@@ -156,5 +172,5 @@ void CImpute::RunPedImpute() {
   const int nn = Opt->Genotype->ChrNo[CurChr];
   outside::RunInFolder(Opt->OutputFolder, "PedImpute", nn,
                        {Format("./pedimpute < param.%02d > report.%02d", nn, nn)});
-  ReadPedImputeResult(rows);
+  outside::JudgeCallsBack("PedImpute", nn, ReadPedImputeResult(rows));
 }

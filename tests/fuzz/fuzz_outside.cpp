@@ -47,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ref_chr02.txt.phased"), refs); });
   fuzz_support::RunReader(
       [&] { imp.ReadBeagleResult(put("Tolvane.genotypes_ld_chr02.txt.phased"), study); });
+  // The study file of chromosome 2 holds d and e: no study animal is called at c.
+  const std::vector<char> sent_col = {0, 1, 1};
   put("chr02_study.imp");
-  fuzz_support::RunReader([&] { imp.ReadImpute2Result(false, study, 2); });
+  fuzz_support::RunReader([&] { imp.ReadImpute2Result(false, study, sent_col); });
   put("chr02_study.imp_haps");
-  fuzz_support::RunReader([&] { imp.ReadImpute2Result(true, study, 2); });
+  fuzz_support::RunReader([&] { imp.ReadImpute2Result(true, study, sent_col); });
   put("geno_filled.02");
   std::vector<int> rows = refs;
   rows.insert(rows.end(), study.begin(), study.end());

@@ -15,6 +15,7 @@ namespace {
 
 using outside_test::Chr2Codes;
 using outside_test::Exchange;
+using outside_test::ExpectCallsBackJudged;
 using outside_test::ExpectFaultStops;
 using outside_test::ExpectReadBack;
 using outside_test::Fmt;
@@ -103,12 +104,35 @@ TEST(BeagleExchange, FaultyResultsStopTheRun) {
       {"fault=order",
        "Line 2 of result file \"%1\" names SNP \"d\"; the SNP sent there is \"c\".\n"},
       {"fault=extra", "Line 5 of result file \"%1\" names SNP \"e\" after the last SNP sent.\n"},
-      {"fault=corrupt", "Result file \"%1\" is empty.\n"},
+      // gunzip's own complaint comes first.
+      {"fault=corrupt", "Result file \"%1.gz\" is not gzip: gunzip could not unpack it.\n"},
   };
   for (const Case& c : cases) {
     ExpectFaultStops("beagle.jar", &CImpute::RunBeagle, c.options,
                      "Tolvane.genotypes_ld_chr02.txt.phased", c.message);
   }
+}
+
+// The calls sent on chromosome 2 are S1's three and D1's two (the
+// references), K1's 1 at d and K2's 0 at e: seven. Those that come back
+// missing or as another genotype are counted in a warning; a new phase, or a
+// call filled where none was sent, is no change. More than half lost stops
+// the run.
+TEST(BeagleExchange, CallsThatComeBackLostAreCounted) {
+  ExpectCallsBackJudged(
+      "beagle.jar", &CImpute::RunBeagle,
+      {{"niterations=1", ""},
+       {"fault=swap", ""},
+       {"fault=fill", ""},
+       {"fault=blank",
+        "Warning: 2 of the 7 calls sent to Beagle on chromosome 2 came back missing (2) or as "
+        "another genotype (0).\n"},
+       {"fault=flip ref_fault=flip",
+        "Warning: 3 of the 7 calls sent to Beagle on chromosome 2 came back missing (0) or as "
+        "another genotype (3).\n"}},
+      "fault=blank ref_fault=blank",
+      "7 of the 7 calls sent to Beagle on chromosome 2 came back missing (7) or as another "
+      "genotype (0): more than half; the result is refused.\n");
 }
 
 // Without a study animal nothing is handed over; a line says so.

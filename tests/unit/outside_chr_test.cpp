@@ -72,7 +72,9 @@ TEST(OutsideChromosomeStep, EveryChromosomeGoesThroughTheProgram) {
 // A faulty result in a chromosome job ends that job; the merge then stops
 // the run naming the first chromosome whose job failed (every chromosome's
 // result is faulty here, except where a SNP name of chromosome 1 is
-// misplaced on it).
+// misplaced on it, or where an IMPUTE2 SNP named twice needs two study SNPs,
+// which chromosome 1 lacks). Results that lose more than half of the calls
+// sent end the same way.
 TEST(OutsideChromosomeStepDeathTest, FaultsInChromosomeJobsEndInTheMerge) {
   struct Case {
     const Program* program;
@@ -91,6 +93,8 @@ TEST(OutsideChromosomeStepDeathTest, FaultsInChromosomeJobsEndInTheMerge) {
       {impute2, "fault=truncate", 1},     {impute2, "fault=short", 1},
       {pedimpute, "fault=header", 1},     {pedimpute, "fault=no_result", 1},
       {pedimpute, "fault=no_newline", 1}, {pedimpute, "fault=truncate", 1},
+      {impute2, "fault=all=1", 1},        {impute2, "fault=dup", 2},
+      {pedimpute, "fault=blank", 1},
   };
   for (const Case& c : cases) {
     Exchange ex;

@@ -14,6 +14,7 @@ namespace {
 using outside_test::Chr2Codes;
 using outside_test::EndsWithAbort;
 using outside_test::Exchange;
+using outside_test::ExpectCallsBackJudged;
 using outside_test::ExpectFaultStops;
 using outside_test::ExpectReadBack;
 
@@ -100,10 +101,38 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
       {"fault=no_newline", "chr02_study.imp", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "chr02_study.imp",
        "Incomplete result: \"%1\" holds 1 of the 2 SNP lines sent.\n"},
+      // d in place of e: as many lines as sent, but one SNP twice.
+      {"fault=dup", "chr02_study.imp",
+       "Line 3 of result file \"%1\" names SNP \"d\" a second time.\n"},
+      {"fault=extra", "chr02_study.imp",
+       "Line 4 of result file \"%1\" comes after a line for each of the 3 SNPs of chromosome 2.\n"},
+      // Haplotypes coded 0 and 2 (c's line first: the study animals' "0 0 1").
+      {"fault=zero_two", "chr02_study.imp_haps",
+       "Line 1 of result file \"%1\" holds haplotype allele \"2\"; only 0 and 1 are expected.\n"},
   };
   for (const Case& c : cases) {
     ExpectFaultStops("impute2", &CImpute::RunImpute2, c.options, c.file, c.message);
   }
+}
+
+// The calls sent are K1's 1 at d and K2's 0 at e. No strict maximum
+// (0.5 0.5 0) leaves K1's call missing, the triple reversed turns K2's 0
+// into a 2: one of two, a warning. Probabilities 1 1 1 everywhere leave both
+// missing: more than half, the run stops.
+TEST(Impute2Exchange, CallsThatComeBackLostAreCounted) {
+  ExpectCallsBackJudged(
+      "impute2", &CImpute::RunImpute2,
+      {{"-phase", ""},
+       {"fault=swap", ""},
+       {"fault=half",
+        "Warning: 1 of the 2 calls sent to IMPUTE2 on chromosome 2 came back missing (1) or as "
+        "another genotype (0).\n"},
+       {"fault=flip",
+        "Warning: 1 of the 2 calls sent to IMPUTE2 on chromosome 2 came back missing (0) or as "
+        "another genotype (1).\n"}},
+      "fault=all=1",
+      "2 of the 2 calls sent to IMPUTE2 on chromosome 2 came back missing (2) or as another "
+      "genotype (0): more than half; the result is refused.\n");
 }
 
 // A probability outside 0..1 is refused as nan is (chromosome 1: both SNPs

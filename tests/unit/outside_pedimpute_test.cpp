@@ -13,6 +13,7 @@ namespace {
 
 using outside_test::Chr2Codes;
 using outside_test::Exchange;
+using outside_test::ExpectCallsBackJudged;
 using outside_test::ExpectFaultStops;
 using outside_test::ExpectReadBack;
 
@@ -79,8 +80,8 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
       {"fault=no_result", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
-      // H has a genotype row but was neither a reference nor a study animal.
-      {"fault=extra=2", "Line 1 of \"%1\": animal \"H\" was not sent.\n"},
+      // D1's string, first, one character longer than the three SNPs.
+      {"fault=long", "Line 1 of \"%1\": animal \"D1\" has 4 calls for the 3 SNPs sent.\n"},
       // A second line of one animal would replace its calls.
       {"fault=dup", "Line 5 of \"%1\": animal \"D1\" was returned twice.\n"},
       // A heterozygote returned as 3; the blank first line counts.
@@ -91,6 +92,45 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
   for (const Case& c : cases) {
     ExpectFaultStops("pedimpute", &CImpute::RunPedImpute, c.options, "geno_filled.02", c.message);
   }
+}
+
+// Records of animals that were not sent are skipped: H has a genotype row
+// but was neither a reference nor a study animal, and keeps its calls; one
+// warning counts such animals. X has no genotype row and is not counted.
+// ("whole": every pedigree animal not sent, H and X, returned all 0.)
+TEST(PedImputeExchange, RecordsOfAnimalsNotSentAreSkipped) {
+  for (const char* options : {"fault=extra=2", "fault=whole"}) {
+    Exchange ex("pedimpute", options);
+    testing::internal::CaptureStderr();
+    ex.Imp().RunPedImpute();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: PedImpute returned 1 animal(s) that were not sent on chromosome 2; their "
+              "records are skipped.\n")
+        << options;
+    EXPECT_EQ(ex.Rows(),
+              (std::map<std::string, std::string>{
+                  {"S1", "012"}, {"D1", "151"}, {"H", "222"}, {"K1", "515"}, {"K2", "550"}}))
+        << options;
+  }
+  // Returned twice, an animal not sent is refused as any other.
+  ExpectFaultStops("pedimpute", &CImpute::RunPedImpute, "fault=whole_twice", "geno_filled.02",
+                   "Line 3 of \"%1\": animal \"H\" was returned twice.\n");
+}
+
+// The calls sent are D1's two, S1's three, K1's and K2's one each: seven.
+// 0 and 2 exchanged turn S1's and K2's homozygotes into the other one (three
+// of seven, a warning); every call returned as 5 stops the run.
+TEST(PedImputeExchange, CallsThatComeBackLostAreCounted) {
+  ExpectCallsBackJudged(
+      "pedimpute", &CImpute::RunPedImpute,
+      {{"10 50 20 5 100 20 1", ""},
+       {"fault=fill", ""},
+       {"fault=flip",
+        "Warning: 3 of the 7 calls sent to PedImpute on chromosome 2 came back missing (0) or as "
+        "another genotype (3).\n"}},
+      "fault=blank",
+      "7 of the 7 calls sent to PedImpute on chromosome 2 came back missing (7) or as another "
+      "genotype (0): more than half; the result is refused.\n");
 }
 
 }  // namespace

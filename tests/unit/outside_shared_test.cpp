@@ -4,6 +4,7 @@
 // judgement of how the program ended.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,69 @@ TEST(OutsideCodes, ReadBack) {
   EXPECT_FALSE(outside::IsPedImputeChar('\0'));
 }
 
+// A call handed over counts as sent; it is lost when it comes back missing
+// (or half-known) or as another genotype, not when only its phase differs.
+// Cells that held no call are not counted, whatever comes back.
+TEST(OutsideCallsBack, CountsCallsReturnedMissingOrAsAnotherGenotype) {
+  struct Case {
+    unsigned char before, after;
+    int sent, missing, other;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 0}, {2, 2, 1, 0, 0}, {1, 3, 1, 0, 0}, {3, 4, 1, 0, 0},
+      {4, 1, 1, 0, 0}, {0, 5, 1, 1, 0}, {3, 5, 1, 1, 0}, {2, 9, 1, 1, 0},
+      {0, 2, 1, 0, 1}, {2, 0, 1, 0, 1}, {1, 0, 1, 0, 1}, {4, 2, 1, 0, 1},
+      {5, 0, 0, 0, 0}, {5, 5, 0, 0, 0}, {6, 1, 0, 0, 0}, {9, 5, 0, 0, 0},
+  };
+  outside::SCallsBack total;
+  for (const Case& c : cases) {
+    outside::SCallsBack one;
+    one.Count(c.before, c.after);
+    EXPECT_EQ(one.sent, c.sent) << int(c.before) << "->" << int(c.after);
+    EXPECT_EQ(one.missing, c.missing) << int(c.before) << "->" << int(c.after);
+    EXPECT_EQ(one.other, c.other) << int(c.before) << "->" << int(c.after);
+    total += one;
+  }
+  EXPECT_EQ(total.sent, 12);
+  EXPECT_EQ(total.missing, 3);
+  EXPECT_EQ(total.other, 4);
+}
+
+// Nothing lost: no word. Up to half lost: a warning with the counts. More
+// than half: the run stops, naming the program and the chromosome.
+TEST(OutsideCallsBack, MoreThanHalfLostStopsTheRun) {
+  struct Case {
+    long long sent, missing, other;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {10, 0, 0, ""},
+      {0, 0, 0, ""},
+      {10, 1, 0,
+       "Warning: 1 of the 10 calls sent to Test on chromosome 7 came back missing (1) or as "
+       "another genotype (0).\n"},
+      {10, 2, 3,
+       "Warning: 5 of the 10 calls sent to Test on chromosome 7 came back missing (2) or as "
+       "another genotype (3).\n"},
+  };
+  for (const Case& c : cases) {
+    outside::SCallsBack back;
+    back.sent = c.sent;
+    back.missing = c.missing;
+    back.other = c.other;
+    testing::internal::CaptureStderr();
+    outside::JudgeCallsBack("Test", 7, back);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.missing << " " << c.other;
+  }
+  outside::SCallsBack back;
+  back.sent = 10;
+  back.missing = 4;
+  back.other = 2;
+  EXPECT_EXIT(outside::JudgeCallsBack("Test", 7, back), testing::ExitedWithCode(1),
+              AbortRegex("6 of the 10 calls sent to Test on chromosome 7 came back missing (4) or "
+                         "as another genotype (2): more than half; the result is refused.\n"));
+}
+
 // Lines split on blanks, tabs and carriage returns; blank lines skipped but
 // counted in the line numbers.
 TEST(OutsideResultFile, SplitsLinesIntoTokens) {
@@ -141,12 +205,18 @@ std::string WorkingDirectory() {
 
 // The commands run in the folder; the start directory comes back even when
 // a command changes directory itself.
+// Each command's end comes back, in order, for the caller to judge.
 TEST(OutsideRun, RunsInTheFolderAndComesBack) {
   TempDir dir;
   const std::string start = WorkingDirectory();
-  outside::RunInFolder(dir.path() + "/", "Test", 1, {"true", "cd /", "pwd > here.txt"});
+  const std::vector<int> status = outside::RunInFolder(
+      dir.path() + "/", "Test", 1, {"true", "cd /", "pwd > here.txt", "sh -c 'exit 4'"});
   EXPECT_EQ(WorkingDirectory(), start);
   EXPECT_EQ(tolvane_test::ReadFile(dir / "here.txt"), dir.path() + "\n");
+  ASSERT_EQ(status.size(), 4u);
+  EXPECT_EQ(status[0], 0);
+  EXPECT_EQ(status[2], 0);
+  EXPECT_TRUE(WIFEXITED(status[3]) && WEXITSTATUS(status[3]) == 4);
 }
 
 TEST(OutsideRun, AFolderThatCannotBeEnteredStopsTheRun) {

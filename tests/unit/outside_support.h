@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "impute/func_impute.h"
+#include "impute/outside/outside.h"
 #include "tests/support/abort_text_support.h"
 #include "tests/unit/impute_support.h"
 
@@ -162,6 +163,16 @@ inline void ExpectReadBack(const char* program, void (CImpute::*step)(), const c
   EXPECT_EQ(ex.Row("K2"), k2) << options;
 }
 
+// The exchange `step` with the stand-in `program` run with `options` goes
+// through, writing `err` (its warnings) to standard error.
+inline void ExpectGoesThrough(const char* program, void (CImpute::*step)(), const char* options,
+                              const std::string& err) {
+  Exchange ex(program, options);
+  testing::internal::CaptureStderr();
+  (ex.Imp().*step)();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), err) << options;
+}
+
 // The exchange `step` with the stand-in `program` run with `options` stops
 // the run with message, its "%1" the path of `file` in the output folder.
 inline void ExpectFaultStops(const char* program, void (CImpute::*step)(), const char* options,
@@ -169,6 +180,20 @@ inline void ExpectFaultStops(const char* program, void (CImpute::*step)(), const
   Exchange ex(program, options);
   const std::string text = WithPath(message, ex.run.OutPath(file));
   EXPECT_EXIT((ex.Imp().*step)(), testing::ExitedWithCode(1), EndsWithAbort(text)) << options;
+}
+
+// What came back of the calls sent, judged: each result of goes_through
+// (options and the warning it gives, "" for none) is taken, the one of
+// stop_options stops the run with stop_message.
+struct SWarnCase {
+  const char* options;
+  const char* warning;
+};
+inline void ExpectCallsBackJudged(const char* program, void (CImpute::*step)(),
+                                  const std::vector<SWarnCase>& goes_through,
+                                  const char* stop_options, const char* stop_message) {
+  for (const SWarnCase& c : goes_through) ExpectGoesThrough(program, step, c.options, c.warning);
+  ExpectFaultStops(program, step, stop_options, "", stop_message);
 }
 #endif
 
