@@ -20,11 +20,13 @@
 #   beagle  small and medium beside Beagle (bench/compare_beagle.py; skipped
 #           without the Debian package beagle)
 #   WORK       folder of the data sets and runs (default build/current_figures,
-#              kept for a look afterwards; about 6 GB once large has run)
+#              kept for a look afterwards; about 12 GB after every part)
 #   BUILD_DIR  release build folder, as for the other benchmarks
 #
-# On an idle machine with 8 cores all parts take about 20 minutes: Beagle on
-# medium (about 9 minutes) and the large run (about 5) take most of it.
+# On an idle machine with 8 cores all parts take about 22 minutes: Beagle on
+# medium (about 9), the large run (about 5) and the one-chromosome jobs of the
+# memory part (about 4) take most of it. Under a load average of 20 to 30 they
+# took 70 minutes.
 set -euo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
