@@ -31,6 +31,7 @@ set -euo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
 source "$bench/bench_common.sh"
+bench_build
 out=${WORK:-$root/build/current_figures}
 mkdir -p "$out"
 parts=${*:-runs memory parentage njob beagle}
