@@ -11,7 +11,9 @@ jobs, which it waits for. While a run goes on, its
 process tree (the program and its chromosome jobs) is sampled every 20 ms:
 the peak of the summed proportional set size (PSS, shared pages split
 between the processes that share them) and of the summed resident set size
-(RSS, shared pages counted once per process) are reported. Sampling can
+(RSS, shared pages counted once per process) are reported, and the peak RSS
+of the main process and of the largest job (with njob 1 the chromosome steps
+run in the main process, so there is no job). Sampling can
 miss a peak shorter than 20 ms; it is a measurement, not a test.
 
 Output files compared: genotypes_imp.txt, snp_info.txt, the four statistics
@@ -19,7 +21,11 @@ files and org_vs_imp.txt (when present).
 
 Usage (from the source folder, after `make release`):
     python3 bench/jobs_bench.py [--preset large] [--seed 1] [--njob 1 4 8]
-        [--extra "turnoff_pop;"] [--folder build/bench_jobs] [--binary build/release/tolvane]
+        [--extra "turnoff_pop;"] [--sim-options "--chromosomes 1"]
+        [--folder build/bench_jobs] [--binary build/release/tolvane]
+
+The data set is made once per preset, seed and simulator options in the
+folder, and used again by later calls with the same ones.
 """
 
 import argparse
@@ -52,22 +58,29 @@ def children_of():
 
 
 def tree_memory(root):
-    """Summed PSS and RSS in kB of root and its descendants."""
+    """Summed PSS and RSS in kB of root and its descendants, with the RSS of
+    root alone and the largest RSS among its descendants (the jobs)."""
     kids = children_of()
-    todo, pss, rss = [root], 0, 0
+    todo, pss, rss, main, job = [root], 0, 0, 0, 0
     while todo:
         pid = todo.pop()
         todo.extend(kids.get(pid, []))
+        own = 0
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Pss:"):
                         pss += int(line.split()[1])
                     elif line.startswith("Rss:"):
-                        rss += int(line.split()[1])
+                        own = int(line.split()[1])
         except OSError:
             pass
-    return pss, rss
+        rss += own
+        if pid == root:
+            main = own
+        else:
+            job = max(job, own)
+    return pss, rss, main, job
 
 
 def run(binary, data, njob, extra):
@@ -98,10 +111,9 @@ def run(binary, data, njob, extra):
 
     reader = threading.Thread(target=read_screen)
     reader.start()
-    peak_pss = peak_rss = 0
+    peaks = [0, 0, 0, 0]
     while proc.poll() is None:
-        pss, rss = tree_memory(proc.pid)
-        peak_pss, peak_rss = max(peak_pss, pss), max(peak_rss, rss)
+        peaks = [max(p, m) for p, m in zip(peaks, tree_memory(proc.pid))]
         time.sleep(0.02)
     took = time.monotonic() - start
     reader.join()
@@ -111,7 +123,12 @@ def run(binary, data, njob, extra):
     if proc.returncode != 0:
         sys.exit(f"njob {njob}: exit status {proc.returncode}\n{proc.stderr.read().decode()}")
     chr_phase = stamps.get("jobs_to", 0.0) - stamps.get("jobs_from", 0.0)
-    return os.path.join(data, out), took, chr_phase, cpu, peak_pss, peak_rss
+    return os.path.join(data, out), took, chr_phase, cpu, peaks
+
+
+def mb(kib):
+    """KiB as decimal megabytes, the unit of the tables."""
+    return f"{kib * 1024 / 1e6:.0f} MB"
 
 
 def same_files(a, b):
@@ -133,30 +150,35 @@ def main():
     ap.add_argument("--seed", default="1")
     ap.add_argument("--njob", type=int, nargs="+", default=[1, 4, 8])
     ap.add_argument("--extra", default="", help="statements added to run.ctr")
+    ap.add_argument("--sim-options", default="", help="more options of the simulator")
     ap.add_argument("--folder", default="build/bench_jobs")
     ap.add_argument("--binary", default="build/release/tolvane")
     ap.add_argument("--sim", default="build/release/tolvane_sim")
     args = ap.parse_args()
 
-    data = os.path.join(args.folder, f"{args.preset}_seed{args.seed}")
+    options = args.sim_options.split()
+    tag = "".join(c for c in args.sim_options if c.isalnum())
+    data = os.path.join(args.folder, f"{args.preset}_seed{args.seed}{'_' + tag if tag else ''}")
     if not os.path.exists(os.path.join(data, "run.ctr")):
-        subprocess.run([args.sim, "--preset", args.preset, "--seed", args.seed, "--out", data],
-                       check=True, stdout=subprocess.DEVNULL)
-    print(f"preset {args.preset}, seed {args.seed}, extra statements: {args.extra or '(none)'}")
+        subprocess.run([args.sim, "--preset", args.preset, "--seed", args.seed] + options +
+                       ["--out", data], check=True, stdout=subprocess.DEVNULL)
+    print(f"preset {args.preset}, seed {args.seed}, simulator options: "
+          f"{args.sim_options or '(none)'}, extra statements: {args.extra or '(none)'}")
     print(f"load average at the start: {os.getloadavg()[0]:.1f} ({os.cpu_count()} cores)")
     print("| njob | whole run | chromosome steps | CPU time of the tree | peak PSS of the tree "
-          "| peak RSS summed | files equal to first run |")
-    print("|---|---|---|---|---|---|---|")
+          "| peak RSS summed | main process | largest job | files equal to first run |")
+    print("|---|---|---|---|---|---|---|---|---|")
     first = None
     for njob in args.njob:
-        out, took, chr_phase, cpu, pss, rss = run(args.binary, data, njob, args.extra)
+        out, took, chr_phase, cpu, (pss, rss, main, job) = run(args.binary, data, njob,
+                                                              args.extra)
         if first is None:
             first, verdict = out, "(reference)"
         else:
             diff = same_files(first, out)
             verdict = "yes" if not diff else "NO: " + ", ".join(diff)
-        print(f"| {njob} | {took:.1f} s | {chr_phase:.1f} s | {cpu:.1f} s | {pss / 1024:.0f} MB "
-              f"| {rss / 1024:.0f} MB | {verdict} |", flush=True)
+        print(f"| {njob} | {took:.1f} s | {chr_phase:.1f} s | {cpu:.1f} s | {mb(pss)} | {mb(rss)} "
+              f"| {mb(main)} | {mb(job) if job else 'none'} | {verdict} |", flush=True)
     for njob in args.njob:
         shutil.rmtree(os.path.join(data, f"out_njob{njob}"), ignore_errors=True)
 

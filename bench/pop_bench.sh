@@ -9,6 +9,8 @@
 # Usage: bench/pop_bench.sh PRESET [NJOB] [work folder]   (PRESET: small, medium, large)
 #   BUILD_DIR  release build folder (default build/release; built if needed)
 #   KEEP=1     keep the temporary work folder (a folder you name is always kept)
+#   SIM_OPTS   more simulator options, after the preset (e.g. "--chromosomes 1")
+#   CTR_EXTRA  statements added to the data set's run.ctr (e.g. "turnoff_pop;")
 set -euo pipefail
 
 source "$(dirname "$0")/bench_common.sh"
@@ -16,8 +18,12 @@ preset=${1:?preset}
 njob=${2:-1}
 bench_work "${3:-}" tolvane_pop_bench
 
-"$build/tolvane_sim" --preset "$preset" --seed 1 --out "$work" >/dev/null
-printf 'njob = %d;\n' "$njob" >>"$work/run.ctr"
+# shellcheck disable=SC2086 # SIM_OPTS holds several options
+"$build/tolvane_sim" --preset "$preset" --seed 1 ${SIM_OPTS:-} --out "$work" >/dev/null
+{
+  [ -z "${CTR_EXTRA:-}" ] || printf '%s\n' "$CTR_EXTRA"
+  printf 'njob = %d;\n' "$njob"
+} >>"$work/run.ctr"
 
 cd "$work"
 start=$EPOCHREALTIME
