@@ -71,8 +71,7 @@ void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errn
          strerror(start_errno));
   } else if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
-    Abort("%s was killed by signal %d (%s) on chromosome %d.\n", program, sig, strsignal(sig),
-          chr_no);
+    Abort("%s was %s on chromosome %d.\n", program, KilledBySignal(sig).c_str(), chr_no);
   } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
     Warn("Warning: %s ended with exit status %d on chromosome %d.\n", program, WEXITSTATUS(status),
          chr_no);
