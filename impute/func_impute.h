@@ -402,7 +402,7 @@ class CImpute {
   // At least `threads` library work rooms in Pop.LibRooms.
   void EnsureLibRooms(int threads);
   // Threads for a segment's libraries: the cores of the run's budget (njob,
-  // at most the machine's) shared among the chromosome jobs that have not
+  // at most the usable ones: UsableCores) shared among the chromosome jobs that have not
   // ended, this one included, at most four; 1 in a run of one job at a time.
   int LibThreads() const;
   // Phases, searches and fills list animal `animal` in the segment of step.

@@ -7,14 +7,11 @@
 
 #include "support/func_utilities.h"
 
-bool KilledBySignal(int status) { return status != -1 && WIFSIGNALED(status); }
+bool EndedBySignal(int status) { return status != -1 && WIFSIGNALED(status); }
 
 std::string ProgramEndText(int status, int start_errno, const std::string& where) {
   if (status == -1) return "could not be started" + where + "; " + strerror(start_errno);
-  if (KilledBySignal(status)) {
-    const int sig = WTERMSIG(status);
-    return Format("was killed by signal %d (%s)", sig, strsignal(sig)) + where;
-  }
+  if (EndedBySignal(status)) return "was " + KilledBySignal(WTERMSIG(status)) + where;
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
     return Format("ended with exit status %d", WEXITSTATUS(status)) + where;
   return "";

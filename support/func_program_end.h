@@ -14,6 +14,6 @@
 std::string ProgramEndText(int status, int start_errno, const std::string& where);
 
 // True when system() reported `status` for a program killed by a signal.
-bool KilledBySignal(int status);
+bool EndedBySignal(int status);
 
 #endif  // TOLVANE_SUPPORT_FUNC_PROGRAM_END_H

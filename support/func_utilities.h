@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,31 @@ void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // As Info, to standard error instead of standard output.
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "Error - ", the message and "Aborted.\n" to standard error and the report;
-// closes the report and ends the process with exit status 1.
+// closes the report and ends the process with exit status 1. On a thread
+// that hands its stops back (CHandStopsBack) it throws SStopRequest instead.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The whole text of a stop raised on a thread that hands its stops back.
+struct SStopRequest {
+  std::string Text;
+};
+// While one lives, the thread hands its stops back to the thread that gave it
+// work: Abort throws SStopRequest and the out-of-memory handler throws
+// std::bad_alloc, so that only the thread that owns the run or the job
+// writes a message and ends the process, after its workers have stopped.
+// Nests.
+class CHandStopsBack {
+ public:
+  CHandStopsBack();
+  ~CHandStopsBack();
+  CHandStopsBack(const CHandStopsBack&) = delete;
+  CHandStopsBack& operator=(const CHandStopsBack&) = delete;
+};
+bool StopsHandedBack();
+// A stop handed back by a worker: on a thread that hands its stops back it is
+// passed on (thrown again); otherwise it is reported as Abort or the
+// out-of-memory handler would have, and the process ends. An exception of
+// any other type is thrown again.
+[[noreturn]] void ReportHandedBack(const std::exception_ptr& stop);
 // Ends the process with `status` after a fatal stop (Abort, the control-file
 // error listing, the list of duplicate positions), after removing the files
 // listed for removal at a stop (func_stop_files.h). When StopRunHook is set it
@@ -48,7 +72,13 @@ void CloseReport();
 // own text: "File \"%s\", line %d, individual %s.\n"; the line is left out
 // when line_no < 1, the individual when id is null.
 std::string WhereInFile(const char* file_name, int line_no, const char* id = nullptr);
-// The handler installed with set_new_handler.
+// How a process ended by signal `sig` is named in messages: "killed by signal
+// %d (%s)" with the signal's number and the system's description of it.
+std::string KilledBySignal(int sig);
+// The handler installed with set_new_handler: "Error - Operator new failed:
+// Requested memory could not be allocated.\nAborted.\n" as Abort writes it,
+// but from fixed text, allocating nothing, and entered once; on a thread that
+// hands its stops back it throws std::bad_alloc.
 [[noreturn]] void MemoryAllocationFailed();
 
 // Report layout. Either stream may be null and is then skipped.

@@ -1,11 +1,16 @@
 // Messages to the screen and the report, fatal stops and the report's rules
 // and boxes.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/func_stop_files.h"
@@ -159,16 +164,18 @@ void CloseReport() {
   if (fclose(f) != 0) ReportWriteFailed(errno);
 }
 
-void Abort(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  // One piece per stream: standard error is unbuffered, and a job's message
-  // must not interleave with another job's.
-  const std::string text = "Error - " + VFormat(fmt, args) + "Aborted.\n";
-  va_end(args);
+namespace {
+
+// Depth of the CHandStopsBack of this thread.
+thread_local int hand_back_depth = 0;
+
+// Writes a stop's whole text and ends the process; allocates nothing. One
+// piece per stream: standard error is unbuffered, and a job's message must
+// not interleave with another job's.
+[[noreturn]] void Stop(const char* text) {
   for (FILE* f : {stderr, rptfp}) {
     if (f == nullptr) continue;
-    fputs(text.c_str(), f);
+    fputs(text, f);
     fflush(f);
   }
   if (rptfp != nullptr) {
@@ -176,6 +183,34 @@ void Abort(const char* fmt, ...) {
     rptfp = nullptr;
   }
   StopRun(1);
+}
+
+}  // namespace
+
+CHandStopsBack::CHandStopsBack() { ++hand_back_depth; }
+
+CHandStopsBack::~CHandStopsBack() { --hand_back_depth; }
+
+bool StopsHandedBack() { return hand_back_depth > 0; }
+
+void ReportHandedBack(const std::exception_ptr& stop) {
+  if (StopsHandedBack()) std::rethrow_exception(stop);
+  try {
+    std::rethrow_exception(stop);
+  } catch (const SStopRequest& request) {
+    Stop(request.Text.c_str());
+  } catch (const std::bad_alloc&) {
+    MemoryAllocationFailed();
+  }
+}
+
+void Abort(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  std::string text = "Error - " + VFormat(fmt, args) + "Aborted.\n";
+  va_end(args);
+  if (StopsHandedBack()) throw SStopRequest{std::move(text)};
+  Stop(text.c_str());
 }
 
 void StopRun(int status) {
@@ -190,8 +225,22 @@ void MyFlush() {
   CheckReport();
 }
 
+std::string KilledBySignal(int sig) {
+  return Format("killed by signal %d (%s)", sig, strsignal(sig));
+}
+
 void MemoryAllocationFailed() {
-  Abort("Operator new failed: Requested memory could not be allocated.\n");
+  if (StopsHandedBack()) throw std::bad_alloc();
+  // Only a fault of this path could bring the same thread back here: it ends
+  // at once. Another thread out of memory meanwhile waits for the first one
+  // to end the process.
+  static std::atomic<bool> entered{false};
+  static thread_local bool entered_here = false;
+  if (entered_here) _exit(1);
+  entered_here = true;
+  if (entered.exchange(true))
+    for (;;) pause();
+  Stop("Error - Operator new failed: Requested memory could not be allocated.\nAborted.\n");
 }
 
 void PrintLine(int n, char c, FILE* f1, FILE* f2) {

@@ -68,7 +68,7 @@ void ChangeDirectory(const std::string& dir) {
 void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errno) {
   const std::string end = ProgramEndText(status, start_errno, Format(" on chromosome %d", chr_no));
   if (end.empty()) return;
-  if (KilledBySignal(status)) Abort("%s %s.\n", program, end.c_str());
+  if (EndedBySignal(status)) Abort("%s %s.\n", program, end.c_str());
   Warn("Warning: %s %s.\n", program, end.c_str());
 }
 

@@ -16,12 +16,17 @@
 #include "impute/pop/source_blocks.h"
 #include "support/func_chip.h"
 #include "support/func_segm.h"
+#include "support/func_threads.h"
 
 // Most hits a search collects before it stops (unless every heterozygote of
 // the animal is unphased: see SHapSearch::UnphasedOnly).
 constexpr int kSearchMaxHits = 5;
 // Sub-segment levels of a segment at most.
 constexpr int kMaxSubLevel = 2;
+// Threads of one job that build libraries at most, its own among them: each
+// keeps a work room of up to tens of MB, and a segment has a dozen
+// sub-segment libraries or so to share among them.
+constexpr int kMaxLibThreads = 4;
 
 // Which library of a segment a search reads: the one over every SNP of the
 // span (HapLib) or the one over the chip's SNPs (HapLibChip).
@@ -228,6 +233,9 @@ struct SPopWork {
   // Work rooms of the libraries built at once, one per thread (room 0 for
   // a library built alone).
   std::vector<SLibRoom> LibRooms = std::vector<SLibRoom>(1);
+  // The job's threads that build libraries beside it, kept from one segment
+  // and window to the next; stopped at the end of the chromosome's stage.
+  CWorkerPool Workers{kMaxLibThreads - 1};
   long NoSubLibBuilt = 0;  // sub-segment libraries built so far
   // Set when the window step writes the codes or confidences of the animal
   // in hand: only then are its packed blocks out of date.

@@ -106,7 +106,7 @@ bool CSourceBlocks::Ensure(int first, int n, int from_src) {
     held = b;
     held_from = from_src;
   }
-  RunOnThreads(Threads, static_cast<int>(shares.size()), [&](int task, int) {
+  RunOnThreads(Pool, Threads, static_cast<int>(shares.size()), [&](int task, int) {
     const SShare& p = shares[static_cast<size_t>(task)];
     PackSources(p.Block, static_cast<size_t>(p.Block % RingBlocks), p.From, p.To);
   });

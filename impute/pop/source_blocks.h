@@ -20,6 +20,7 @@
 #include "impute/pop/allele_bits.h"
 #include "impute/pop/code_bits.h"
 #include "impute/pop/confidence_planes.h"
+#include "support/func_threads.h"
 
 class CSourceBlocks {
  public:
@@ -37,8 +38,12 @@ class CSourceBlocks {
   void SetVarying(const std::vector<char>& varies);
   // Ensure refuses segments whose blocks would take more than max_bytes.
   void SetMaxBytes(size_t max_bytes) { MaxBytes = max_bytes; }
-  // Ensure packs new blocks on this many threads (the same words).
-  void SetThreads(int threads) { Threads = threads; }
+  // Ensure packs new blocks on this many threads of pool (the same words);
+  // null: on the calling thread.
+  void SetThreads(CWorkerPool* pool, int threads) {
+    Pool = pool;
+    Threads = threads;
+  }
   // Holds nothing and gives its memory back.
   void Clear();
   // Packs the blocks of positions [first, first + n) of the sources from
@@ -164,6 +169,7 @@ class CSourceBlocks {
   int SpanFirst = 0;  // the positions the rows may be read over
   int SpanEnd = 0;
   int NoSrc = 0;
+  CWorkerPool* Pool = nullptr;
   int Threads = 1;
   // Block b (positions from SpanFirst + 64 b) sits in ring place
   // b % RingBlocks, source s at place * NoSrc + s; RingBlock names the block

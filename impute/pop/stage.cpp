@@ -171,6 +171,9 @@ void CImpute::ImputePopChr() {
     Pop.ChipTgtList.clear();
     Pop.NoChipTgt = 0;
   }
+  // The library threads end with the windows: nothing after them, and no
+  // later fork, finds them.
+  Pop.Workers.Stop();
   FillInAlleleFrq(0.5);
   if (GPThresh > 0) {
     for (int i = 1; i <= NoLGI; ++i)

@@ -222,7 +222,7 @@ void CImpute::BuildSubLibs(SSubLevels& levels, HapLibKind kind, int threads) {
     for (size_t u = 0; u < levels.Level[l].SegmData.size(); ++u)
       if (ClaimSubLib(levels, l, u, kind)) todo.push_back(&levels.Level[l].SegmData[u]);
   EnsureLibRooms(threads);
-  RunOnThreads(threads, static_cast<int>(todo.size()), [&](int task, int worker) {
+  Pop.Workers.Run(threads, static_cast<int>(todo.size()), [&](int task, int worker) {
     BuildSubLib(levels, *todo[static_cast<size_t>(task)], kind,
                 Pop.LibRooms[static_cast<size_t>(worker)]);
   });
@@ -248,8 +248,8 @@ bool CImpute::BuildSegmLibs(SSegmData& s, const SSegmInfo& run, int mode, int th
   const bool at_once = threads > 1;
   if (at_once) EnsureLibRooms(no_lib);
   // The span library packs its sources on the threads the chip one leaves.
-  Pop.RefBlocks.SetThreads(std::max(1, threads - (no_lib - 1)));
-  RunOnThreads(threads, no_lib, [&](int task, int) {
+  Pop.RefBlocks.SetThreads(&Pop.Workers, std::max(1, threads - (no_lib - 1)));
+  Pop.Workers.Run(threads, no_lib, [&](int task, int) {
     SLibRoom& room = Pop.LibRooms[at_once ? static_cast<size_t>(task) : 0];
     if (span && task == 0) {
       GetHapLib(s, use_ref, HapLibKind::kSpan, cut_all, room);

@@ -112,6 +112,11 @@ void CImpute::CheckChrResult(int chr, int tries, unsigned wait_us) const {
 }
 
 void CImpute::AbortChildJob(int chr) const {
+  const size_t j = static_cast<size_t>(chr - 1);
+  const int sig = j < ChrJobEnd.size() ? ChrJobEnd[j].Signal : 0;
+  if (sig != 0)
+    Abort("At least one child job finished abnormally. (Chromosome %d, %s)\n",
+          Opt->Genotype->ChrNo[chr], KilledBySignal(sig).c_str());
   Abort("At least one child job finished abnormally. (Chromosome %d)\n", Opt->Genotype->ChrNo[chr]);
 }
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -20,6 +19,7 @@
 #include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
 #include "support/func_geno_codes.h"
+#include "support/func_threads.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -258,14 +258,9 @@ void CImpute::OpenChrProgress() {
                    ProgressIntervalS, ProgressClock);
 }
 
-// Threads of one job at most: each keeps a work room of up to tens of MB, and
-// a segment has a dozen sub-segment libraries or so to share among them.
-constexpr int kMaxLibThreads = 4;
-
 int CImpute::LibThreads() const {
   if (NJob <= 1 || !ChrProgress.IsOpen()) return 1;
-  const int cores =
-      std::min(NJob, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  const int cores = std::min(NJob, UsableCores());
   // A job that ended abnormally never shows done: its share stays unused.
   int open = 0;
   for (int c : ChrLaunchOrder()) open += ChrProgress.Stage(c - 1) < kStageDone ? 1 : 0;

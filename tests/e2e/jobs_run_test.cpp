@@ -1,27 +1,31 @@
 // Chromosome jobs seen from outside: the output files do not depend on njob,
 // and a job that fails (killed by a signal, or stopped with an error) ends
-// the run with the merge's message naming its chromosome while the other
-// jobs finish. Failures are made with a file size limit: the result file of
-// the large chromosome outgrows it, every other file stays below it. With
-// SIGXFSZ at its default the job is killed by that signal; with SIGXFSZ
-// ignored its write fails and it stops with the write error.
+// the run with the merge's message naming its chromosome (and the signal)
+// while the other jobs finish. A job is killed by the fault shim at its
+// first write into its result file, or stopped by a file size limit: the
+// result file of the large chromosome outgrows it, every other file stays
+// below it, and the job's write fails with the write error.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cctype>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/fault_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
 
 using tolvane_test::FileExists;
 using tolvane_test::ListDir;
+using tolvane_test::PreloadFault;
 using tolvane_test::ReadFile;
 using tolvane_test::RunProgram;
 using tolvane_test::RunResult;
+using tolvane_test::RunTolvaneUnder;
 using tolvane_test::TempDir;
 using tolvane_test::WriteFile;
 
@@ -142,30 +146,32 @@ TEST(JobsE2E, OutputFilesDoNotDependOnNjob) {
   }
 }
 
-void LimitFileSize(bool ignore_signal) {
+void LimitFileSize() {
   const rlimit fsize{kFileLimit, kFileLimit};
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_FSIZE, &fsize);
   setrlimit(RLIMIT_CORE, &no_core);
-  signal(SIGXFSZ, ignore_signal ? SIG_IGN : SIG_DFL);
 }
 
 TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
   struct Case {
-    bool ignore_signal;
+    bool killed;              // by SIGKILL at its first write, else by a write error
     std::string job_message;  // the failed job's own message, if any
+    std::string how;          // how the merge says the job ended, if it says
   };
   const Case cases[] = {
-      {false, ""},  // killed by SIGXFSZ
-      {true, "Error - Could not write [out/tig01.bin]; File too large\nAborted.\n"},
+      {true, "", ", killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")"},
+      {false, "Error - Could not write [out/tig01.bin]; File too large\nAborted.\n", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
     WriteFixture(dir, 2);
-    const RunResult r = RunIn(dir, [&c] { LimitFileSize(c.ignore_signal); });
+    const RunResult r = c.killed ? RunTolvaneUnder(PreloadFault("TOLVANE_FAULT_KILL=out/tig01.bin"),
+                                                   "run.ctr -o", dir.path())
+                                 : RunIn(dir, LimitFileSize);
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    const std::string merge =
-        "Error - At least one child job finished abnormally. (Chromosome 1)\nAborted.\n";
+    const std::string merge = "Error - At least one child job finished abnormally. (Chromosome 1" +
+                              c.how + ")\nAborted.\n";
     EXPECT_TRUE(Contains(r.err, c.job_message + merge)) << r.err;
     EXPECT_TRUE(Contains(r.out, "Chromosome  2 done.\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Chromosome  3 done.\n")) << r.out;
@@ -174,9 +180,10 @@ TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
     const std::string report = ReadFile(dir / "out/report.txt");
     EXPECT_TRUE(Contains(report, c.job_message)) << report;
     EXPECT_TRUE(Contains(report, merge)) << report;
-    // The job's result file is cut at the limit; nothing was merged.
+    // The job's result file is cut (at the limit, or before its first
+    // write); nothing was merged.
     const std::string cut = ReadFile(dir / "out/tig01.bin");
-    EXPECT_EQ(cut.size(), kFileLimit);
+    EXPECT_EQ(cut.size(), c.killed ? 0 : kFileLimit);
     EXPECT_FALSE(EndsWithMarker(cut));
     EXPECT_FALSE(FileExists(dir / "out/genotypes_imp.txt"));
 

@@ -1,6 +1,7 @@
 // Chromosome jobs of the imputation: the launch order and the merge's
 // judgement of jobs by their exit status as well as by their result files.
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,16 @@ TEST_F(ImputeJobsMergeDeathTest, FailedJobIsReportedEvenWithACompleteFile) {
   struct Case {
     int exit_code;
     int signal;
+    std::string how;
   };
-  for (const Case c : {Case{1, 0}, Case{-1, SIGKILL}, Case{2, 0}}) {
+  const std::string killed = ", killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")";
+  for (const Case& c : {Case{1, 0, ""}, Case{-1, SIGKILL, killed}, Case{2, 0, ""}}) {
     SJobEnd& e = run.Imp().ChrJobEnd[1];
     e.ExitCode = c.exit_code;
     e.Signal = c.signal;
-    EXPECT_EXIT(run.Imp().ReadChrStat(), testing::ExitedWithCode(1),
-                AbortText("At least one child job finished abnormally. (Chromosome 2)\n"));
+    EXPECT_EXIT(
+        run.Imp().ReadChrStat(), testing::ExitedWithCode(1),
+        AbortText("At least one child job finished abnormally. (Chromosome 2" + c.how + ")\n"));
   }
   EXPECT_FALSE(tolvane_test::FileExists(run.OutPath("stat_anim.txt")));
 }

@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "support/func_threads.h"
 #include "tests/support/run_binary_support.h"
 #include "tests/support/stdout_capture_support.h"
 #include "tests/unit/impute_support.h"
@@ -91,7 +91,7 @@ TEST(ImputeProgress, JobsRunShowsWellFormedLinesOnTheScreenOnly) {
 // done, read off the board: more as chromosomes end, never above four, and
 // one when there is no board or njob is 1.
 TEST(ImputeProgress, LibraryThreadsShareTheCoresAmongChromosomesNotDone) {
-  if (std::thread::hardware_concurrency() < 4) GTEST_SKIP() << "needs 4 cores";
+  if (UsableCores() < 4) GTEST_SKIP() << "needs 4 usable cores";
   ImpRun run;
   run.SNPInfo(kThreeChr);
   run.Genotypes("g.txt", "ID Chip Calls\nZ 1 012012\nY 1 210012\n");

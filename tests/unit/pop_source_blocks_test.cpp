@@ -303,10 +303,11 @@ struct BlockStep {
 // and each step writes into the sources `written`.
 void CheckSteps(EdgeSources& src, std::mt19937& rnd, const std::vector<char>& varies, int t,
                 const std::vector<BlockStep>& steps, const std::vector<int>& written, int threads) {
+  CWorkerPool pool(threads - 1);
   CSourceBlocks blocks;
   blocks.SetRows(src.codes, src.gp, 20, 0, static_cast<int>(src.rows.Codes[0].size()));
   blocks.SetVarying(varies);
-  blocks.SetThreads(threads);
+  blocks.SetThreads(&pool, threads);
   for (const BlockStep& st : steps) {
     SCOPED_TRACE(testing::Message() << threads << " threads, from source " << st.from_src);
     ASSERT_TRUE(blocks.Ensure(st.first, st.n, st.from_src));

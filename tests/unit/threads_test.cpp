@@ -1,28 +1,70 @@
-// Tasks shared among threads run once each, on the threads asked for, and a
-// task's failure reaches the caller.
+// Tasks shared among the threads of a pool run once each, on the threads
+// asked for; the pool keeps its threads from one call to the next; a task's
+// failure, or a thread that cannot be started, reaches the thread that
+// started the tasks, which alone reports it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "support/func_threads.h"
+#include "support/func_utilities.h"
+#include "tests/support/abort_text_support.h"
 
 namespace {
 
-TEST(RunOnThreads, EveryTaskRunsOnceOnAWorkerInRange) {
+using tolvane_test::AbortRegex;
+
+constexpr const char* kOutOfMemory =
+    "Operator new failed: Requested memory could not be allocated.\n";
+
+// A starter that counts the threads it starts and fails from start
+// `fail_at` on (1 for the first; 0 never) with std::bad_alloc.
+StartThreadFn CountingStarter(std::atomic<int>& started, int fail_at = 0) {
+  return [&started, fail_at](std::function<void()> body) {
+    if (fail_at > 0 && started + 1 >= fail_at) throw std::bad_alloc();
+    ++started;
+    return std::thread(std::move(body));
+  };
+}
+
+// Holds every caller until `n` have come: n tasks that meet here run on n
+// threads at once, whatever the timing.
+class CMeeting {
+ public:
+  explicit CMeeting(int n) : Left(n) {}
+  void Meet() {
+    std::unique_lock<std::mutex> hold(Lock);
+    if (--Left == 0) All.notify_all();
+    All.wait(hold, [this] { return Left <= 0; });
+  }
+
+ private:
+  std::mutex Lock;
+  std::condition_variable All;
+  int Left;
+};
+
+TEST(WorkerPool, EveryTaskRunsOnceOnAWorkerInRange) {
   struct Case {
     int threads;
     int tasks;
   };
-  const Case cases[] = {{1, 5}, {0, 3}, {2, 0}, {3, 1}, {4, 50}, {8, 3}};
+  const Case cases[] = {{1, 5}, {0, 3}, {2, 0}, {3, 1}, {4, 50}, {8, 3}, {8, 200}};
+  CWorkerPool pool(3);
   for (const Case& c : cases) {
     std::vector<std::atomic<int>> runs(static_cast<size_t>(c.tasks));
     std::atomic<int> bad_worker{0};
-    RunOnThreads(c.threads, c.tasks, [&](int task, int worker) {
+    pool.Run(c.threads, c.tasks, [&](int task, int worker) {
       ++runs[static_cast<size_t>(task)];
-      if (worker < 0 || worker >= std::max(1, c.threads)) ++bad_worker;
+      if (worker < 0 || worker >= std::max(1, std::min(c.threads, 4))) ++bad_worker;
     });
     for (int t = 0; t < c.tasks; ++t)
       EXPECT_EQ(runs[static_cast<size_t>(t)], 1) << c.threads << " threads, task " << t;
@@ -30,30 +72,152 @@ TEST(RunOnThreads, EveryTaskRunsOnceOnAWorkerInRange) {
   }
 }
 
-TEST(RunOnThreads, OneThreadRunsTheTasksInOrderOnTheCaller) {
-  std::vector<int> order;
-  RunOnThreads(1, 4, [&](int task, int worker) {
-    EXPECT_EQ(worker, 0);
-    order.push_back(task);
-  });
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+TEST(WorkerPool, OneThreadOrNoPoolRunsTheTasksInOrderOnTheCaller) {
+  CWorkerPool pool(3);
+  for (CWorkerPool* p : {&pool, static_cast<CWorkerPool*>(nullptr)}) {
+    std::vector<int> order;
+    RunOnThreads(p, p == nullptr ? 4 : 1, 4, [&](int task, int worker) {
+      EXPECT_EQ(worker, 0);
+      order.push_back(task);
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  }
+  EXPECT_EQ(pool.NoHelpers(), 0);
 }
 
-TEST(RunOnThreads, ATaskThatThrowsStopsTheRunAndReachesTheCaller) {
+// The threads are started once, when first needed, and serve every later
+// call, nested ones included, never more than the pool's helpers at once;
+// Stop joins them and a later call starts them again.
+TEST(WorkerPool, KeepsItsThreadsFromOneCallToTheNext) {
+  std::atomic<int> started{0};
+  CWorkerPool pool(3, CountingStarter(started));
+  std::atomic<int> runs{0};
+  for (int call = 0; call < 100; ++call) {
+    pool.Run(2, 2, [&](int, int) {
+      pool.Run(3, 10, [&](int, int) { ++runs; });
+      ++runs;
+    });
+  }
+  EXPECT_EQ(runs, 100 * 22);
+  EXPECT_EQ(started, 3);
+  EXPECT_EQ(pool.NoHelpers(), 3);
+  pool.Stop();
+  EXPECT_EQ(pool.NoHelpers(), 0);
+  pool.Run(4, 8, [&](int, int) {});
+  EXPECT_EQ(started, 6);
+}
+
+TEST(WorkerPool, AnExceptionOfATaskReachesTheCallerAfterEveryThreadStopped) {
+  CWorkerPool pool(3);
   for (int threads : {1, 4}) {
     std::atomic<int> ran{0};
-    EXPECT_THROW(RunOnThreads(threads, 100,
-                              [&](int task, int) {
-                                ++ran;
-                                if (task == 2) throw std::runtime_error("task 2");
-                              }),
+    std::atomic<int> running{0};
+    EXPECT_THROW(pool.Run(threads, 100,
+                          [&](int task, int) {
+                            ++running;
+                            ++ran;
+                            if (task == 2) {
+                              --running;
+                              throw std::runtime_error("task 2");
+                            }
+                            --running;
+                          }),
                  std::runtime_error)
         << threads << " threads";
+    EXPECT_EQ(running, 0) << threads << " threads";
     // Alone, the caller stops at the failure; others may have run on meanwhile.
     if (threads == 1) {
       EXPECT_EQ(ran, 3);
     }
   }
+}
+
+// Every thread's task stops the run: the thread that started them writes
+// one message and ends the process once. The tasks meet before they stop,
+// so the four stops come from four threads at once.
+TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CWorkerPool pool(3);
+        CMeeting meeting(4);
+        pool.Run(4, 4, [&](int, int) {
+          meeting.Meet();
+          Abort("A task failed.\n");
+        });
+      },
+      testing::ExitedWithCode(1), AbortRegex("A task failed.\n"));
+}
+
+// Out of memory on a helper (the handler as operator new calls it) is handed
+// back and reported once, with the fixed text.
+TEST(WorkerPoolDeathTest, OutOfMemoryOnAHelperIsReportedOnceByTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CWorkerPool pool(3);
+        CMeeting meeting(4);
+        pool.Run(4, 4, [&](int, int) {
+          meeting.Meet();
+          MemoryAllocationFailed();
+        });
+      },
+      testing::ExitedWithCode(1), AbortRegex(kOutOfMemory));
+}
+
+// A thread whose state cannot be allocated: the call started by the owning
+// thread stops with the out-of-memory message; one started in a task hands
+// it back to the owning thread, after the other threads stopped.
+TEST(WorkerPoolDeathTest, AThreadThatCannotBeAllocatedIsHandedBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<int> started{0};
+        CWorkerPool pool(3, CountingStarter(started, 1));
+        pool.Run(4, 8, [](int, int) {});
+      },
+      testing::ExitedWithCode(1), AbortRegex(kOutOfMemory));
+  EXPECT_EXIT(
+      {
+        std::atomic<int> started{0};
+        CWorkerPool pool(3, CountingStarter(started, 2));
+        pool.Run(2, 2, [&](int, int) { pool.Run(3, 3, [](int, int) {}); });
+      },
+      testing::ExitedWithCode(1), AbortRegex(kOutOfMemory));
+}
+
+// A thread that cannot be started for want of resources leaves its tasks to
+// the threads there are.
+TEST(WorkerPool, AThreadRefusedByTheSystemLeavesItsTasksToTheOthers) {
+  int starts = 0;
+  CWorkerPool pool(3, [&starts](std::function<void()> body) {
+    if (++starts > 1)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+  });
+  std::vector<std::atomic<int>> runs(40);
+  pool.Run(4, 40, [&](int task, int worker) {
+    EXPECT_LT(worker, 2);
+    ++runs[static_cast<size_t>(task)];
+  });
+  for (const std::atomic<int>& r : runs) EXPECT_EQ(r, 1);
+  EXPECT_EQ(pool.NoHelpers(), 1);
+}
+
+// The cores counted are those of the affinity mask, not the machine's.
+TEST(UsableCores, AreThoseOfTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableCores(), CPU_COUNT(&saved));
+  int first = 0;
+  while (!CPU_ISSET(first, &saved)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int cores = UsableCores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(cores, 1);
 }
 
 }  // namespace

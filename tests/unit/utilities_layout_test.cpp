@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/func_utilities.h"
+#include "tests/support/abort_text_support.h"
 
 namespace {
 
@@ -156,6 +157,35 @@ TEST(UtilitiesMessagesDeathTest, AbortWritesTheReportToo) {
   fclose(f);
   remove(path);
   EXPECT_EQ(std::string(buf, got), "before\nError - Stop at 7.\nAborted.\n");
+}
+
+// Out of memory: the same three pieces from fixed text, on the screen and in
+// the report; the handler entered again on its way out (here by the stop's
+// hook) ends the process at once instead of writing or recursing again.
+TEST(UtilitiesMessagesDeathTest, OutOfMemoryWritesItsMessageOnce) {
+  const std::string message =
+      "Error - Operator new failed: Requested memory could not be allocated.\nAborted.\n";
+  for (const bool entered_again : {false, true}) {
+    char path[] = "/tmp/tolvane_oom_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EXIT(
+        {
+          rptfp = fopen(path, "w");
+          Info("before\n");
+          if (entered_again) StopRunHook = [](int) { MemoryAllocationFailed(); };
+          MemoryAllocationFailed();
+        },
+        testing::ExitedWithCode(1), "^" + tolvane_test::RegexQuote(message) + "$");
+    FILE* f = fopen(path, "r");
+    ASSERT_NE(f, nullptr);
+    char buf[200] = {};
+    const size_t got = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    remove(path);
+    EXPECT_EQ(std::string(buf, got), "before\n" + message) << entered_again;
+  }
 }
 
 }  // namespace
