@@ -7,6 +7,10 @@
 
 #include "support/func_utilities.h"
 
+std::string KilledBySignal(int sig) {
+  return Format("killed by signal %d (%s)", sig, strsignal(sig));
+}
+
 bool EndedBySignal(int status) { return status != -1 && WIFSIGNALED(status); }
 
 std::string ProgramEndText(int status, int start_errno, const std::string& where) {

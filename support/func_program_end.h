@@ -13,6 +13,10 @@
 // program exited with status 0.
 std::string ProgramEndText(int status, int start_errno, const std::string& where);
 
+// How a process ended by signal `sig` is named in messages: "killed by signal
+// %d (%s)" with the signal's number and the system's description of it.
+std::string KilledBySignal(int sig);
+
 // True when system() reported `status` for a program killed by a signal.
 bool EndedBySignal(int status);
 

@@ -72,9 +72,6 @@ void CloseReport();
 // own text: "File \"%s\", line %d, individual %s.\n"; the line is left out
 // when line_no < 1, the individual when id is null.
 std::string WhereInFile(const char* file_name, int line_no, const char* id = nullptr);
-// How a process ended by signal `sig` is named in messages: "killed by signal
-// %d (%s)" with the signal's number and the system's description of it.
-std::string KilledBySignal(int sig);
 // The handler installed with set_new_handler: "Error - Operator new failed:
 // Requested memory could not be allocated.\nAborted.\n" as Abort writes it,
 // but from fixed text, allocating nothing, and entered once; on a thread that

@@ -225,10 +225,6 @@ void MyFlush() {
   CheckReport();
 }
 
-std::string KilledBySignal(int sig) {
-  return Format("killed by signal %d (%s)", sig, strsignal(sig));
-}
-
 void MemoryAllocationFailed() {
   if (StopsHandedBack()) throw std::bad_alloc();
   // Only a fault of this path could bring the same thread back here: it ends

@@ -14,6 +14,7 @@
 #include "impute/func_impute.h"
 #include "support/func_format_errors.h"
 #include "support/func_outfile.h"
+#include "support/func_program_end.h"
 #include "support/func_utilities.h"
 
 namespace {
