@@ -1,35 +1,12 @@
 #include "support/func_threads.h"
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 #include "support/func_utilities.h"
-
-int UsableCores() {
-#if defined(__linux__)
-  // The mask is as wide as the system's CPU numbers: grown until it fits.
-  for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
-    cpu_set_t* set = CPU_ALLOC(cpus);
-    if (set == nullptr) break;
-    const size_t size = CPU_ALLOC_SIZE(cpus);
-    CPU_ZERO_S(size, set);
-    const bool read = sched_getaffinity(0, size, set) == 0;
-    const int count = read ? CPU_COUNT_S(size, set) : 0;
-    CPU_FREE(set);
-    if (read) return std::max(1, count);
-    if (errno != EINVAL) break;
-  }
-#endif
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::thread StartStdThread(std::function<void()> body) { return std::thread(std::move(body)); }
 

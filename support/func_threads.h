@@ -14,9 +14,7 @@
 #include <thread>
 #include <vector>
 
-// The cores this process may run on: the count of its CPU affinity mask, or
-// what the machine reports when the mask cannot be read; at least 1.
-int UsableCores();
+#include "support/func_cores.h"
 
 // Starts a thread that runs body; may throw as std::thread's constructor
 // does. The pool's default; a test hands in one that fails.

@@ -204,11 +204,14 @@ TEST(WorkerPool, AThreadRefusedByTheSystemLeavesItsTasksToTheOthers) {
   EXPECT_EQ(pool.NoHelpers(), 1);
 }
 
-// The cores counted are those of the affinity mask, not the machine's.
+// The cores counted are those of the affinity mask, not the machine's, cut
+// to the control group's CPU quota where one is set.
 TEST(UsableCores, AreThoseOfTheAffinityMask) {
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  EXPECT_EQ(UsableCores(), CPU_COUNT(&saved));
+  const int quota = CoresOfCgroupQuota();
+  const int mask = CPU_COUNT(&saved);
+  EXPECT_EQ(UsableCores(), quota > 0 ? std::max(1, std::min(mask, quota)) : mask);
   int first = 0;
   while (!CPU_ISSET(first, &saved)) ++first;
   cpu_set_t one;
@@ -218,6 +221,28 @@ TEST(UsableCores, AreThoseOfTheAffinityMask) {
   const int cores = UsableCores();
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_EQ(cores, 1);
+}
+
+// A control group's quota in whole cores, rounded up; no limit or a text
+// that is not a positive number gives 0 (the affinity mask alone counts).
+TEST(UsableCores, QuotaGivesWholeCoresRoundedUp) {
+  struct Case {
+    const char* quota;
+    const char* period;
+    int cores;
+  };
+  const Case cases[] = {
+      {"100000", "100000", 1},
+      {"150000", "100000", 2},
+      {"50000", "100000", 1},
+      {"400000\n", "100000\n", 4},
+      {"max", "100000", 0},
+      {"-1", "100000", 0},
+      {"", "", 0},
+      {"100000", "0", 0},
+      {"12x", "100000", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CoresOfQuota(c.quota, c.period), c.cores) << c.quota;
 }
 
 }  // namespace
