@@ -100,6 +100,8 @@ int CoresOfCgroupQuota() {
 
 int UsableCores() {
   const int affinity = AffinityCores();
-  const int quota = CoresOfCgroupQuota();
+  // Read once: the jobs ask for every segment, and a quota set while the
+  // program runs is rare enough not to pay a few file reads each time.
+  static const int quota = CoresOfCgroupQuota();
   return quota > 0 ? std::max(1, std::min(affinity, quota)) : affinity;
 }

@@ -9,7 +9,8 @@
 
 // The cores this process may run on: the count of its CPU affinity mask
 // (what the machine reports when the mask cannot be read), cut to the CPU
-// quota of its control group when one is set; at least 1.
+// quota of its control group when one is set (read at the first call);
+// at least 1.
 int UsableCores();
 
 // Whole cores a CPU quota allows, rounded up: `quota` and `period` as a
