@@ -109,26 +109,26 @@ memory_row() {
     "$(awk -v m="$job" -v c="$((animals * snps))" 'BEGIN { printf "%.1f", m * 1e6 / c }')" "$main"
 }
 
-runs_part() {
+# each_run COMMAND: COMMAND NAME PRESET STAGE for every run of the runs part:
+# small and medium with each stage setting, then large with both stages.
+each_run() {
   local preset stage
   for preset in small medium; do
-    for stage in family population both; do measure "${preset}_$stage" "$preset" "$stage"; done
+    for stage in family population both; do "$1" "${preset}_$stage" "$preset" "$stage"; done
   done
-  measure large_both large both
+  "$1" large_both large both
+}
+
+runs_part() {
+  each_run measure
   echo
   echo '| preset | stages | LD concordance | LD r2 | LD missing | HD concordance | added ungenotyped: concordance, missing |'
   echo '|---|---|---|---|---|---|---|'
-  for preset in small medium; do
-    for stage in family population both; do accuracy_row "${preset}_$stage" "$preset" "$stage"; done
-  done
-  accuracy_row large_both large both
+  each_run accuracy_row
   echo
   echo "| preset | stages | whole run, njob = $njob | largest process |"
   echo '|---|---|---|---|'
-  for preset in small medium; do
-    for stage in family population both; do speed_row "${preset}_$stage" "$preset" "$stage"; done
-  done
-  speed_row large_both large both
+  each_run speed_row
 }
 
 memory_part() {

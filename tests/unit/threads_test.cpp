@@ -132,37 +132,32 @@ TEST(WorkerPool, AnExceptionOfATaskReachesTheCallerAfterEveryThreadStopped) {
   }
 }
 
-// Every thread's task stops the run: the thread that started them writes
-// one message and ends the process once. The tasks meet before they stop,
-// so the four stops come from four threads at once.
+// Every thread's task stops the run, by Abort or out of memory (the handler
+// as operator new calls it): the thread that started them writes one
+// message and ends the process once. The tasks meet before they stop, so
+// the four stops come from four threads at once.
 TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        CWorkerPool pool(3);
-        CMeeting meeting(4);
-        pool.Run(4, 4, [&](int, int) {
-          meeting.Meet();
-          Abort("A task failed.\n");
-        });
-      },
-      testing::ExitedWithCode(1), AbortRegex("A task failed.\n"));
-}
-
-// Out of memory on a helper (the handler as operator new calls it) is handed
-// back and reported once, with the fixed text.
-TEST(WorkerPoolDeathTest, OutOfMemoryOnAHelperIsReportedOnceByTheCaller) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        CWorkerPool pool(3);
-        CMeeting meeting(4);
-        pool.Run(4, 4, [&](int, int) {
-          meeting.Meet();
-          MemoryAllocationFailed();
-        });
-      },
-      testing::ExitedWithCode(1), AbortRegex(kOutOfMemory));
+  struct Case {
+    void (*stop)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {[] { Abort("A task failed.\n"); }, "A task failed.\n"},
+      {[] { MemoryAllocationFailed(); }, kOutOfMemory},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          CWorkerPool pool(3);
+          CMeeting meeting(4);
+          pool.Run(4, 4, [&](int, int) {
+            meeting.Meet();
+            c.stop();
+          });
+        },
+        testing::ExitedWithCode(1), AbortRegex(c.message));
+  }
 }
 
 // A thread whose state cannot be allocated: the call started by the owning

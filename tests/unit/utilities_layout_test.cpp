@@ -136,27 +136,43 @@ TEST(UtilitiesMessagesDeathTest, AbortWritesPrefixAndExitsWithOne) {
               "^Error - Something failed.\nAborted.\n$");
 }
 
+// A report file for a death test: the child opens it as the report, the
+// parent reads what was written there once the child has ended.
+class TempReport {
+ public:
+  TempReport() {
+    const int fd = mkstemp(path_);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+  }
+  ~TempReport() { remove(path_); }
+  // In the child: makes the file the run's report.
+  void Open() const { rptfp = fopen(path_, "w"); }
+  std::string Text() const {
+    FILE* f = fopen(path_, "r");
+    if (f == nullptr) return "(no report)";
+    char buf[200] = {};
+    const size_t got = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    return std::string(buf, got);
+  }
+
+ private:
+  char path_[32] = "/tmp/tolvane_report_XXXXXX";
+};
+
 // With the report open, Abort writes the same three pieces there and closes
 // it; a later message reaches the screen only.
 TEST(UtilitiesMessagesDeathTest, AbortWritesTheReportToo) {
-  char path[] = "/tmp/tolvane_abort_XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const TempReport report;
   EXPECT_EXIT(
       {
-        rptfp = fopen(path, "w");
+        report.Open();
         Info("before\n");
         Abort("Stop at %d.\n", 7);
       },
       testing::ExitedWithCode(1), "^Error - Stop at 7.\nAborted.\n$");
-  FILE* f = fopen(path, "r");
-  ASSERT_NE(f, nullptr);
-  char buf[200] = {};
-  const size_t got = fread(buf, 1, sizeof buf - 1, f);
-  fclose(f);
-  remove(path);
-  EXPECT_EQ(std::string(buf, got), "before\nError - Stop at 7.\nAborted.\n");
+  EXPECT_EQ(report.Text(), "before\nError - Stop at 7.\nAborted.\n");
 }
 
 // Out of memory: the same three pieces from fixed text, on the screen and in
@@ -166,25 +182,16 @@ TEST(UtilitiesMessagesDeathTest, OutOfMemoryWritesItsMessageOnce) {
   const std::string message =
       "Error - Operator new failed: Requested memory could not be allocated.\nAborted.\n";
   for (const bool entered_again : {false, true}) {
-    char path[] = "/tmp/tolvane_oom_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempReport report;
     EXPECT_EXIT(
         {
-          rptfp = fopen(path, "w");
+          report.Open();
           Info("before\n");
           if (entered_again) StopRunHook = [](int) { MemoryAllocationFailed(); };
           MemoryAllocationFailed();
         },
         testing::ExitedWithCode(1), "^" + tolvane_test::RegexQuote(message) + "$");
-    FILE* f = fopen(path, "r");
-    ASSERT_NE(f, nullptr);
-    char buf[200] = {};
-    const size_t got = fread(buf, 1, sizeof buf - 1, f);
-    fclose(f);
-    remove(path);
-    EXPECT_EQ(std::string(buf, got), "before\n" + message) << entered_again;
+    EXPECT_EQ(report.Text(), "before\n" + message) << entered_again;
   }
 }
 
