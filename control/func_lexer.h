@@ -31,6 +31,8 @@ struct SCom {
   int ErrCode = 0;
   // First token of the file, and every token after a ";".
   bool StmtStart = false;
+  // A quoted text that the ";" after it cut short: it has no closing quote.
+  bool QuoteCut = false;
   // Text of the grammar leaf whose failure set ErrCode ("string",
   // "inte_1_200", "=", "title", ...); empty when none. The listing builds the
   // range messages from it.
@@ -242,6 +244,16 @@ class CLex : public CErrMsg {
   // Position of the brace closing the one at open (GramBuf.size() if none).
   std::size_t GetClosingBracket(std::size_t open) const;
   void ClearErrorsFromCursor();
+  // The first token of the statement that holds token tok (tok < size).
+  std::size_t StatementStart(std::size_t tok) const;
+  // True when the statement that starts at start was ended by a ";" inside
+  // quotes: a quoted text of it was cut by a ";" and a double quote follows
+  // later on that line (without one, the closing quote was simply left out).
+  bool StatementHoldsSemicolonInQuotes(std::size_t start) const;
+  // True when a token from tok on, on the line of token tok - 1, is quoted.
+  bool QuoteFollowsOnLine(std::size_t tok) const;
+  // True when no token after tok in its statement holds an error.
+  bool IsLastErrorOfStatement(std::size_t tok) const;
   // Reads line line_no of the control file with its line end; false when the
   // file is shorter.
   bool ReadSourceLine(int line_no, std::string& line) const;

@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kClosingLines =
     "Error(s) detected in the control file!\nThere might be more errors.\n";
+// Said once per statement, after its last listed error, when a ";" inside
+// quotes ended the statement: the errors it causes do not say so.
+constexpr const char* kSemicolonInQuotesNote =
+    "A quoted text cannot hold a \";\": the \";\" inside the quotes ends the statement.\n";
 
 // Writes a source line byte for byte, NUL bytes included.
 void WriteAsRead(const std::string& line) {
@@ -103,9 +107,17 @@ int CLex::ListErrors() {
     if (Tokens[i].ErrCode == 0) continue;
     Cursor = i;
     PrintError(Tokens[i], true, false, Tokens[i].ErrCode, "\n");
+    if (IsLastErrorOfStatement(i) && StatementHoldsSemicolonInQuotes(StatementStart(i)))
+      Warn("%s", kSemicolonInQuotesNote);
   }
   Cursor = kNoToken;
   return ErrCount;
+}
+
+bool CLex::IsLastErrorOfStatement(std::size_t tok) const {
+  for (std::size_t i = tok + 1; i < Tokens.size() && !Tokens[i].StmtStart; ++i)
+    if (Tokens[i].ErrCode != 0) return false;
+  return true;
 }
 
 void CLex::RunLex() {

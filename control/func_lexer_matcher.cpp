@@ -206,7 +206,12 @@ CLex::EStep CLex::StepTryGroup(SPass& p) {
 CLex::EStep CLex::StepTryLeaf(SPass& p) {
   SGramItem& item = p.Items[p.K];
   const std::string leaf = GetCommand(item.Body);
-  if (Cursor == kNoToken) Abort("%s cannot be found in parameter file!\n", leaf.c_str());
+  // No token left: the file ended inside its last statement.
+  if (Cursor == kNoToken)
+    Abort(
+        "%s cannot be found in parameter file!\n"
+        "The control file \"%s\" ends inside the statement that starts in line %d.\n",
+        leaf.c_str(), CtrFileName.c_str(), Tokens[StatementStart(Tokens.size() - 1)].LineNo);
   SCom& tok = Tokens[Cursor];
   if (MyTokenCmp(tok.Text, leaf)) {
     item.Matched = true;

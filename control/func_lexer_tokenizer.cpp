@@ -103,6 +103,7 @@ class CtrFileScanner {
       Store();
     } else if (next == ';') {
       Store();
+      tokens.back().QuoteCut = true;
     }
   }
 
@@ -166,6 +167,24 @@ void SkipByteOrderMark(FILE* fp) {
 }
 
 }  // namespace
+
+std::size_t CLex::StatementStart(std::size_t tok) const {
+  while (tok > 0 && !Tokens[tok].StmtStart) --tok;
+  return tok;
+}
+
+bool CLex::StatementHoldsSemicolonInQuotes(std::size_t start) const {
+  for (std::size_t i = start; i < Tokens.size() && Tokens[i].Text != ";"; ++i)
+    if (Tokens[i].QuoteCut && QuoteFollowsOnLine(i + 1)) return true;
+  return false;
+}
+
+bool CLex::QuoteFollowsOnLine(std::size_t tok) const {
+  const int line = Tokens[tok - 1].LineNo;
+  for (std::size_t i = tok; i < Tokens.size() && Tokens[i].LineNo == line; ++i)
+    if (!Tokens[i].Text.empty() && Tokens[i].Text[0] == '"') return true;
+  return false;
+}
 
 void CLex::ReadCtrFile() {
   Tokens.clear();

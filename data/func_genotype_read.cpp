@@ -107,6 +107,9 @@ class CGenoReader {
   CChipPlaces Places;
   CWorkFiles Work;
   std::vector<unsigned char> Row;  // the chip's codes of one line, map order
+  // Per record code: the genotype line that gave the animal its chip, so a
+  // second line can name both.
+  std::vector<SGenoLinePlace> ChipLine;
   SChipLineSum Sum[kNoChipEntry];
   int NoExcluded = 0;  // lines of chips in exclude_chip
   CNotInPedigree NotInPedigree;
@@ -116,6 +119,7 @@ void CGenoReader::Run() {
   Places.Build(G);
   CheckChipSlices();
   Work.Create(G);
+  ChipLine.assign(static_cast<size_t>(Ped.NoAnim) + 1, SGenoLinePlace());
   for (int i = 0; i < MO.NoGenotypeFile; ++i) ReadFile(i);
   NotInPedigree.StopIfAny();
   Info("No. records in genotype file(s)               :  %d\n", NoExcluded + G.GIList.Count);
@@ -175,8 +179,16 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape) {
     return;
   }
   if (rec != nullptr) {
-    if (rec->Chip > 0) Abort("%s appeared more than once in \"%s\"\n", rec->ID, file_name);
+    SGenoLinePlace& first = ChipLine[static_cast<size_t>(rec->Code)];
+    const SGenoLinePlace& here = cur.LinePlace();
+    // The file named first is that of the second line; both lines follow.
+    if (rec->Chip > 0)
+      Abort("%s appeared more than once in \"%s\"\n%s%s", rec->ID, file_name,
+            WhereInFile(first.File, first.LineNo).c_str(),
+            WhereInFile(here.File, here.LineNo).c_str());
     rec->Chip = static_cast<signed char>(chip);
+    first.File = here.File;
+    first.LineNo = here.LineNo;
   }
   if (MO.DataFormat == aipl_format) cur.SkipAiplField();
   int n = 0;
@@ -265,7 +277,7 @@ void CGenoReader::PrintIndividuals() const {
 }  // namespace
 
 void CChipPlaces::Build(const CGenotype& g) {
-  Reset(g.NoSNPFile, g.SNPList.NoSNPChipFile);
+  Reset(g.Opt->SNPInfoFile, g.NoSNPFile, g.SNPList.NoSNPChipFile);
   for (int snp_idx = 0; snp_idx < g.NoSNP; ++snp_idx) {
     const SSNPInfo* snp = g.SNPMap[static_cast<size_t>(snp_idx)];
     AddSNP(snp->ChipOrder, snp->FileLine, g.SNPList.NoChip);

@@ -126,16 +126,17 @@ class CChipPlaces {
  public:
   void Build(const CGenotype& g);
   // The same in steps: Reset, then AddSNP for each SNP in map order with its
-  // ChipOrder and FileLine arrays (chips 1..no_chip are looked at).
-  void Reset(int no_snp_file, const int* no_snp_chip_file);
+  // ChipOrder and FileLine arrays (chips 1..no_chip are looked at). map_name
+  // is the SNP info file, named by the message of a wrong call count.
+  void Reset(const std::string& map_name, int no_snp_file, const int* no_snp_chip_file);
   void AddSNP(const int* chip_order, const int* file_line, int no_chip);
   // Both place lists of the chip, in map order; chip 1..10.
   const std::vector<int>& ChipPlace(int chip) const { return Chip[chip]; }
   const std::vector<int>& FilePlace(int chip) const { return File[chip]; }
   // The list that reads a call string of n codes: the chip-place list when n
   // is the chip's length in the SNP info file, the file-place list when n is
-  // the number of data lines; any other n stops the run naming the animal
-  // and the line.
+  // the number of data lines; any other n stops the run naming the animal,
+  // the line, and the SNP info file with its two counts.
   const std::vector<int>& For(int chip, int n, const SGenoLinePlace& place) const;
   // True when a call string of n codes fits chip: n is the chip's length in
   // the SNP info file or the number of its data lines.
@@ -144,6 +145,7 @@ class CChipPlaces {
  private:
   std::vector<int> Chip[kNoChipEntry];
   std::vector<int> File[kNoChipEntry];
+  std::string MapName;
   int NoSNPChipFile[kNoChipEntry] = {};
   int NoSNPFile = 0;
   // 1 + the largest place in each list, so a list is known to fit a string.

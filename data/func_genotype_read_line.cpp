@@ -19,7 +19,8 @@ constexpr const char* kChipRangeMsg =
     "Check the genotype file.\n%s";
 constexpr const char* kUnknownCallMsg = "Unknown call (%c) in genotype file!!!\n%s";
 constexpr const char* kCallCountMsg =
-    "For individual %s, %d or %d SNP expected but %d SNP observed.\n%s";
+    "For individual %s, %d or %d SNP expected but %d SNP observed.\n%s"
+    "SNP info file (\"%s\") has %d SNP on chip %d and %d SNP in all.\n";
 
 inline bool IsSeparator(unsigned char c) { return c <= ' '; }
 
@@ -192,7 +193,8 @@ int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased,
 
 // ---------------------------------------------------------------- places
 
-void CChipPlaces::Reset(int no_snp_file, const int* no_snp_chip_file) {
+void CChipPlaces::Reset(const std::string& map_name, int no_snp_file, const int* no_snp_chip_file) {
+  MapName = map_name;
   NoSNPFile = no_snp_file;
   for (int c = 0; c < kNoChipEntry; ++c) {
     Chip[c].clear();
@@ -218,10 +220,13 @@ void CChipPlaces::AddSNP(const int* chip_order, const int* file_line, int no_chi
 const std::vector<int>& CChipPlaces::For(int chip, int n, const SGenoLinePlace& place) const {
   const char* id = place.ID;
   const bool chip_length = n == NoSNPChipFile[chip];
-  // The message names the animal already; the place adds the file and line.
+  // The message names the animal already; the place adds the file and line,
+  // and the last line where the two expected counts come from, as the map
+  // may be the file at fault.
   if (!IsCallCount(chip, n))
     Abort(kCallCountMsg, id, NoSNPChipFile[chip], NoSNPFile, n,
-          WhereInFile(place.File, place.LineNo).c_str());
+          WhereInFile(place.File, place.LineNo).c_str(), MapName.c_str(), NoSNPChipFile[chip], chip,
+          NoSNPFile);
   const int place_end = chip_length ? ChipPlaceEnd[chip] : FilePlaceEnd[chip];
   // The SNP info file's chip columns are meant to be the places 1..n of the
   // chip's n SNPs; a larger one would point past the string.

@@ -77,6 +77,18 @@ FILE* OpenStream(const char* path, const char* mode, mode_t permission, std::str
   return f;
 }
 
+// True when the file holds a carriage return and no line feed: old Mac line
+// ends, which make the whole file one line without an end. Rewinds f first.
+bool EndsLinesWithCarriageReturnOnly(FILE* f) {
+  rewind(f);
+  bool cr = false;
+  for (int c = fgetc(f); c != EOF; c = fgetc(f)) {
+    if (c == '\n') return false;
+    cr = cr || c == '\r';
+  }
+  return cr;
+}
+
 // An empty file is accepted as a file without lines.
 void CheckEndsWithNewline(FILE* f, const char* path) {
   if (fseek(f, -1, SEEK_END) != 0) {
@@ -84,7 +96,13 @@ void CheckEndsWithNewline(FILE* f, const char* path) {
     return;
   }
   const int last = fgetc(f);
-  if (last != '\n') Abort("Last line of file \"%s\" ends without a newline.\n", path);
+  if (last != '\n') {
+    const char* why = EndsLinesWithCarriageReturnOnly(f)
+                          ? "Its lines end with a carriage return alone; lines must end with a "
+                            "line feed.\n"
+                          : "";
+    Abort("Last line of file \"%s\" ends without a newline.\n%s", path, why);
+  }
   rewind(f);
 }
 

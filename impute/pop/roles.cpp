@@ -119,15 +119,17 @@ void CImpute::GetRefFromFiles() {
     const std::string& name = opt.RefFiles[static_cast<size_t>(k)];
     FILE* f = Myfopen(name.c_str(), "r");
     std::string line;
+    int line_no = 0;
     bool any = false;
-    while (Myfgets(line, f)) {
+    while (Myfgets(line, f, &line_no)) {
       any = true;
       std::istringstream words(line);
       std::string id;
       while (words >> id) {
         const int code = opt.Ped->BinarySearchID(id.c_str());
         if (code < 1)
-          Abort("Cannot find \"%s\" in the pedigree. (File: %s)\n", id.c_str(), name.c_str());
+          Abort("Cannot find \"%s\" in the pedigree. (File: %s)\n%s", id.c_str(), name.c_str(),
+                WhereInFile(name.c_str(), line_no).c_str());
         const SRecord& rec = Rec[code];
         if (rec.Sex == opt.RefSkipSex) continue;
         if (rec.Chip != HDChip) {

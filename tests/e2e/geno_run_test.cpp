@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"geno_wrong_length.txt"},
                  "",
                  "For individual A1, 4 or 6 SNP expected but 5 SNP observed.\n"
-                 "File \"geno_wrong_length.txt\", line 2.\n"},
+                 "File \"geno_wrong_length.txt\", line 2.\n"
+                 "SNP info file (\"map_two_chips.txt\") has 4 SNP on chip 2 and 6 SNP in all.\n"},
         StopCase{"lengths_differ_between_files",
                  {"geno_chip2_short.txt", "geno_chip2_full.txt"},
                  "",
@@ -227,11 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"duplicate_id",
                  {"geno_duplicate_id.txt"},
                  "",
-                 "A1 appeared more than once in \"geno_duplicate_id.txt\"\n"},
+                 "A1 appeared more than once in \"geno_duplicate_id.txt\"\n"
+                 "File \"geno_duplicate_id.txt\", line 2.\n"
+                 "File \"geno_duplicate_id.txt\", line 4.\n"},
         StopCase{"duplicate_id_in_two_files",
                  {"geno_chip2_short.txt", "geno_b_full_length.txt", "geno_a.txt"},
                  "",
-                 "B1 appeared more than once in \"geno_a.txt\"\n"},
+                 "B1 appeared more than once in \"geno_a.txt\"\n"
+                 "File \"geno_chip2_short.txt\", line 2.\n"
+                 "File \"geno_a.txt\", line 4.\n"},
         StopCase{"unknown_id",
                  {"geno_unknown_id.txt"},
                  "ped_file = \"ped_family.txt\";\n",

@@ -24,6 +24,10 @@ const char* const kBadControlFiles[] = {
     "sw_window_forms_mixed",            // one window form per sw statement
     "parentage_target_alone",           // /target needs a further option
     "eof_inside_value_list",            // file ends inside a value list: abort
+    "eof_inside_parentage_test",        // abort names where the unfinished statement starts
+    "semicolon_in_quoted_title",        // a ";" inside quotes ends the statement: said
+    "semicolon_in_system_command",      // the same after a comment line, said once
+    "cr_only_line_ends",                // lines ending with a carriage return alone
 };
 
 class LexListingE2E : public ::testing::TestWithParam<const char*> {};

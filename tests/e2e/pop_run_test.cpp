@@ -29,7 +29,7 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
        {"ped_three_generations.txt", "snp_two_chips.txt", "geno_two_chips.txt", "haplib_three.txt",
         "haplib_three_diplotype.txt", "haplib_name_missing.txt", "haplib_cr_only.txt",
         "haplib_empty.txt", "haplib_foreign_names.txt", "ids_empty.txt", "ref_not_hd.txt",
-        "target_unknown.txt"})
+        "ref_unknown_on_line_3.txt", "target_unknown.txt"})
     WriteFile(dir / name, ReadFile(kDataDir + name));
   WriteFile(dir / "run.ctr",
             "ped_file = \"ped_three_generations.txt\";\n"
@@ -155,6 +155,16 @@ TEST(PopRun, TargetFileWithAnUnknownIDStops) {
   EXPECT_EQ(r.err, tolvane_test::AbortOutput(
                        "\"XX\" does not appear in genotyype or pedigree file.\nCheck ID list in "
                        "\"target_unknown.txt\".\n"));
+}
+
+// The line counts blank lines; the unknown ID is not the first of its line.
+TEST(PopRun, ReferenceFileWithAnUnknownIDStopsNamingItsLine) {
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "ref = \"ref_unknown_on_line_3.txt\";\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, tolvane_test::AbortOutput("Cannot find \"XX\" in the pedigree. (File: "
+                                             "ref_unknown_on_line_3.txt)\n"
+                                             "File \"ref_unknown_on_line_3.txt\", line 3.\n"));
 }
 
 TEST(PopRun, HaplotypeLibraryBlockInBothForms) {

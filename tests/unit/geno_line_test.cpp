@@ -122,7 +122,7 @@ TEST(GenoCallsDeathTest, RefusesUnknownCalls) {
 CChipPlaces ThreeOfFive() {
   int no_snp_chip_file[kNoChipEntry] = {0, 3};
   CChipPlaces p;
-  p.Reset(5, no_snp_chip_file);
+  p.Reset("snp.txt", 5, no_snp_chip_file);
   const int lines[5][2] = {{0, 0}, {3, 2}, {0, 0}, {1, 4}, {2, 5}};
   for (const auto& l : lines) {
     const int order[kNoChipEntry] = {0, l[0]};
@@ -151,16 +151,18 @@ TEST(GenoChipPlacesDeathTest, RefusesOtherLengths) {
   const CChipPlaces p = ThreeOfFive();
   EXPECT_EXIT(p.For(1, 4, LineOf("A7")), testing::ExitedWithCode(1),
               AbortRegex("For individual A7, 3 or 5 SNP expected but 4 SNP observed.\nFile "
-                         "\"g.txt\", line 7.\n"));
+                         "\"g.txt\", line 7.\n"
+                         "SNP info file (\"snp.txt\") has 3 SNP on chip 1 and 5 SNP in all.\n"));
   EXPECT_EXIT(p.For(1, 0, LineOf("A7")), testing::ExitedWithCode(1),
               AbortRegex("For individual A7, 3 or 5 SNP expected but 0 SNP observed.\nFile "
-                         "\"g.txt\", line 7.\n"));
+                         "\"g.txt\", line 7.\n"
+                         "SNP info file (\"snp.txt\") has 3 SNP on chip 1 and 5 SNP in all.\n"));
 }
 
 TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
   int no_snp_chip_file[kNoChipEntry] = {0, 2};
   CChipPlaces p;
-  p.Reset(4, no_snp_chip_file);
+  p.Reset("snp.txt", 4, no_snp_chip_file);
   const int order[kNoChipEntry] = {0, 7};
   const int file_line[kNoChipEntry] = {0, 1};
   p.AddSNP(order, file_line, 1);

@@ -216,11 +216,13 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
       {"wrong length",
        kFiveSNP,
        {"h\nA 2 0120\n"},
-       "For individual A, 3 or 5 SNP expected but 4 SNP observed.\nFile \"%1\", line 2.\n"},
+       "For individual A, 3 or 5 SNP expected but 4 SNP observed.\nFile \"%1\", line 2.\n"
+       "SNP info file (\"%M\") has 3 SNP on chip 2 and 5 SNP in all.\n"},
       {"no calls",
        kFiveSNP,
        {"h\nA 2\n"},
-       "For individual A, 3 or 5 SNP expected but 0 SNP observed.\nFile \"%1\", line 2.\n"},
+       "For individual A, 3 or 5 SNP expected but 0 SNP observed.\nFile \"%1\", line 2.\n"
+       "SNP info file (\"%M\") has 3 SNP on chip 2 and 5 SNP in all.\n"},
       {"lengths differ",
        kFiveSNP,
        {"h\nA 2 012\n", "h\nB 2 01210\n"},
@@ -247,7 +249,7 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
     run.mo.DataFormat = c.format;
     run.SNPInfo(c.snp_info);
     run.GenotypeFiles(c.files);
-    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(run.WithLastFile(c.message)))
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1), AbortRegex(run.WithPaths(c.message)))
         << c.name;
   }
 }
@@ -272,7 +274,7 @@ TEST(GenoPreScanDeathTest, PhasedCallsAcceptedOnlyWithPhased) {
     } else {
       EXPECT_EXIT(
           run.PreScan(), testing::ExitedWithCode(1),
-          AbortRegex(run.WithLastFile(
+          AbortRegex(run.WithPaths(
               "Unknown call (7) in genotype file!!!\nFile \"%1\", line 2, individual A.\n")));
     }
   }

@@ -310,28 +310,35 @@ TEST(GenoReadDeathTest, StopsOnUnknownAndRepeatedAnimals) {
       {"unknown before a repeat",
        ped,
        {"h\nZ 1 01211\nA 1 01211\nY 2 012\nA 2 012\n"},
-       "A appeared more than once in \"%1\"\n"},
+       "A appeared more than once in \"%1\"\nFile \"%1\", line 3.\nFile \"%1\", line 5.\n"},
       {"same file",
        ped,
        {"h\nA 1 01211\nB 2 012\nA 2 012\n"},
-       "A appeared more than once in \"%1\"\n"},
+       "A appeared more than once in \"%1\"\nFile \"%1\", line 2.\nFile \"%1\", line 4.\n"},
+      // The line that gave the animal its chip, not an excluded one.
+      {"same file after an excluded line",
+       ped,
+       {"h\nA 2 012\nA 1 01211\nB 1 01211\nA 1 01211\n"},
+       "A appeared more than once in \"%1\"\nFile \"%1\", line 3.\nFile \"%1\", line 5.\n"},
       {"two files",
        ped,
        {"h\nA 1 01211\n", "h\nB 1 01211\nA 1 01211\n"},
-       "A appeared more than once in \"%1\"\n"},
+       "A appeared more than once in \"%1\"\nFile \"%0\", line 2.\nFile \"%1\", line 3.\n"},
       {"two files without pedigree",
        "",
-       {"h\nA 1 01211\n", "h\nA 1 01211\n"},
-       "A appeared more than once in \"%1\"\n"},
+       {"\nh\nA 1 01211\n", "h\nA 1 01211\n"},
+       "A appeared more than once in \"%1\"\nFile \"%0\", line 3.\nFile \"%1\", line 2.\n"},
   };
   for (const Case& c : cases) {
     GenoRun run;
     run.SNPInfo(kFiveSNPInOrder);  // map order: no remark on standard error
-    if (c.name == std::string("unknown on excluded chip")) run.mo.ExcludeChip[2] = true;
+    const std::string name = c.name;
+    if (name == "unknown on excluded chip" || name == "same file after an excluded line")
+      run.mo.ExcludeChip[2] = true;
     if (!c.pedigree.empty()) run.Pedigree(c.pedigree);
     run.GenotypeFiles(c.files);
     EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
-                AbortRegex(run.WithLastFile(c.message)))
+                AbortRegex(run.WithPaths(c.message)))
         << c.name;
   }
 }
@@ -371,7 +378,7 @@ TEST(GenoReadDeathTest, ListsAnimalsNotInPedigreeAndRemovesTheWorkFiles) {
     for (size_t at = message.find("%0"); at != std::string::npos; at = message.find("%0", at))
       message.replace(at, 2, run.mo.GenotypeFiles.front());
     EXPECT_EXIT(run.PreScanAndRead(), testing::ExitedWithCode(1),
-                AbortRegex(run.WithLastFile(message)))
+                AbortRegex(run.WithPaths(message)))
         << c.unknown_ct;
     for (const char* work : {"tg01.bin", "tg02.bin"})
       EXPECT_FALSE(tolvane_test::FileExists(run.Path(work))) << work;

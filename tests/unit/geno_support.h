@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/Tolvane.h"
@@ -66,12 +67,16 @@ class GenoRun {
   void GenotypeFiles(const std::vector<std::string>& texts) {
     for (size_t i = 0; i < texts.size(); ++i) Genotypes("g" + std::to_string(i) + ".txt", texts[i]);
   }
-  // message with each "%1" replaced by the last genotype file's path.
-  std::string WithLastFile(std::string message) const {
-    const std::string& path = mo.GenotypeFiles.back();
-    for (size_t at = message.find("%1"); at != std::string::npos;
-         at = message.find("%1", at + path.size()))
-      message.replace(at, 2, path);
+  // message with each "%1" replaced by the last genotype file's path, each
+  // "%0" by the first one's and each "%M" by the SNP info file's.
+  std::string WithPaths(std::string message) const {
+    const std::pair<const char*, const std::string*> marks[] = {{"%1", &mo.GenotypeFiles.back()},
+                                                                {"%0", &mo.GenotypeFiles.front()},
+                                                                {"%M", &mo.SNPInfoFile}};
+    for (const auto& [mark, path] : marks)
+      for (size_t at = message.find(mark); at != std::string::npos;
+           at = message.find(mark, at + path->size()))
+        message.replace(at, 2, *path);
     return message;
   }
 

@@ -141,6 +141,43 @@ TEST(LexListing, NulByteIsNoNumberAndIsListedAsRead) {
                        bad_line + "            ^\n" + kClosing);
 }
 
+size_t CountOf(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// A ";" between two double quotes of one line ends the statement; the note
+// saying so follows the statement's last listed error, once. A quote left
+// open before a ";" with no quote after it on the line gets no note: the
+// closing quote was simply left out.
+TEST(LexListing, SemicolonInsideQuotesIsExplainedOnce) {
+  const std::string note =
+      "A quoted text cannot hold a \";\": the \";\" inside the quotes ends the statement.\n";
+  const std::string head = "genotype_file = \"g.txt\";\nsnp_info_file = \"s.txt\";\n";
+  struct Case {
+    const char* name;
+    std::string statement;  // on line 3, after head
+    std::string tail;       // the end of standard error before the closing lines
+  };
+  const Case cases[] = {
+      {"title", "title = \"Herd; 2026\";\n", "        ^\n" + note},
+      {"second file name", "ped_file = \"a.txt\" \"b;c.txt\";\n", "                   ^\n" + note},
+      {"quote closed later on the line", "title = \"a;\" ;\n", "        ^\n" + note},
+      {"quote left open", "title = \"Herd;\n", "        ^\n"},
+      {"quote on the next line", "title = \"Herd;\n2026\";\n", "        ^\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ChildResult r = RunLexOn(dir, head + c.statement);
+    EXPECT_EQ(r.status, 1) << c.name;
+    const std::string expected_end = "\n" + c.tail + kClosing;
+    ASSERT_GE(r.err.size(), expected_end.size()) << c.name;
+    EXPECT_EQ(r.err.substr(r.err.size() - expected_end.size()), expected_end) << c.name << r.err;
+    EXPECT_EQ(CountOf(r.err, note), CountOf(c.tail, note)) << c.name;
+  }
+}
+
 TEST(LexListing, RunLexOnValidFileListsNothingAndKeepsTokens) {
   TempDir dir;
   const ChildResult r =

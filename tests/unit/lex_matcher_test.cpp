@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/func_lexer.h"
+#include "tests/support/abort_text_support.h"
 #include "tests/unit/lex_support.h"
 
 namespace {
@@ -280,20 +281,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexMatcher, ::testing::ValuesIn(kMatchCases),
                          });
 
 // The file ends inside a statement whose list must be scanned again: the run
-// stops naming the leaf that found no token.
+// stops naming the leaf that found no token, the control file and the line
+// where that last statement starts.
 TEST(LexMatcherDeathTest, EndOfFileInsideAValueList) {
   struct {
     const char* text;
-    const char* message;
+    const char* leaf;
+    int line;
   } cases[] = {
-      {"target = 1 2\n", "Error - inte_0_10 cannot be found in parameter file!\nAborted.\n"},
-      {"parentage_test /target = 1 2;\n",
-       "Error - ; cannot be found in parameter file!\nAborted.\n"},
+      {"target = 1 2\n", "inte_0_10", 1},
+      {"parentage_test /target = 1 2;\n", ";", 1},
+      {"njob = 2;\n\n// the list\ntarget =\n  1\n  2\n", "inte_0_10", 4},
+      {"njob = 2;\nparentage_test\n  /find_identical\n  /target = 1 2;;\n", ";", 2},
   };
   for (const auto& c : cases) {
     TempDir dir;
     CLex lex;
-    EXPECT_EXIT(Lex(lex, dir, c.text, true), ::testing::ExitedWithCode(1), c.message) << c.text;
+    const std::string path = dir / "test.ctr";
+    EXPECT_EXIT(
+        Lex(lex, dir, c.text, true), ::testing::ExitedWithCode(1),
+        tolvane_test::AbortRegex(std::string(c.leaf) +
+                                 " cannot be found in parameter file!\nThe control file \"" + path +
+                                 "\" ends inside the statement that starts in line " +
+                                 std::to_string(c.line) + ".\n"))
+        << c.text;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/func_utilities.h"
+#include "tests/support/abort_text_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -92,6 +93,33 @@ TEST(UtilitiesFileDeathTest, MyfopenRefusesMissingFileAndMissingLastNewline) {
     EXPECT_EXIT(Myfopen(dir.path().c_str(), mode), testing::ExitedWithCode(1),
                 "^Error - Could not open \\[" + dir.path() + "\\]; Is a directory\nAborted.\n$")
         << mode;
+  }
+}
+
+// A last line without its line feed; with carriage returns and no line feed
+// anywhere (old Mac line ends) the message says why.
+TEST(UtilitiesFileDeathTest, MissingLastNewlineSaysWhenLinesEndWithCarriageReturnAlone) {
+  const std::string cr_only =
+      "Its lines end with a carriage return alone; lines must end with a line feed.\n";
+  const struct {
+    const char* text;
+    bool cr_only;
+  } cases[] = {
+      {"a\rb\r", true},     // every line ends with a carriage return alone
+      {"a\rb", true},       // the last line has no end at all
+      {"\r", true},         // one empty line
+      {"a\r\nb\r", false},  // line feeds elsewhere: only the last line is cut
+      {"a\nb", false},     {"a", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "f.txt";
+    WriteFile(path, c.text);
+    EXPECT_EXIT(
+        Myfopen(path.c_str(), "r"), testing::ExitedWithCode(1),
+        tolvane_test::AbortRegex("Last line of file \"" + path + "\" ends without a newline.\n" +
+                                 (c.cr_only ? cr_only : "")))
+        << c.text;
   }
 }
 
