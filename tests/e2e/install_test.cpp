@@ -122,7 +122,7 @@ std::string BrokenLink(const std::string& root, const SDocLink& link) {
 
 TEST(Install, PutsProgramsAndDocumentsUnderThePrefix) {
   TempDir dir;
-  Install(dir, dir / "prefix");
+  ASSERT_NO_FATAL_FAILURE(Install(dir, dir / "prefix"));
   std::vector<std::string> files;
   ListTree(dir / "prefix", "", files);
   std::vector<std::string> expected = {"bin/tolvane", "bin/tolvane_ptscore", "bin/tolvane_score",
@@ -179,7 +179,7 @@ TEST(Install, PutsProgramsAndDocumentsUnderThePrefix) {
 
 TEST(Install, EveryRelativeLinkOfTheInstalledDocumentsResolves) {
   TempDir dir;
-  Install(dir, dir / "prefix");
+  ASSERT_NO_FATAL_FAILURE(Install(dir, dir / "prefix"));
   const std::string root = dir / ("prefix/" + kDocDir);
   std::vector<std::string> files;
   ListTree(root, "", files);
