@@ -44,6 +44,12 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
 // What every run of the fixture says on standard error.
 const std::string kFixtureErr = "Warning: Maximum change in original genotypes : 50%\n\n";
 
+// The lines `text` stand on the screen and in the report of the run in dir.
+void ExpectOnScreenAndInReport(const TempDir& dir, const RunResult& r, const std::string& text) {
+  EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+  EXPECT_NE(ReadFile(dir / "out/report.txt").find(text), std::string::npos);
+}
+
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
   const size_t a = text.find(from);
   if (a == std::string::npos) return "";
@@ -106,9 +112,7 @@ TEST(PopRun, SlidingWindowLinesShowTheWindowsUsed) {
     TempDir dir;
     const RunResult r = RunFixture(dir, c.statements);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string block = "  Sliding windows\n" + c.lines + "-----";
-    EXPECT_NE(r.out.find(block), std::string::npos) << r.out;
-    EXPECT_NE(ReadFile(dir / "out/report.txt").find(block), std::string::npos);
+    ExpectOnScreenAndInReport(dir, r, "  Sliding windows\n" + c.lines + "-----");
   }
 }
 
@@ -211,11 +215,10 @@ TEST(PopRun, AnimalsSkippedByChipHaveALineAfterTheTargetLine) {
     TempDir dir;
     const RunResult r = RunFixture(dir, c.statements);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string lines =
+    ExpectOnScreenAndInReport(
+        dir, r,
         std::string("  No. target individuals                      : 1 (1 M, 0 F) + ref\n") +
-        c.skip_line + "  Sliding windows\n";
-    EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
-    EXPECT_NE(ReadFile(dir / "out/report.txt").find(lines), std::string::npos);
+            c.skip_line + "  Sliding windows\n");
   }
 }
 
