@@ -213,7 +213,7 @@ TEST(OutsideExchangeRun, PedImputeRecordsOfAnimalsNotSentAreSkipped) {
         << options[i];
   }
   EXPECT_EQ(imputed[1], imputed[0]);
-  // K1 and K2 keep the calls of the chip they lack: 4 of the 25 calls.
+  // 4 of the 25 calls stay missing, which the run says at its end.
   const std::string left = tolvane_test::MissingRemainingWarning("16.0000%");
   EXPECT_EQ(runs[0].err, left);
   EXPECT_EQ(runs[1].err,
