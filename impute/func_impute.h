@@ -557,6 +557,9 @@ class CImpute {
   // Blocks of the merge's report.
   void PrintErrorBlock(const SMErrTotal& t) const;
   void PrintReportBlock() const;
+  double MissRemainingSum() const;
+  double MissingRemainingPercent() const;
+  void WarnMissingRemaining() const;
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

@@ -256,6 +256,7 @@ void CImpute::ReadChrStat() {
   SaveHaploGeno(merge.Streams());
   if (opt.ImpVsOrg) SaveGA(merge.GAPass().data());
   merge.CloseAll();
+  WarnMissingRemaining();
 
   for (int chr = 1; chr <= no_chr; ++chr) remove(ResultFileName(chr).c_str());
   if (opt.PopImpOn) std::vector<int>().swap(RefList);
@@ -290,14 +291,34 @@ void CImpute::PrintReportBlock() const {
     Info("       uncertain phase              : %7.4f%%\n",
          100.0 * Divide(Merge.EHITotal.UncertainPhase, n));
   }
-  const double remaining = opt.PopImpOn ? Merge.EHITotal.MissFinal : Merge.EHITotal.MissFam;
+  const double remaining = MissRemainingSum();
   Info("Missing                             : %7.4f%%\n",
        100.0 * Divide(Merge.EHITotal.MissNoErr, n));
   Info("Infered                             : %7.4f%%\n",
        100.0 * Divide(Merge.EHITotal.MissNoErr - remaining, n));
-  Info("Missing remaining                   : %7.4f%%\n", 100.0 * Divide(remaining, n));
+  Info("Missing remaining                   : %7.4f%%\n", MissingRemainingPercent());
   PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
+}
+
+// The animals' shares of calls still missing at the end of the run, summed
+// (with population imputation off, what family imputation left). Needs the
+// merged records.
+double CImpute::MissRemainingSum() const {
+  return Opt->PopImpOn ? Merge.EHITotal.MissFinal : Merge.EHITotal.MissFam;
+}
+
+// The figure of "Missing remaining": percent of all calls of all animals.
+double CImpute::MissingRemainingPercent() const {
+  return 100.0 * Divide(MissRemainingSum(), NoLGI);
+}
+
+// A run that completes with calls left missing says so beside its end, in
+// the words, figure and format of "Missing remaining", so that the two agree.
+// The figure counts every animal, also added ones that are not written.
+void CImpute::WarnMissingRemaining() const {
+  if (MissRemainingSum() > 0.0)
+    Warn("Warning: Missing remaining after imputation   : %7.4f%%\n\n", MissingRemainingPercent());
 }
 
 void CImpute::SaveGA(const SGAltered* totals) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,18 +17,21 @@
 
 namespace {
 
-// Reference (PopRole 3) and target (PopRole 2) animals, males apart.
+// Reference (PopRole 3) and target (PopRole 2) animals, males apart, and
+// the animals of either role whose chip skip_chip leaves out of the windows.
 struct SRoleCounts {
   int Ref = 0;
   int RefMale = 0;
   int Target = 0;
   int TargetMale = 0;
+  int Skipped = 0;
 };
 
-SRoleCounts CountRoles(const SLGI* lgi, int n) {
+SRoleCounts CountRoles(const SLGI* lgi, int n, const bool* skip_chip) {
   SRoleCounts c;
   for (int i = 1; i <= n; ++i) {
     const bool male = lgi[i].Rec->Sex == 'm';
+    if ((lgi[i].PopRole & 2) != 0 && skip_chip[lgi[i].Rec->Chip]) ++c.Skipped;
     if (lgi[i].PopRole == 3) {
       ++c.Ref;
       if (male) ++c.RefMale;
@@ -45,6 +49,13 @@ const char* MethodText(const CMO& opt) {
   if (opt.PopImpOn && opt.RandomFill) return "Random fill (based on allele freq)";
   if (opt.PopImpOn) return "Population";
   return "";
+}
+
+// skip_chip plays its part in the windows only: an outside program imputes
+// those animals all the same.
+bool SkipsChips(const CMO& opt, const bool* skip_chip) {
+  if (OutsideProgram(opt).File != nullptr) return false;
+  return std::any_of(skip_chip, skip_chip + kNoChipEntry, [](bool on) { return on; });
 }
 
 // One planning value per chip with genotyped animals (chip_gtyp), in chip
@@ -173,7 +184,7 @@ void CImpute::PrintParam() {
     Info("\n");
   }
   if (opt.PopImpOn && !opt.RandomFill) {
-    const SRoleCounts c = CountRoles(LGI, NoLGI);
+    const SRoleCounts c = CountRoles(LGI, NoLGI, SkipChip);
     const bool with_ped = opt.NoPedFile > 0;
     Info("Population\n");
     Info("  No. reference individuals                   : %d", c.Ref);
@@ -183,6 +194,8 @@ void CImpute::PrintParam() {
     Info("  No. target individuals                      : %d", c.Target);
     if (with_ped) Info(" (%d M, %d F)", c.TargetMale, c.Target - c.TargetMale);
     Info(" + ref\n");
+    if (SkipsChips(opt, SkipChip))
+      Info("  No. individuals skipped (skip_chip)         : %d\n", c.Skipped);
     PrintSlidingWindows(opt, SNPList->ChipGtyp);
   }
   PrintLine(kReportWidth, '-', stdout, rptfp);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/abort_text_support.h"
+#include "tests/support/missing_warning_support.h"
 #include "tests/support/outside_two_chip_support.h"
 #include "tests/support/run_binary_support.h"
 
@@ -156,7 +157,8 @@ TEST(OutsideExchangeRun, ResultsThatLoseCallsAreCountedOrRefused) {
        "Warning: 2 of the 8 calls sent to Beagle on chromosome 1 came back missing (2) or as "
        "another genotype (0).\n"
        "Warning: 2 of the 10 calls sent to Beagle on chromosome 2 came back missing (2) or as "
-       "another genotype (0).\n",
+       "another genotype (0).\n" +
+           tolvane_test::MissingRemainingWarning("44.0000%"),
        "03032 23353 22222 55555 55555"},
       {"beagle.jar", BeagleStatements("fault=blank ref_fault=blank"), lost("Beagle", 1, 8, 8, 8),
        nullptr},
@@ -211,12 +213,15 @@ TEST(OutsideExchangeRun, PedImputeRecordsOfAnimalsNotSentAreSkipped) {
         << options[i];
   }
   EXPECT_EQ(imputed[1], imputed[0]);
+  // 4 of the 25 calls stay missing, which the run says at its end.
+  const std::string left = tolvane_test::MissingRemainingWarning("16.0000%");
+  EXPECT_EQ(runs[0].err, left);
   EXPECT_EQ(runs[1].err,
-            runs[0].err +
-                "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 1; their "
-                "records are skipped.\n"
-                "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 2; their "
-                "records are skipped.\n");
+            "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 1; their "
+            "records are skipped.\n"
+            "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 2; their "
+            "records are skipped.\n" +
+                left);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "tests/e2e/options_e2e_support.h"
 #include "tests/support/abort_text_support.h"
+#include "tests/support/missing_warning_support.h"
 #include "tests/support/outside_two_chip_support.h"
 #include "tests/support/run_binary_support.h"
 
@@ -155,6 +156,26 @@ TEST(OutsideProgramRun, StandInResultsReachTheImputedGenotypes) {
       EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(c.calls)) << p.word;
       EXPECT_FALSE(FileExists(dir / ("out/" + std::string(p.file)))) << p.word;
     }
+  }
+}
+
+// skip_chip leaves animals out of population imputation's windows only: an
+// outside program is handed chip 2's animals all the same, with the same
+// results, and the "Parameters" block counts no skipped animals.
+TEST(OutsideProgramRun, SkipChipPlaysNoPartAndNoAnimalIsCountedSkipped) {
+  for (int i = 0; i < 3; ++i) {
+    const Program& p = kPrograms[i];
+    TempDir dir;
+    WriteTwoChipRun(dir, p, ReadFile(StandIn(p.file)), "skip_chip = 2;\n");
+    const auto r = RunTolvane({"run.ctr"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << p.word << "\n" << r.err;
+    EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(kStandInCalls[i]))
+        << p.word;
+    EXPECT_NE(r.out.find("  No. target individuals                      : 2 + ref\n"
+                         "  Sliding windows\n"),
+              std::string::npos)
+        << p.word << "\n"
+        << r.out;
   }
 }
 
@@ -300,7 +321,7 @@ TEST(OutsideProgramRun, TheProgramsExitStatusWarnsAndASignalStops) {
         EXPECT_NE(report.find(warning), std::string::npos) << p.word << " " << chr;
         warnings += warning;
       }
-      EXPECT_EQ(r.err, warnings) << p.word;
+      EXPECT_EQ(r.err, warnings + tolvane_test::MissingRemainingWarningOf(r.out)) << p.word;
       EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(kStandInCalls[i]))
           << p.word;
     }

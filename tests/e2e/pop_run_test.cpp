@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/abort_text_support.h"
+#include "tests/support/missing_warning_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
@@ -42,6 +43,12 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
 
 // What every run of the fixture says on standard error.
 const std::string kFixtureErr = "Warning: Maximum change in original genotypes : 50%\n\n";
+
+// The lines `text` stand on the screen and in the report of the run in dir.
+void ExpectOnScreenAndInReport(const TempDir& dir, const RunResult& r, const std::string& text) {
+  EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+  EXPECT_NE(ReadFile(dir / "out/report.txt").find(text), std::string::npos);
+}
 
 std::string Between(const std::string& text, const std::string& from, const std::string& to) {
   const size_t a = text.find(from);
@@ -105,9 +112,7 @@ TEST(PopRun, SlidingWindowLinesShowTheWindowsUsed) {
     TempDir dir;
     const RunResult r = RunFixture(dir, c.statements);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string block = "  Sliding windows\n" + c.lines + "-----";
-    EXPECT_NE(r.out.find(block), std::string::npos) << r.out;
-    EXPECT_NE(ReadFile(dir / "out/report.txt").find(block), std::string::npos);
+    ExpectOnScreenAndInReport(dir, r, "  Sliding windows\n" + c.lines + "-----");
   }
 }
 
@@ -136,16 +141,103 @@ TEST(PopRun, ReferenceFileNamingANonHDAnimalWarnsAndIgnoresIt) {
 }
 
 // An empty list of reference or target animals is said, the same way for
-// both.
+// both; either leaves calls missing, which the run's end says too.
 TEST(PopRun, EmptyReferenceOrTargetFileWarns) {
-  for (const char* keyword : {"ref", "target"}) {
+  struct Case {
+    const char* keyword;
+    const char* missing_remaining;
+  };
+  for (const Case& c : {Case{"ref", " 3.7037%"}, Case{"target", " 1.8519%"}}) {
     TempDir dir;
-    const RunResult r = RunFixture(dir, std::string(keyword) + " = \"ids_empty.txt\";\n");
-    ASSERT_EQ(r.exit_code, 0) << keyword << r.err;
+    const RunResult r = RunFixture(dir, std::string(c.keyword) + " = \"ids_empty.txt\";\n");
+    ASSERT_EQ(r.exit_code, 0) << c.keyword << r.err;
     const std::string warning = "Warning: \"ids_empty.txt\" is empty.\n";
-    EXPECT_EQ(r.err, warning + kFixtureErr) << keyword;
-    EXPECT_NE(ReadFile(dir / "out/report.txt").find(warning), std::string::npos) << keyword;
+    EXPECT_EQ(r.err,
+              warning + kFixtureErr + tolvane_test::MissingRemainingWarning(c.missing_remaining))
+        << c.keyword;
+    EXPECT_NE(ReadFile(dir / "out/report.txt").find(warning), std::string::npos) << c.keyword;
   }
+}
+
+// A run that completes with calls left missing ends with a warning that
+// repeats the report's "Missing remaining" figure, on standard error and in
+// the report after the "Group" table and the warning on changed calls, just
+// before "Overall time"; a run that fills every call has no such warning.
+TEST(PopRun, CallsLeftMissingAreWarnedAboutAtTheEnd) {
+  struct Case {
+    const char* statements;
+    std::string err_before;         // the run's other warnings
+    std::string end_before;         // those of them between the "Group" table and this one
+    const char* missing_remaining;  // as the report prints it; null: no call left
+  };
+  const std::string ne_ignored = "Warning: Ne is ignored because population imputation is off.\n";
+  const Case cases[] = {
+      {"", kFixtureErr, kFixtureErr, nullptr},
+      // No reference animal: the windows have no library to fill from.
+      {"ref = 0;\n", kFixtureErr, kFixtureErr, " 3.7037%"},
+      {"turnoff_fam;\nturnoff_pop;\n", ne_ignored, "", " 5.5556%"},
+  };
+  const std::string group_end = std::string(70, '-') + "\n\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    const RunResult r = RunFixture(dir, c.statements);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string report = ReadFile(dir / "out/report.txt");
+    const std::string warning = c.missing_remaining != nullptr
+                                    ? tolvane_test::MissingRemainingWarning(c.missing_remaining)
+                                    : "";
+    EXPECT_EQ(tolvane_test::MissingRemainingFigure(r.out),
+              c.missing_remaining != nullptr ? c.missing_remaining : " 0.0000%");
+    EXPECT_EQ(r.err, c.err_before + warning);
+    EXPECT_NE(report.find(group_end + c.end_before + warning + "Overall time : "),
+              std::string::npos)
+        << report;
+  }
+}
+
+// skip_chip: a line of its own, after the target line, counts the animals
+// whose chip it leaves out of the windows (reference animals too when it
+// names the dense chip); without the statement there is no such line.
+TEST(PopRun, AnimalsSkippedByChipHaveALineAfterTheTargetLine) {
+  struct Case {
+    const char* statements;
+    const char* skip_line;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"skip_chip = 2;\n", "  No. individuals skipped (skip_chip)         : 1\n"},
+      {"skip_chip = 1;\n", "  No. individuals skipped (skip_chip)         : 8\n"},
+      {"skip_chip = 1 2;\n", "  No. individuals skipped (skip_chip)         : 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TempDir dir;
+    const RunResult r = RunFixture(dir, c.statements);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ExpectOnScreenAndInReport(
+        dir, r,
+        std::string("  No. target individuals                      : 1 (1 M, 0 F) + ref\n") +
+            c.skip_line + "  Sliding windows\n");
+  }
+}
+
+// With random_fill the "Group" table counts the reference animals, whose
+// allele frequencies the fill draws from (those of ref_pop.txt), as
+// "Reference" and the other animals as "Target", as population imputation
+// does.
+TEST(PopRun, RandomFillGroupsTheReferenceAnimalsOfItsFrequencies) {
+  TempDir dir;
+  const RunResult r = RunFixture(dir, "random_fill;\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string ref_pop = ReadFile(dir / "out/ref_pop.txt");
+  EXPECT_EQ(std::count(ref_pop.begin(), ref_pop.end(), '\n'), 1 + 8) << ref_pop;
+  EXPECT_NE(r.out.find("Group             No.    Missing\n"
+                       "Reference           8     0.000%\n"
+                       "Target              1     0.000%\n"
+                       "Overall             9     0.000%\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(PopRun, TargetFileWithAnUnknownIDStops) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/missing_warning_support.h"
 #include "tests/support/parentage_warning_support.h"
 #include "tests/support/run_binary_support.h"
 #include "tools/score_truth.h"
@@ -294,7 +295,8 @@ class SimScoreRun : public ::testing::Test {
       const std::string ne = "Warning: Ne is ignored because population imputation is off.\n";
       std::string err = r.run.err;
       if (err.compare(0, ne.size(), ne) == 0) err.erase(0, ne.size());
-      ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(err)), "")
+      ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(err)),
+                tolvane_test::MissingRemainingWarningOf(r.run.out))
           << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
@@ -424,8 +426,11 @@ TEST(SimExampleRun, BundledExampleRunsAndScores) {
   }
   const RunResult run = tolvane_test::RunTolvane({"demo.ctr", "-o"}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  // The added ungenotyped animal keeps a few calls missing, which the run
+  // says at its end.
   EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
-            "");
+            tolvane_test::MissingRemainingWarning(" 0.0004%"));
+  EXPECT_EQ(tolvane_test::MissingRemainingFigure(run.out), " 0.0004%");
   EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
   const RunResult score = RunProgram(kScoreTool, {"demo_output", "."}, dir.path());
   ASSERT_EQ(score.exit_code, 0) << score.err;

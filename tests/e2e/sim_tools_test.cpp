@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/missing_warning_support.h"
 #include "tests/support/parentage_warning_support.h"
 #include "tests/support/run_binary_support.h"
 
@@ -64,7 +65,8 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
     const RunResult run = tolvane_test::RunTolvane({"run.ctr", "-o"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
     EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
-              "Warning: Ne is ignored because population imputation is off.\n")
+              "Warning: Ne is ignored because population imputation is off.\n" +
+                  tolvane_test::MissingRemainingWarningOf(run.out))
         << what;
     EXPECT_NE(run.out.find("Completed.\n"), std::string::npos) << what;
     EXPECT_NE(run.out.find("No. chip(s)                                   : " +
