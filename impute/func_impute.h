@@ -124,7 +124,9 @@ class CImpute {
   void SaveGA(const SGAltered* totals);
   void SaveAnimStat(const SSNPStat* stat, bool as_read);
   void SaveSNPStat(const SSNPStat* stat, bool as_read);
-  void SaveHaploGeno(FILE** files);
+  // Writes the genotype and haplotype files; returns the calls written to
+  // each genotype file and how many of them are missing.
+  SWrittenCalls SaveHaploGeno(FILE** files);
 
   // ---- population roles, chosen once per run
   void GetPopTargetList();
@@ -557,9 +559,6 @@ class CImpute {
   // Blocks of the merge's report.
   void PrintErrorBlock(const SMErrTotal& t) const;
   void PrintReportBlock() const;
-  double MissRemainingSum() const;
-  double MissingRemainingPercent() const;
-  void WarnMissingRemaining() const;
 };
 
 #endif  // TOLVANE_IMPUTE_FUNC_IMPUTE_H

@@ -237,6 +237,17 @@ class CMerge {
   std::vector<SSNPStat> AnimChr;     // one chromosome's ANIMSTAT records
 };
 
+// A run that completes with calls left missing in a genotype file says so
+// beside its end, with their share of the file's calls.
+void WarnCallsLeftMissing(const char* file_name, const SCallsWritten& written) {
+  if (written.missing_ct == 0) return;
+  Warn(
+      "Warning: %.4f%% of the calls in \"%s\" are left missing (%lld of %lld).\n\n",
+      100.0 * Divide(static_cast<double>(written.missing_ct), static_cast<double>(written.call_ct)),
+      file_name, static_cast<long long>(written.missing_ct),
+      static_cast<long long>(written.call_ct));
+}
+
 }  // namespace
 
 void CImpute::ReadChrStat() {
@@ -253,10 +264,11 @@ void CImpute::ReadChrStat() {
   PrintReportBlock();
   merge.ImputedPass();
   merge.SaveStats(CMerge::kImputed);
-  SaveHaploGeno(merge.Streams());
+  const SWrittenCalls written = SaveHaploGeno(merge.Streams());
   if (opt.ImpVsOrg) SaveGA(merge.GAPass().data());
   merge.CloseAll();
-  WarnMissingRemaining();
+  WarnCallsLeftMissing("genotypes_imp.txt", written.Imp);
+  WarnCallsLeftMissing("genotypes_imp_chip0.txt", written.Chip0);
 
   for (int chr = 1; chr <= no_chr; ++chr) remove(ResultFileName(chr).c_str());
   if (opt.PopImpOn) std::vector<int>().swap(RefList);
@@ -291,34 +303,14 @@ void CImpute::PrintReportBlock() const {
     Info("       uncertain phase              : %7.4f%%\n",
          100.0 * Divide(Merge.EHITotal.UncertainPhase, n));
   }
-  const double remaining = MissRemainingSum();
+  const double remaining = opt.PopImpOn ? Merge.EHITotal.MissFinal : Merge.EHITotal.MissFam;
   Info("Missing                             : %7.4f%%\n",
        100.0 * Divide(Merge.EHITotal.MissNoErr, n));
   Info("Infered                             : %7.4f%%\n",
        100.0 * Divide(Merge.EHITotal.MissNoErr - remaining, n));
-  Info("Missing remaining                   : %7.4f%%\n", MissingRemainingPercent());
+  Info("Missing remaining                   : %7.4f%%\n", 100.0 * Divide(remaining, n));
   PrintLine(kReportWidth, '-', stdout, rptfp);
   Info("\n");
-}
-
-// The animals' shares of calls still missing at the end of the run, summed
-// (with population imputation off, what family imputation left). Needs the
-// merged records.
-double CImpute::MissRemainingSum() const {
-  return Opt->PopImpOn ? Merge.EHITotal.MissFinal : Merge.EHITotal.MissFam;
-}
-
-// The figure of "Missing remaining": percent of all calls of all animals.
-double CImpute::MissingRemainingPercent() const {
-  return 100.0 * Divide(MissRemainingSum(), NoLGI);
-}
-
-// A run that completes with calls left missing says so beside its end, in
-// the words, figure and format of "Missing remaining", so that the two agree.
-// The figure counts every animal, also added ones that are not written.
-void CImpute::WarnMissingRemaining() const {
-  if (MissRemainingSum() > 0.0)
-    Warn("Warning: Missing remaining after imputation   : %7.4f%%\n\n", MissingRemainingPercent());
 }
 
 void CImpute::SaveGA(const SGAltered* totals) {

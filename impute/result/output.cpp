@@ -144,7 +144,7 @@ void CImpute::MakeHapLines(const SRecord& rec, const unsigned char* codes, std::
   }
 }
 
-void CImpute::SaveHaploGeno(FILE** files) {
+SWrittenCalls CImpute::SaveHaploGeno(FILE** files) {
   const CMO& opt = *Opt;
   const CGenotype& g = *opt.Genotype;
   const bool aipl = opt.DataFormat == aipl_format;
@@ -171,6 +171,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
   std::string line(static_cast<size_t>(NoSNP), '5');
   std::string first, second;
   SGroup group[kNoGroup];
+  SWrittenCalls written;
   int p = 0;
   for (const SGINode* node = g.GIList.Head; node != nullptr; node = node->Next, ++p) {
     const SRecord& rec = *node->Rec;
@@ -188,7 +189,11 @@ void CImpute::SaveHaploGeno(FILE** files) {
       const int prg = rec.PrgInfo != nullptr ? rec.PrgInfo->PrgList.Count : 0;
       if (prg < opt.OutputMinFsize || opt.OutputMinCallRate > 1.0 - miss) continue;
     }
-    COutFile& out_file = added && geno0.IsOpen() ? geno0 : geno;
+    const bool apart = added && geno0.IsOpen();
+    COutFile& out_file = apart ? geno0 : geno;
+    SCallsWritten& calls = apart ? written.Chip0 : written.Imp;
+    calls.call_ct += NoSNP;
+    calls.missing_ct += NoSNP - CountNot5(line);
     FILE* out = out_file.Stream();
     if (aipl) {
       fprintf(out, "%-30s %4d %7d ", rec.ID, rec.Chip, NoSNP);
@@ -213,6 +218,7 @@ void CImpute::SaveHaploGeno(FILE** files) {
 
   SaveSNPFile();
   PrintGroupTable(group);
+  return written;
 }
 
 // "snp_info.txt" (or "chromosome.data" with aipl): the map with each SNP's

@@ -59,10 +59,10 @@ TEST_P(ManualExamples, QuotedInTheManualAndRunAsDescribed) {
   const tolvane_test::RunResult r = RunExample(e.control_file, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   // The example herd has wrong parents: the parentage test and the checks warn.
-  // Calls left missing (shared_results: of added animals that are not written)
-  // are warned about with the report's figure.
+  // Calls left missing in the genotype files are warned about; those of
+  // added animals that are not written (shared_results) are not.
   EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(r.err)),
-            tolvane_test::MissingRemainingWarningOf(r.out));
+            tolvane_test::CallsLeftMissingWarningOf(dir / e.output_folder));
   EXPECT_NE(r.out.find("Completed.\n"), std::string::npos);
   EXPECT_NE(r.out.find(std::string("\n") + e.report_line + "\n"), std::string::npos)
       << e.report_line;

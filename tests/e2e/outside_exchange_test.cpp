@@ -158,7 +158,7 @@ TEST(OutsideExchangeRun, ResultsThatLoseCallsAreCountedOrRefused) {
        "another genotype (0).\n"
        "Warning: 2 of the 10 calls sent to Beagle on chromosome 2 came back missing (2) or as "
        "another genotype (0).\n" +
-           tolvane_test::MissingRemainingWarning("44.0000%"),
+           tolvane_test::CallsLeftMissingWarning(11, 25),
        "03032 23353 22222 55555 55555"},
       {"beagle.jar", BeagleStatements("fault=blank ref_fault=blank"), lost("Beagle", 1, 8, 8, 8),
        nullptr},
@@ -214,7 +214,7 @@ TEST(OutsideExchangeRun, PedImputeRecordsOfAnimalsNotSentAreSkipped) {
   }
   EXPECT_EQ(imputed[1], imputed[0]);
   // 4 of the 25 calls stay missing, which the run says at its end.
-  const std::string left = tolvane_test::MissingRemainingWarning("16.0000%");
+  const std::string left = tolvane_test::CallsLeftMissingWarning(4, 25);
   EXPECT_EQ(runs[0].err, left);
   EXPECT_EQ(runs[1].err,
             "Warning: PedImpute returned 2 animal(s) that were not sent on chromosome 1; their "

@@ -321,7 +321,7 @@ TEST(OutsideProgramRun, TheProgramsExitStatusWarnsAndASignalStops) {
         EXPECT_NE(report.find(warning), std::string::npos) << p.word << " " << chr;
         warnings += warning;
       }
-      EXPECT_EQ(r.err, warnings + tolvane_test::MissingRemainingWarningOf(r.out)) << p.word;
+      EXPECT_EQ(r.err, warnings + tolvane_test::CallsLeftMissingWarningOf(dir / "out")) << p.word;
       EXPECT_EQ(ReadFile(dir / "out/genotypes_imp.txt"), ImputedGenotypes(kStandInCalls[i]))
           << p.word;
     }

@@ -145,37 +145,36 @@ TEST(PopRun, ReferenceFileNamingANonHDAnimalWarnsAndIgnoresIt) {
 TEST(PopRun, EmptyReferenceOrTargetFileWarns) {
   struct Case {
     const char* keyword;
-    const char* missing_remaining;
+    int missing;  // of the 54 calls of genotypes_imp.txt
   };
-  for (const Case& c : {Case{"ref", " 3.7037%"}, Case{"target", " 1.8519%"}}) {
+  for (const Case& c : {Case{"ref", 2}, Case{"target", 1}}) {
     TempDir dir;
     const RunResult r = RunFixture(dir, std::string(c.keyword) + " = \"ids_empty.txt\";\n");
     ASSERT_EQ(r.exit_code, 0) << c.keyword << r.err;
     const std::string warning = "Warning: \"ids_empty.txt\" is empty.\n";
-    EXPECT_EQ(r.err,
-              warning + kFixtureErr + tolvane_test::MissingRemainingWarning(c.missing_remaining))
+    EXPECT_EQ(r.err, warning + kFixtureErr + tolvane_test::CallsLeftMissingWarning(c.missing, 54))
         << c.keyword;
     EXPECT_NE(ReadFile(dir / "out/report.txt").find(warning), std::string::npos) << c.keyword;
   }
 }
 
-// A run that completes with calls left missing ends with a warning that
-// repeats the report's "Missing remaining" figure, on standard error and in
-// the report after the "Group" table and the warning on changed calls, just
-// before "Overall time"; a run that fills every call has no such warning.
+// A run that completes with calls left missing in genotypes_imp.txt ends
+// with a warning of their share, on standard error and in the report after
+// the "Group" table and the warning on changed calls, just before "Overall
+// time"; a run that fills every call has no such warning.
 TEST(PopRun, CallsLeftMissingAreWarnedAboutAtTheEnd) {
   struct Case {
     const char* statements;
-    std::string err_before;         // the run's other warnings
-    std::string end_before;         // those of them between the "Group" table and this one
-    const char* missing_remaining;  // as the report prints it; null: no call left
+    std::string err_before;  // the run's other warnings
+    std::string end_before;  // those of them between the "Group" table and this one
+    int missing;             // of the 54 calls of genotypes_imp.txt
   };
   const std::string ne_ignored = "Warning: Ne is ignored because population imputation is off.\n";
   const Case cases[] = {
-      {"", kFixtureErr, kFixtureErr, nullptr},
+      {"", kFixtureErr, kFixtureErr, 0},
       // No reference animal: the windows have no library to fill from.
-      {"ref = 0;\n", kFixtureErr, kFixtureErr, " 3.7037%"},
-      {"turnoff_fam;\nturnoff_pop;\n", ne_ignored, "", " 5.5556%"},
+      {"ref = 0;\n", kFixtureErr, kFixtureErr, 2},
+      {"turnoff_fam;\nturnoff_pop;\n", ne_ignored, "", 3},
   };
   const std::string group_end = std::string(70, '-') + "\n\n";
   for (const Case& c : cases) {
@@ -184,11 +183,8 @@ TEST(PopRun, CallsLeftMissingAreWarnedAboutAtTheEnd) {
     const RunResult r = RunFixture(dir, c.statements);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string report = ReadFile(dir / "out/report.txt");
-    const std::string warning = c.missing_remaining != nullptr
-                                    ? tolvane_test::MissingRemainingWarning(c.missing_remaining)
-                                    : "";
-    EXPECT_EQ(tolvane_test::MissingRemainingFigure(r.out),
-              c.missing_remaining != nullptr ? c.missing_remaining : " 0.0000%");
+    const std::string warning = tolvane_test::CallsLeftMissingWarning(c.missing, 54);
+    EXPECT_EQ(tolvane_test::CallsLeftMissingWarningOf(dir / "out"), warning);
     EXPECT_EQ(r.err, c.err_before + warning);
     EXPECT_NE(report.find(group_end + c.end_before + warning + "Overall time : "),
               std::string::npos)

@@ -296,7 +296,7 @@ class SimScoreRun : public ::testing::Test {
       std::string err = r.run.err;
       if (err.compare(0, ne.size(), ne) == 0) err.erase(0, ne.size());
       ASSERT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(err)),
-                tolvane_test::MissingRemainingWarningOf(r.run.out))
+                tolvane_test::CallsLeftMissingWarningOf(*dir_ / (name + "_output")))
           << name;
       ASSERT_EQ(r.score.exit_code, 0) << name << "\n" << r.score.err;
     }
@@ -426,11 +426,12 @@ TEST(SimExampleRun, BundledExampleRunsAndScores) {
   }
   const RunResult run = tolvane_test::RunTolvane({"demo.ctr", "-o"}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  // The added ungenotyped animal keeps a few calls missing, which the run
-  // says at its end.
+  // The added ungenotyped animal keeps one call missing, which the run says
+  // at its end.
   EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
-            tolvane_test::MissingRemainingWarning(" 0.0004%"));
-  EXPECT_EQ(tolvane_test::MissingRemainingFigure(run.out), " 0.0004%");
+            tolvane_test::CallsLeftMissingWarning(1, 265500));
+  EXPECT_EQ(tolvane_test::CallsLeftMissingWarningOf(dir / "demo_output"),
+            tolvane_test::CallsLeftMissingWarning(1, 265500));
   EXPECT_NE(run.out.find("Completed.\n"), std::string::npos);
   const RunResult score = RunProgram(kScoreTool, {"demo_output", "."}, dir.path());
   ASSERT_EQ(score.exit_code, 0) << score.err;

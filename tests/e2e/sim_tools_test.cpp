@@ -66,7 +66,7 @@ TEST(SimTool, ProgramAcceptsTheSmallPreset) {
     EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.out << run.err;
     EXPECT_EQ(tolvane_test::ErrBesideChangeWarning(tolvane_test::WithoutMismatchWarning(run.err)),
               "Warning: Ne is ignored because population imputation is off.\n" +
-                  tolvane_test::MissingRemainingWarningOf(run.out))
+                  tolvane_test::CallsLeftMissingWarningOf(dir / "run_output"))
         << what;
     EXPECT_NE(run.out.find("Completed.\n"), std::string::npos) << what;
     EXPECT_NE(run.out.find("No. chip(s)                                   : " +
