@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "data/func_genotype.h"
+#include "data/func_genotype_workfile.h"
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
 #include "support/func_outfile.h"
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -31,6 +33,18 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
+}
+
+// The chromosome work files and result files of the run, by name before any
+// exists: a stop by a signal removes them.
+void RemoveWorkFilesAtSignalStop(const CMO& mo) {
+  const CGenotype& g = *mo.Genotype;
+  std::vector<std::string> paths;
+  for (int chr = 1; chr <= g.NoChr; ++chr) {
+    paths.push_back(WorkFileName(mo.OutputFolder, g.ChrNo[chr]));
+    paths.push_back(ChrResultFileName(mo.OutputFolder, g.ChrNo[chr]));
+  }
+  RemoveAtSignalStop(paths);
 }
 
 }  // namespace
@@ -78,6 +92,7 @@ void CMO::Run() {
   Genotype->FilterSNP();
   Genotype->SortSNPChrPos();
   Genotype->GetChrInfo();
+  RemoveWorkFilesAtSignalStop(*this);
   Genotype->ReadGenotype();
   CheckParam4();
 

@@ -20,6 +20,7 @@
 #include "support/func_folder.h"
 #include "support/func_jobs.h"
 #include "support/func_program_end.h"
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -100,6 +101,7 @@ void OpenReport(CMO& mo, const std::string& ctr_file_name) {
   const std::string path = mo.OutputFolder + "report.txt";
   rptfp = Myfopen(path.c_str(), "w");
   SetReportName(path);
+  SetStopSignalReport(fileno(rptfp));
   PrintDateTime(rptfp);
   PrintTextInBox(0, kBanner, rptfp);
   if (mo.TitleOn) {
@@ -113,8 +115,14 @@ void OpenReport(CMO& mo, const std::string& ctr_file_name) {
 void EndRun(CMO& mo) {
   if (mo.SystemOn) {
     MyFlush();
-    const int status = system(mo.SystemCmd.c_str());
-    const int start_errno = errno;
+    int status = 0;
+    int start_errno = 0;
+    {
+      // A stop signal meanwhile ends the run once the command has ended.
+      const CStopSignalWatch watch;
+      status = system(mo.SystemCmd.c_str());
+      start_errno = errno;
+    }
     Info("System command: %s\n", mo.SystemCmd.c_str());
     // The run's results are complete whatever the command does: its failure
     // is said, not fatal.
@@ -136,6 +144,7 @@ int TolvaneMain(int argc, char** argv) {
   std::set_new_handler(MemoryAllocationFailed);
   ResetChildSignal();
   IgnoreFileSizeSignal();
+  CatchStopSignals();
   rptfp = nullptr;
   PrintTextInBox(0, kBanner, stdout);
 

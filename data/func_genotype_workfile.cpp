@@ -21,6 +21,10 @@ std::string WorkFileName(const std::string& folder, int chr_no) {
   return ChrFileName(folder, "tg", chr_no);
 }
 
+std::string ChrResultFileName(const std::string& folder, int chr_no) {
+  return ChrFileName(folder, "tig", chr_no);
+}
+
 FILE* CreateWorkFile(const std::string& path) {
   FILE* f = Myfopen(path.c_str(), "wb");
   RemoveAtStop(path);

@@ -35,6 +35,10 @@ std::string ChrFileName(const std::string& folder, const char* stem, int chr_no)
 // folder + "tg%02d.bin" of chromosome number chr_no (not its index).
 std::string WorkFileName(const std::string& folder, int chr_no);
 
+// folder + "tig%02d.bin": the imputation's result file of chromosome number
+// chr_no.
+std::string ChrResultFileName(const std::string& folder, int chr_no);
+
 // Creates the file ("wb", Myfopen) and writes the magic; a write error stops
 // the run naming the file. A stop removes the file until the genotype reading
 // hands the work files on (KeepAtStop, func_stop_files.h).

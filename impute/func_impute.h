@@ -97,6 +97,10 @@ class CImpute {
   std::vector<int> ChrLaunchOrder() const;
   // DoParallel with the given process calls (a test passes stubs).
   void RunChrJobs(const SJobOps& ops);
+  // As soon as the job of chromosome index chr is found failed: a line on
+  // standard error naming the chromosome and how its job ended, and the
+  // chromosome marked ended on the progress board.
+  void SayChrJobFailed(int chr, const SJobEnd& end);
 
   // ---- chromosome step
   void DoChr(int chr);

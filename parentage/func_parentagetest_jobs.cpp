@@ -18,6 +18,8 @@
 #include "support/func_format_errors.h"
 #include "support/func_jobs.h"
 #include "support/func_outfile.h"
+#include "support/func_program_end.h"
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -180,6 +182,9 @@ void CParentTest::RunJobs() {
   int n = NJobParentage < 1 ? 1 : NJobParentage;
   const std::vector<SPTJob> jobs = PlanJobs(n, NoLGI, g, NoMismatchRec);
   NJobParentage = n;
+  std::vector<std::string> job_files;
+  for (int j = 1; j <= n; ++j) job_files.push_back(JobFileName(j));
+  RemoveAtSignalStop(job_files);
   // Job ids of the scheduler are job numbers less one.
   auto run_job = [this, &jobs](int job_no) {
     const SPTJob& job = jobs[static_cast<size_t>(job_no) - 1];
@@ -212,8 +217,12 @@ void CParentTest::RunJobs() {
   }
   Opt->JobNo = 1;
   for (int j = 2; j <= n; ++j) {
-    if (!set.End(j - 1).Normal())
-      Abort("Child process %d finished abnormally (\"%s\").\n", j, JobFileName(j).c_str());
+    const SJobEnd& end = set.End(j - 1);
+    if (end.Normal()) continue;
+    if (end.Signal != 0)
+      Abort("Child process %d finished abnormally (\"%s\", %s).\n", j, JobFileName(j).c_str(),
+            KilledBySignal(end.Signal).c_str());
+    Abort("Child process %d finished abnormally (\"%s\").\n", j, JobFileName(j).c_str());
   }
 }
 

@@ -12,8 +12,9 @@
 
 #include "support/func_utilities.h"
 
-CJobSet::CJobSet(int no_job, SJobOps ops)
+CJobSet::CJobSet(int no_job, SJobOps ops, JobFailedFn failed)
     : Ops(std::move(ops)),
+      Failed(std::move(failed)),
       Ends(static_cast<size_t>(no_job > 0 ? no_job : 0)),
       Pid(Ends.size(), 0) {}
 
@@ -48,6 +49,21 @@ void CJobSet::Reaped(int job, EJobPoll poll, int status) {
   }
   --NoRunning;
   ++NoEnded;
+  if (Failed && !e.Normal()) Failed(job, e);
+}
+
+void CJobSet::StopIfSignalled() {
+  const int sig = StopSignalCaught();
+  if (sig == 0) return;
+  for (int job : LaunchSeq) {
+    const int pid = Pid[static_cast<size_t>(job)];
+    if (pid != 0 && Ops.Stop) Ops.Stop(pid);
+  }
+  // The jobs end by the signal sent them: no failure to tell of.
+  Failed = nullptr;
+  while (NoRunning > 0)
+    if (Sweep(0) == 0) Ops.Pause();
+  EndRunBySignal(sig);
 }
 
 int CJobSet::Sweep(int stop_below) {
@@ -74,21 +90,25 @@ void CJobSet::Idle(int& idle_sweeps) {
 void CJobSet::WaitBelow(int limit) {
   if (limit < 1) limit = 1;
   int idle_sweeps = 0;
-  while (NoRunning >= limit)
+  while (NoRunning >= limit) {
+    StopIfSignalled();
     if (Sweep(limit) == 0) Idle(idle_sweeps);
+  }
 }
 
 void CJobSet::WaitAll() {
   int idle_sweeps = 0;
   while (NoRunning > 0) {
+    StopIfSignalled();
     if (Sweep(0) > 0) idle_sweeps = 0;
     if (NoRunning > 0) Idle(idle_sweeps);
   }
 }
 
 std::vector<SJobEnd> RunJobs(const std::vector<int>& order, int no_job, int max_running,
-                             const SJobOps& ops, const std::function<void(int job)>& run_here) {
-  CJobSet jobs(no_job, ops);
+                             const SJobOps& ops, const std::function<void(int job)>& run_here,
+                             const JobFailedFn& failed) {
+  CJobSet jobs(no_job, ops, failed);
   std::vector<int> not_launched;
   for (int job : order) {
     jobs.WaitBelow(max_running);
@@ -110,14 +130,18 @@ SJobOps ForkJobOps(std::function<void(int job, int launch_no)> body,
   ops.Launch = [body = std::move(body), teardown = std::move(teardown)](int job, int launch_no) {
     MyFlush();
     fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+      FollowParent(parent);
       body(job, launch_no);
       MyFlush();
       if (teardown) teardown();
       exit(0);
     }
-    return pid > 0 ? static_cast<int>(pid) : -1;
+    if (pid < 0) return -1;
+    JoinOwnGroup(pid);
+    return static_cast<int>(pid);
   };
   ops.Poll = [](int pid, int& status) {
     for (;;) {
@@ -128,6 +152,7 @@ SJobOps ForkJobOps(std::function<void(int job, int launch_no)> body,
     }
   };
   ops.Pause = [] { usleep(kSweepPauseUs); };
+  ops.Stop = [](int pid) { StopJobGroup(pid); };
   ops.Waiting = std::move(waiting);
   return ops;
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "support/func_stop_signal.h"
+
 // Idle sweeps of one wait between two waiting lines (about 200 s).
 constexpr int kWaitLineSweeps = 2000;
 // Pause after a sweep over the running jobs that reaped nothing.
@@ -40,7 +42,14 @@ struct SJobOps {
   // per such stretch) with the number of jobs that have not ended (not yet
   // started ones included). May be empty.
   std::function<void(int not_ended)> Waiting;
+  // Asks the running process `pid` to end, with every program it started.
+  std::function<void(int pid)> Stop;
 };
+
+struct SJobEnd;
+// Called in the calling process as soon as a job is found ended with a
+// failure (SJobEnd::Normal() false), before the wait goes on.
+using JobFailedFn = std::function<void(int job, const SJobEnd& end)>;
 
 // How one job ended.
 struct SJobEnd {
@@ -58,10 +67,12 @@ struct SJobEnd {
 };
 
 // A set of jobs, started one by one and reaped by sweeps over the running
-// ones in launch order.
+// ones in launch order. While it lives, a stop signal to the calling process
+// is only recorded (CStopSignalWatch); the next wait that sees it stops every
+// running job, waits for them and ends the run through EndRunBySignal.
 class CJobSet {
  public:
-  CJobSet(int no_job, SJobOps ops);
+  CJobSet(int no_job, SJobOps ops, JobFailedFn failed = nullptr);
 
   // Launches `job` (not started before). Returns false when the launch made
   // no process; the job is then not running and may be started again.
@@ -85,8 +96,13 @@ class CJobSet {
   int Sweep(int stop_below);
   void Idle(int& idle_sweeps);
   void Reaped(int job, EJobPoll poll, int status);
+  // When a stop signal was caught: stops the running jobs, reaps them all and
+  // ends the run.
+  void StopIfSignalled();
 
+  CStopSignalWatch Watch;
   SJobOps Ops;
+  JobFailedFn Failed;
   std::vector<SJobEnd> Ends;
   std::vector<int> Pid;        // per job: process id while it runs, else 0
   std::vector<int> LaunchSeq;  // jobs in launch order
@@ -100,16 +116,20 @@ class CJobSet {
 // waits for every one. A job whose launch failed runs afterwards through
 // run_here in the calling process, after every started job has ended, so
 // no job ever starts from a state that another job changed; with run_here
-// empty it stays not started. Returns the ends, indexed by job.
+// empty it stays not started. failed, when given, hears of each failed job at
+// once. Returns the ends, indexed by job.
 std::vector<SJobEnd> RunJobs(const std::vector<int>& order, int no_job, int max_running,
-                             const SJobOps& ops, const std::function<void(int job)>& run_here);
+                             const SJobOps& ops, const std::function<void(int job)>& run_here,
+                             const JobFailedFn& failed = nullptr);
 
 // The real process calls. Launch: flushes the screen, the report and every
 // other output stream (so no buffered line is written twice), then forks;
-// the child runs body(job, launch_no), then teardown (when given: the
-// caller's release of the run's objects, which the scheduler knows nothing
-// of), and exits with status 0. Poll: waitpid with WNOHANG (ECHILD -> Gone).
-// Pause: usleep of kSweepPauseUs.
+// the child follows its parent (FollowParent: a process group of its own,
+// ended with its parent), runs body(job, launch_no), then teardown (when
+// given: the caller's release of the run's objects, which the scheduler
+// knows nothing of), and exits with status 0. Poll: waitpid with WNOHANG
+// (ECHILD -> Gone). Pause: usleep of kSweepPauseUs. Stop: SIGTERM to the
+// job's process group.
 SJobOps ForkJobOps(std::function<void(int job, int launch_no)> body,
                    std::function<void(int not_ended)> waiting,
                    std::function<void()> teardown = nullptr);

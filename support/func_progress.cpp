@@ -41,6 +41,8 @@ void CProgressBoard::SetStage(int item, int stage) {
   __atomic_store_n(&Stages[item], stage, __ATOMIC_RELAXED);
 }
 
+void CProgressBoard::MarkEnded(int item) { SetStage(item, kProgressEnded); }
+
 int CProgressBoard::Stage(int item) const {
   if (Stages == nullptr || item < 0 || item >= static_cast<int>(ItemNames.size())) return 0;
   return __atomic_load_n(&Stages[item], __ATOMIC_RELAXED);

@@ -15,6 +15,8 @@
 
 // Seconds between two progress lines of a run.
 constexpr double kProgressIntervalS = 60.0;
+// The stage of an item marked ended (below every stage of the stage names).
+constexpr int kProgressEnded = -1;
 
 // Seconds of a clock that never goes back (std::chrono::steady_clock).
 double SteadySeconds();
@@ -41,6 +43,9 @@ class CProgressBoard {
 
   // Sets the stage of item (any process); ignored when closed or out of range.
   void SetStage(int item, int stage);
+  // Marks an item whose work ended without finishing it (a job that failed):
+  // from then on it is listed neither as done nor as running.
+  void MarkEnded(int item);
   // The stage of item as last set by any process; 0 when closed or out of range.
   int Stage(int item) const;
   // In the opening process only: prints Line() and flushes standard output
@@ -48,7 +53,8 @@ class CProgressBoard {
   void Tick();
   // "Progress: <word> done: <items> (d of n); running: <item> (<stage>), ...\n"
   // ("none" when no item is done; no running part when none is started and
-  // unfinished), items in their order; empty when closed.
+  // unfinished; an item marked ended is in neither part), items in their
+  // order; empty when closed.
   std::string Line() const;
 
  private:

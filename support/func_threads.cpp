@@ -6,9 +6,14 @@
 #include <system_error>
 #include <utility>
 
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
-std::thread StartStdThread(std::function<void()> body) { return std::thread(std::move(body)); }
+std::thread StartStdThread(std::function<void()> body) {
+  // Helpers leave the stop signals to the thread that owns the run.
+  const CBlockStopSignals blocked;
+  return std::thread(std::move(body));
+}
 
 // One call of Run: its tasks, the next not taken, the first failure, and
 // the helpers still at work on it (Pending, under the pool's Lock).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/func_stop_files.h"
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
 FILE* rptfp = nullptr;
@@ -32,6 +33,7 @@ std::string report_name = "report.txt";
 [[noreturn]] void ReportFailed(int err) {
   FILE* f = rptfp;
   rptfp = nullptr;
+  SetStopSignalReport(-1);
   fclose(f);
   ReportWriteFailed(err);
 }
@@ -161,6 +163,7 @@ void CloseReport() {
   if (fflush(rptfp) != 0) ReportFailed(errno);
   FILE* f = rptfp;
   rptfp = nullptr;
+  SetStopSignalReport(-1);
   if (fclose(f) != 0) ReportWriteFailed(errno);
 }
 
@@ -179,6 +182,7 @@ thread_local int hand_back_depth = 0;
     fflush(f);
   }
   if (rptfp != nullptr) {
+    SetStopSignalReport(-1);
     fclose(rptfp);
     rptfp = nullptr;
   }

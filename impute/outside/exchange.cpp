@@ -25,6 +25,7 @@
 #include "support/func_folder.h"
 #include "support/func_geno_codes.h"
 #include "support/func_program_end.h"
+#include "support/func_stop_signal.h"
 #include "support/func_utilities.h"
 
 namespace outside {
@@ -74,26 +75,34 @@ void JudgeProgramEnd(const char* program, int chr_no, int status, int start_errn
 
 std::vector<int> RunInFolder(const std::string& folder, const char* program, int chr_no,
                              const std::vector<std::string>& commands) {
-  const std::string start = WorkingDirectory();
-  ChangeDirectory(folder);
-  // The commands share the inherited screen streams: nothing buffered may be
-  // written twice or out of order.
-  MyFlush();
-  fflush(stderr);
-  // Whatever the programs create in the folder is as private as the run's
-  // own files; folders they make keep the execute bits they need.
-  const mode_t user_mask = umask(static_cast<mode_t>(0777 & ~FolderPermission(OutputPermission)));
   std::vector<int> statuses;
   int program_errno = 0;
-  for (size_t i = 0; i < commands.size(); ++i) {
-    // exec: the shell becomes the program, so that its own end (a signal
-    // above all) is what system() reports, not the shell's.
-    const std::string command = i == 0 ? "exec " + commands[i] : commands[i];
-    statuses.push_back(system(command.c_str()));
-    if (i == 0) program_errno = errno;
+  {
+    // In the main process a stop signal ends the run once the commands have
+    // ended and the working directory is back (a job's programs end with
+    // the job's process group).
+    const CStopSignalWatch watch;
+    const std::string start = WorkingDirectory();
+    ChangeDirectory(folder);
+    // The commands share the inherited screen streams: nothing buffered may
+    // be written twice or out of order.
+    MyFlush();
+    fflush(stderr);
+    // Whatever the programs create in the folder is as private as the run's
+    // own files; folders they make keep the execute bits they need.
+    const mode_t user_mask = umask(static_cast<mode_t>(0777 & ~FolderPermission(OutputPermission)));
+    for (size_t i = 0; i < commands.size(); ++i) {
+      // exec: the shell becomes the program, so that its own end (a signal
+      // above all) is what system() reports, not the shell's.
+      const std::string command = i == 0 ? "exec " + commands[i] : commands[i];
+      const int status = system(command.c_str());
+      // The reason of a failed start, before any other call can change errno.
+      if (i == 0) program_errno = errno;
+      statuses.push_back(status);
+    }
+    umask(user_mask);
+    ChangeDirectory(start);
   }
-  umask(user_mask);
-  ChangeDirectory(start);
   if (!commands.empty()) JudgeProgramEnd(program, chr_no, statuses[0], program_errno);
   return statuses;
 }

@@ -3,12 +3,14 @@
 // hands its results back only through its result file; the parent keeps how
 // each job ended for the merge.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "control/Tolvane.h"
 #include "data/func_genotype.h"
 #include "impute/func_impute.h"
 #include "support/func_jobs.h"
+#include "support/func_program_end.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -76,8 +78,22 @@ void CImpute::RunChrJobs(const SJobOps& ops) {
   // Job ids are chromosome indices less one.
   std::vector<int> jobs = ChrLaunchOrder();
   for (int& job : jobs) --job;
-  ChrJobEnd =
-      RunJobs(jobs, Opt->Genotype->NoChr, NJob, ops, [this](int job) { RunChrHere(job + 1); });
+  ChrJobEnd = RunJobs(
+      jobs, Opt->Genotype->NoChr, NJob, ops, [this](int job) { RunChrHere(job + 1); },
+      [this](int job, const SJobEnd& end) { SayChrJobFailed(job + 1, end); });
+}
+
+// The other jobs run on and the merge stops the run later: the screen hears
+// at once which job failed and how, and the progress line no longer lists
+// it as running.
+void CImpute::SayChrJobFailed(int chr, const SJobEnd& end) {
+  ChrProgress.MarkEnded(chr - 1);
+  const std::string how =
+      end.Signal != 0 ? KilledBySignal(end.Signal) : Format("exit status %d", end.ExitCode);
+  fprintf(stderr,
+          "The job of chromosome %d finished abnormally (%s); the run stops once the other "
+          "jobs have ended.\n",
+          Opt->Genotype->ChrNo[chr], how.c_str());
 }
 
 bool CImpute::ChrJobFailed(int chr) const {

@@ -241,7 +241,7 @@ std::string CImpute::WorkFileName(int chr) const {
 }
 
 std::string CImpute::ResultFileName(int chr) const {
-  return ChrFileName(Opt->OutputFolder, "tig", Opt->Genotype->ChrNo[chr]);
+  return ChrResultFileName(Opt->OutputFolder, Opt->Genotype->ChrNo[chr]);
 }
 
 std::string CImpute::SegmInfoFileName(int chip) const {

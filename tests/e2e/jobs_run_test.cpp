@@ -158,10 +158,13 @@ TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
     bool killed;              // by SIGKILL at its first write, else by a write error
     std::string job_message;  // the failed job's own message, if any
     std::string how;          // how the merge says the job ended, if it says
+    std::string said;         // how the line at the job's end says it ended
   };
+  const std::string killed = "killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")";
   const Case cases[] = {
-      {true, "", ", killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")"},
-      {false, "Error - Could not write [out/tig01.bin]; File too large\nAborted.\n", ""},
+      {true, "", ", " + killed, killed},
+      {false, "Error - Could not write [out/tig01.bin]; File too large\nAborted.\n", "",
+       "exit status 1"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -172,7 +175,9 @@ TEST(JobsE2E, FailedJobStopsTheRunAndTheOthersFinish) {
     EXPECT_EQ(r.exit_code, 1) << r.err;
     const std::string merge = "Error - At least one child job finished abnormally. (Chromosome 1" +
                               c.how + ")\nAborted.\n";
-    EXPECT_TRUE(Contains(r.err, c.job_message + merge)) << r.err;
+    const std::string at_once = "The job of chromosome 1 finished abnormally (" + c.said +
+                                "); the run stops once the other jobs have ended.\n";
+    EXPECT_TRUE(Contains(r.err, c.job_message + at_once + merge)) << r.err;
     EXPECT_TRUE(Contains(r.out, "Chromosome  2 done.\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Chromosome  3 done.\n")) << r.out;
     EXPECT_FALSE(Contains(r.out, "Chromosome  1 done.")) << r.out;

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -18,6 +20,7 @@
 #include "data/func_genotype.h"
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
+#include "support/func_stop_signal.h"
 #include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 #include "tools/score_parentage.h"
@@ -212,7 +215,8 @@ TEST_F(ParentageJobs, AFailedJobStopsTheRun) {
        [](const CParentTest&, int job) {
          if (job == 2) abort();
        },
-       "Child process 2 finished abnormally"},
+       "Child process 2 finished abnormally \\(\".*pt_02.txt\", killed by signal 6 "
+       "\\(Aborted\\)\\)"},
       {"job 2 file cut inside its last line",
        [](const CParentTest& pt, int job) {
          if (job == 2) CutFile(pt.JobFileName(2), 3);
@@ -238,6 +242,24 @@ TEST_F(ParentageJobs, AFailedJobStopsTheRun) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(RunTest(sim, 2, c.hook), testing::ExitedWithCode(1), c.message);
   }
+}
+
+// A stop signal to the main process while it runs job 1 and job 2 still
+// runs (it waits for a signal that only the stop sends): job 2 is stopped
+// and waited for, and the stop names the signal.
+TEST_F(ParentageJobs, AStopSignalEndsTheJobsAndTheirFiles) {
+  const std::string sim = sim_->path();
+  auto run = [&] {
+    alarm(120);  // a stop that never comes fails the test, not the suite
+    CatchStopSignals();
+    RunTest(sim, 2, [](const CParentTest&, int job) {
+      if (job == 2) pause();
+      if (job == 1) raise(SIGTERM);
+    });
+  };
+  EXPECT_EXIT(
+      run(), testing::ExitedWithCode(1),
+      "Error - Stopped by signal 15 \\(" + std::string(strsignal(SIGTERM)) + "\\).\nAborted.\n$");
 }
 
 }  // namespace

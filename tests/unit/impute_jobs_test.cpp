@@ -138,4 +138,42 @@ TEST(ImputeJobs, ChromosomesWhoseJobCannotStartRunHere) {
   }
 }
 
+// While the other jobs run on, a job found ended by a signal or an error
+// status is said at once on standard error, and the progress line lists it
+// no more as running. Stub jobs set their stage as a job would; chromosome
+// 4's job is killed, chromosome 3's exits with status 2, the others end well
+// (still shown running: the stubs never set their last stage).
+TEST(ImputeJobs, AFailedJobIsSaidAtOnceAndNoLongerListedAsRunning) {
+  ImpRun run;
+  PrepareTwoAnimals(run, 2);
+  CImpute& imp = run.Imp();
+  imp.OpenChrProgress();
+  SJobOps ops;
+  ops.Launch = [&imp](int job, int) {
+    imp.ChrProgress.SetStage(job, 2);
+    return 100 + job;
+  };
+  ops.Poll = [](int pid, int& status) {
+    const int job = pid - 100;
+    status = job == 3 ? SIGKILL : job == 2 ? 2 << 8 : 0;  // wait statuses
+    return EJobPoll::Ended;
+  };
+  ops.Pause = [] {};
+  testing::internal::CaptureStderr();
+  imp.RunChrJobs(ops);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string killed = "killed by signal 9 (" + std::string(strsignal(SIGKILL)) + ")";
+  EXPECT_EQ(err,
+            "The job of chromosome 4 finished abnormally (" + killed +
+                "); the run stops once the other jobs have ended.\n"
+                "The job of chromosome 3 finished abnormally (exit status 2); the run stops once "
+                "the other jobs have ended.\n");
+  const std::string line = imp.ChrProgress.Line();
+  EXPECT_NE(line.find("running: 1 ("), std::string::npos) << line;
+  EXPECT_NE(line.find(", 2 ("), std::string::npos) << line;
+  EXPECT_EQ(line.find("4 ("), std::string::npos) << line;
+  EXPECT_EQ(line.find("3 ("), std::string::npos) << line;
+  imp.ChrProgress.Close();
+}
+
 }  // namespace
