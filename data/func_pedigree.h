@@ -157,7 +157,8 @@ class CPed {
   void ReadPedFile(const std::string& name, EDataFormat data_format);
   void AddPedLine(const char* name, int line_no, char* line, EDataFormat data_format);
   bool HeaderReadsAsRecord(const std::string& header) const;
-  void StopOnHeaderReadAsRecord(bool records_genotyped) const;
+  void StopOnHeaderReadAsRecord() const;
+  void StopOnHeaderNamingARecord() const;
   void RebuildPSDIdx();
   int BinarySearchPSD(const char* id) const;
   void QSortPSD(int lo, int hi);

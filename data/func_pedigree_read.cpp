@@ -78,7 +78,7 @@ void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>
   for (int i = 0; i < no_ped_file && i < static_cast<int>(ped_files.size()); ++i)
     ReadPedFile(ped_files[static_cast<size_t>(i)], data_format);
   ReadIDs.clear();
-  StopOnHeaderReadAsRecord(false);
+  StopOnHeaderReadAsRecord();
   NoAnim = PSD.Count;
   RebuildPSDIdx();
 
@@ -106,7 +106,8 @@ void CPed::ReadSexes(const std::vector<std::string>& ped_files, EDataFormat data
   Headers.clear();
   for (const std::string& name : ped_files) ReadPedFile(name, data_format);
   ReadIDs.clear();
-  StopOnHeaderReadAsRecord(true);
+  StopOnHeaderReadAsRecord();
+  StopOnHeaderNamingARecord();
   for (int k = 1; k <= NoAnim; ++k) Rec[k].Sex = 'u';
   for (const SPSDNode* entry = PSD.Head; entry != nullptr; entry = entry->Next) {
     const int code = BinarySearchID(entry->ID);
@@ -198,14 +199,18 @@ bool CPed::HeaderReadsAsRecord(const std::string& header) const {
   return sire_known && dam_known;
 }
 
-// After the files are read into the entries. When the records are the
-// genotyped animals (sexes read alone), a header naming one of them first is
-// a record too.
-void CPed::StopOnHeaderReadAsRecord(bool records_genotyped) const {
+// After the files are read into the entries.
+void CPed::StopOnHeaderReadAsRecord() const {
+  for (const SPedHeader& header : Headers)
+    if (HeaderReadsAsRecord(header.Line)) AbortHeaderIsRecord(header.File, FirstWord(header.Line));
+}
+
+// When the records are the genotyped animals (sexes read alone), a header
+// naming one of them first is a record too.
+void CPed::StopOnHeaderNamingARecord() const {
   for (const SPedHeader& header : Headers) {
     const std::string id = FirstWord(header.Line);
-    if (HeaderReadsAsRecord(header.Line) || (records_genotyped && BinarySearchID(id.c_str()) > 0))
-      AbortHeaderIsRecord(header.File, id);
+    if (BinarySearchID(id.c_str()) > 0) AbortHeaderIsRecord(header.File, id);
   }
 }
 
