@@ -108,14 +108,12 @@ void CPreScan::ScanFile(const std::string& file_name) {
 }
 
 // A file written without its header would silently lose its first animal to
-// the header's place.
+// the header's place, hiding any fault of its line.
 void CPreScan::CheckHeader(std::string& header, const char* file_name, int line_no) const {
   CGenoLineCursor cur(header, file_name, line_no);
-  if (cur.ReadsAsRecord(G.SNPList.NoChip, MO.Phased, Places))
-    Abort(
-        "The first line of genotype file (\"%s\") reads as the genotypes of individual %s; the "
-        "first line must be the header.\n",
-        file_name, cur.LinePlace().ID);
+  if (cur.ReadsAsRecord(G.SNPList.NoChip, *MO.Ped))
+    AbortFirstLineNotHeader("genotype file", file_name,
+                            Format("the genotypes of individual %s", cur.LinePlace().ID));
 }
 
 void CPreScan::ScanLine(CGenoLineCursor& cur, bool* chip_seen_in_file, SGenoFileShape& shape) {

@@ -212,6 +212,7 @@ void CGenoReader::ReadLine(CGenoLineCursor& cur, SGenoFileShape& shape) {
 SRecord* CGenoReader::FindAnimal(CGenoLineCursor& cur) {
   const int code = Ped.BinarySearchID(cur.TakeID());
   if (code >= 1) return &G.Rec[code];
+  Ped.StopOnHeaderAnimal(cur.LinePlace().ID);
   NotInPedigree.Add(cur.LinePlace());
   return nullptr;
 }

@@ -19,6 +19,7 @@
 
 class CGenotype;
 class CChipPlaces;
+class CPed;
 
 // Reads lines whole, whatever their length, through one reused buffer: the
 // line feed is dropped, nothing else is trimmed and blank lines come back as
@@ -80,12 +81,13 @@ class CGenoLineCursor {
   // Chip field: missing -> missing field; not an integer of 1..10 -> chip
   // message with 10; above no_chip -> chip message with no_chip.
   int TakeChip(int no_chip);
-  // True when the line reads as a genotype record: an identifier of at most
-  // kMaxIDLen characters, a chip number 1..no_chip and a call string of
-  // accepted codes as long as the chip's or the SNP info file's SNP count
-  // (places.IsCallCount). Stops nothing and converts nothing; the identifier,
+  // True when the line reads as a genotype record, faulty or not: its first
+  // field is an animal of ped (none before the records are made), or its
+  // second field is a chip number 1..no_chip and its third begins with a
+  // digit, as a call string does. A header's words are names ("ID 1 Calls"
+  // stays a header). Stops nothing and converts nothing; the first field,
   // when found, is kept as the line's animal.
-  bool ReadsAsRecord(int no_chip, bool phased, const CChipPlaces& places);
+  bool ReadsAsRecord(int no_chip, const CPed& ped);
   // The field that aipl lines hold before the call string.
   void SkipAiplField();
   // Call string, converted in place to genotype codes (see ConvertGenoCalls);
@@ -106,10 +108,6 @@ class CGenoLineCursor {
 // as one animal. `kind` names the sort of file in the message ("genotype
 // file").
 void CheckLineEnds(FILE* f, const char* file_name, const char* kind);
-
-// True when each of the len characters at s is an accepted call (as
-// ConvertGenoCalls accepts them); converts nothing.
-bool IsCallString(const char* s, int len, bool phased);
 
 // Converts the call characters at s up to the first separator (or end) into
 // genotype codes and returns their number. Default: '0', '1', '2', '5' give

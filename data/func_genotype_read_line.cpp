@@ -1,6 +1,7 @@
 // Taking genotype lines apart: the line reader, the field cursor, the call
 // conversion and the place lists of the chips.
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -143,17 +144,18 @@ int CGenoLineCursor::TakeChip(int no_chip) {
   return chip;
 }
 
-bool CGenoLineCursor::ReadsAsRecord(int no_chip, bool phased, const CChipPlaces& places) {
+bool CGenoLineCursor::ReadsAsRecord(int no_chip, const CPed& ped) {
   int len = 0;
   char* id = NextField(len);
-  if (id == nullptr || len > kMaxIDLen) return false;
+  if (id == nullptr) return false;
   Place.ID = id;
+  if (ped.BinarySearchID(id) > 0) return true;
   const char* chip_field = NextField(len);
   int chip = 0;
   if (chip_field == nullptr || !ReadChipNumber(chip_field, len, chip) || chip > no_chip)
     return false;
   const char* calls = NextField(len);
-  return calls != nullptr && places.IsCallCount(chip, len) && IsCallString(calls, len, phased);
+  return calls != nullptr && isdigit(static_cast<unsigned char>(calls[0])) != 0;
 }
 
 void CGenoLineCursor::SkipAiplField() {
@@ -166,13 +168,6 @@ unsigned char* CGenoLineCursor::TakeCalls(bool phased, int& n) {
   n = Pos < End ? ConvertGenoCalls(calls, reinterpret_cast<unsigned char*>(End), phased, Place) : 0;
   Pos += n;
   return calls;
-}
-
-bool IsCallString(const char* s, int len, bool phased) {
-  const CallTable& table = phased ? kPhasedCalls : kUnphasedCalls;
-  for (int k = 0; k < len; ++k)
-    if (table[static_cast<unsigned char>(s[k])] >= 10) return false;
-  return true;
 }
 
 int ConvertGenoCalls(unsigned char* s, const unsigned char* end, bool phased,

@@ -69,11 +69,29 @@ SSNPInfoLayout LayoutOf(EDataFormat format) {
   Abort("%s%s", kBadFormat, WhereInFile(path, line_no).c_str());
 }
 
+// A first line that reads as a SNP: its chromosome, its position and each
+// field from the first chip column on are numbers, where a header has names
+// ("SNP Chr Pos chip_1"). Stops the run naming the file and that SNP.
+void CheckHeaderIsNoSNP(std::string header, const SSNPInfoLayout& layout, const char* path) {
+  const std::vector<const char*> fields = SplitFields(header.data());
+  if (static_cast<int>(fields.size()) <= layout.first_chip_field) return;
+  long long value = 0;
+  for (size_t k = 1; k < fields.size(); ++k) {
+    const bool number_field = k == 1 || static_cast<int>(k) == layout.pos_field ||
+                              static_cast<int>(k) >= layout.first_chip_field;
+    if (number_field && !ReadInteger(fields[k], value)) return;
+  }
+  AbortFirstLineNotHeader("SNP info file", path,
+                          std::string("the information of SNP ") + fields[0]);
+}
+
 }  // namespace
 
 int CGenotype::GetNoChip(FILE* f) {
   const char* path = Opt->SNPInfoFile.c_str();
-  int line_no = SkipFirstNonEmptyLine(f);
+  std::string header;
+  int line_no = SkipFirstNonEmptyLine(f, &header);
+  CheckHeaderIsNoSNP(header, LayoutOf(Opt->DataFormat), path);
   char line[kLineBufSize];
   Myfgets(line, kLineBufSize, f, &line_no);
   if (feof(f)) AbortBadFormat(path, 0);

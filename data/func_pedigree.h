@@ -139,6 +139,10 @@ class CPed {
   // rec_idx (= code) of the animal with this identifier; 0 for "0"; -1 when
   // no record has it.
   int BinarySearchID(const char* id) const;
+  // Stops the run when id, a genotyped animal the records lack, is the first
+  // word of a pedigree file's header line: that file was written without its
+  // header and lost the animal's record to it. Nothing otherwise.
+  void StopOnHeaderAnimal(const char* id) const;
 
   CMyTime Timer;
   CPSD PSD;                  // entries while reading; filled by the pre-scan without pedigree
@@ -152,6 +156,9 @@ class CPed {
   // Steps of the reader (entries, founders, generations, records, report).
   void ReadPedFile(const std::string& name, EDataFormat data_format);
   void AddPedLine(const char* name, int line_no, char* line, EDataFormat data_format);
+  bool HeaderReadsAsRecord(const std::string& header) const;
+  void StopOnHeaderReadAsRecord() const;
+  void StopOnHeaderNamingARecord() const;
   void RebuildPSDIdx();
   int BinarySearchPSD(const char* id) const;
   void QSortPSD(int lo, int hi);
@@ -176,8 +183,15 @@ class CPed {
   std::vector<int> DamIdx;        // per record: dam's place in PSDIdx, then its code
   std::vector<int> Generation;    // per place of PSDIdx: -2 not yet coded
   std::unordered_map<std::string_view, SPSDNode*> ReadIDs;  // entries by ID while reading
-  std::vector<SRecord> RecStore;                            // storage behind Rec
-  std::vector<SLGI> LGIStore;                               // storage behind LGI
+  // The header line of each pedigree file read (not aipl, which has none),
+  // kept to tell a file written without it.
+  struct SPedHeader {
+    std::string File;
+    std::string Line;
+  };
+  std::vector<SPedHeader> Headers;
+  std::vector<SRecord> RecStore;  // storage behind Rec
+  std::vector<SLGI> LGIStore;     // storage behind LGI
 };
 
 #endif  // TOLVANE_DATA_FUNC_PEDIGREE_H

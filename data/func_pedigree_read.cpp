@@ -46,6 +46,23 @@ char SexLetter(std::string_view field) {
   return c == 'm' || c == 'f' ? c : '\0';
 }
 
+bool IsUnknownParent(std::string_view field) { return field == "0"; }
+
+// True when field is the entry's animal or one of its known parents.
+bool NamesAnimal(const SPSDNode& entry, std::string_view field) {
+  return field == entry.ID ||
+         (!IsUnknownParent(field) && (field == entry.Sire || field == entry.Dam));
+}
+
+std::string FirstWord(const std::string& line) {
+  std::string_view fields[kPedFields];
+  return SplitPedLine(line.c_str(), fields) > 0 ? std::string(fields[0]) : std::string();
+}
+
+[[noreturn]] void AbortHeaderIsRecord(const std::string& file_name, const std::string& id) {
+  AbortFirstLineNotHeader("pedigree file", file_name.c_str(), "the pedigree of individual " + id);
+}
+
 }  // namespace
 
 void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>& ped_files,
@@ -57,9 +74,11 @@ void CPed::ReadPedigreeAndRecode(int no_ped_file, const std::vector<std::string>
   ReadIDs.clear();
   NoAnim = 0;
   NoFounder = 0;
+  Headers.clear();
   for (int i = 0; i < no_ped_file && i < static_cast<int>(ped_files.size()); ++i)
     ReadPedFile(ped_files[static_cast<size_t>(i)], data_format);
   ReadIDs.clear();
+  StopOnHeaderReadAsRecord();
   NoAnim = PSD.Count;
   RebuildPSDIdx();
 
@@ -84,8 +103,11 @@ void CPed::ReadSexes(const std::vector<std::string>& ped_files, EDataFormat data
   if (ped_files.empty()) return;
   PSD.FreeLS();
   ReadIDs.clear();
+  Headers.clear();
   for (const std::string& name : ped_files) ReadPedFile(name, data_format);
   ReadIDs.clear();
+  StopOnHeaderReadAsRecord();
+  StopOnHeaderNamingARecord();
   for (int k = 1; k <= NoAnim; ++k) Rec[k].Sex = 'u';
   for (const SPSDNode* entry = PSD.Head; entry != nullptr; entry = entry->Next) {
     const int code = BinarySearchID(entry->ID);
@@ -105,7 +127,12 @@ void CPed::ReadSexes(const std::vector<std::string>& ped_files, EDataFormat data
 // before; a file without data lines stops the run.
 void CPed::ReadPedFile(const std::string& name, EDataFormat data_format) {
   FILE* f = Myfopen(name.c_str(), "r");
-  int line_no = data_format != aipl_format ? SkipFirstNonEmptyLine(f) : 0;
+  int line_no = 0;
+  if (data_format != aipl_format) {
+    std::string header;
+    line_no = SkipFirstNonEmptyLine(f, &header);
+    Headers.push_back({name, header});
+  }
   int no_line = 0;
   for (;;) {
     Myfgets(Line, static_cast<int>(sizeof Line), f, &line_no);
@@ -149,4 +176,45 @@ void CPed::AddPedLine(const char* name, int line_no, char* line, EDataFormat dat
   if (strcmp(before->Sire, sire) != 0 || strcmp(before->Dam, dam) != 0)
     Abort("%s appeared in at least two pedigree with different pedigree information.\n", id);
   if (before->Sex != sex) Abort("%s appeared in at least two pedigree with defferent sex.\n", id);
+}
+
+// A header line that reads as a record: its first word is named as a parent
+// by an entry, or both its parent fields are "0" or an animal of the entries
+// (with a line of its own or named as a parent). A header's words are names
+// ("ID Sire Dam Sex") that no entry uses.
+bool CPed::HeaderReadsAsRecord(const std::string& header) const {
+  std::string_view fields[kPedFields];
+  const int found = SplitPedLine(header.c_str(), fields);
+  if (found == 0) return false;
+  const std::string_view id = fields[0];
+  const bool has_parents = found >= 3;
+  bool sire_known = has_parents && IsUnknownParent(fields[1]);
+  bool dam_known = has_parents && IsUnknownParent(fields[2]);
+  for (const SPSDNode* entry = PSD.Head; entry != nullptr; entry = entry->Next) {
+    if (!IsUnknownParent(id) && (id == entry->Sire || id == entry->Dam)) return true;
+    if (!has_parents) continue;
+    sire_known = sire_known || NamesAnimal(*entry, fields[1]);
+    dam_known = dam_known || NamesAnimal(*entry, fields[2]);
+  }
+  return sire_known && dam_known;
+}
+
+// After the files are read into the entries.
+void CPed::StopOnHeaderReadAsRecord() const {
+  for (const SPedHeader& header : Headers)
+    if (HeaderReadsAsRecord(header.Line)) AbortHeaderIsRecord(header.File, FirstWord(header.Line));
+}
+
+// When the records are the genotyped animals (sexes read alone), a header
+// naming one of them first is a record too.
+void CPed::StopOnHeaderNamingARecord() const {
+  for (const SPedHeader& header : Headers) {
+    const std::string id = FirstWord(header.Line);
+    if (BinarySearchID(id.c_str()) > 0) AbortHeaderIsRecord(header.File, id);
+  }
+}
+
+void CPed::StopOnHeaderAnimal(const char* id) const {
+  for (const SPedHeader& header : Headers)
+    if (FirstWord(header.Line) == id) AbortHeaderIsRecord(header.File, id);
 }

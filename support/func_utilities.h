@@ -72,6 +72,11 @@ void CloseReport();
 // own text: "File \"%s\", line %d, individual %s.\n"; the line is left out
 // when line_no < 1, the individual when id is null.
 std::string WhereInFile(const char* file_name, int line_no, const char* id = nullptr);
+// Stops the run on an input file written without its header line, whose
+// first line would be skipped as the header: "The first line of <kind>
+// (\"<file>\") reads as <what>; the first line must be the header.\n".
+[[noreturn]] void AbortFirstLineNotHeader(const char* kind, const char* file_name,
+                                          const std::string& what);
 // The handler installed with set_new_handler: "Error - Operator new failed:
 // Requested memory could not be allocated.\nAborted.\n" as Abort writes it,
 // but from fixed text, allocating nothing, and entered once; on a thread that

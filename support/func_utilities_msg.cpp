@@ -151,6 +151,11 @@ std::string WhereInFile(const char* file_name, int line_no, const char* id) {
   return where + ".\n";
 }
 
+void AbortFirstLineNotHeader(const char* kind, const char* file_name, const std::string& what) {
+  Abort("The first line of %s (\"%s\") reads as %s; the first line must be the header.\n", kind,
+        file_name, what.c_str());
+}
+
 void SetReportName(const std::string& path) { report_name = path; }
 
 void CheckReport() {

@@ -193,6 +193,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "The first line of genotype file (\"geno_no_header.txt\") reads as the genotypes "
                  "of individual C1; the first line must be the header.\n"},
+        // The first line's animal is in the pedigree: a record, though one call short.
+        StopCase{"no_header_first_line_short",
+                 {"geno_no_header_first_line_short.txt"},
+                 "ped_file = \"ped_family.txt\";\n",
+                 "The first line of genotype file (\"geno_no_header_first_line_short.txt\") reads "
+                 "as the genotypes of individual K1; the first line must be the header.\n"},
         StopCase{
             "id_31_chars",
             {"geno_id_31_chars.txt"},

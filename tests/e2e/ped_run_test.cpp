@@ -96,6 +96,10 @@ TEST(PedRun, StopsOnScreenAndInReport) {
         "snp_std.txt",
         "geno_std.txt"},
        "K appeared in at least two pedigree with different pedigree information.\n"},
+      // Written without the header: K would be lost to its place.
+      {{"std", {"ped_no_header_first_is_dam.txt"}, "snp_std.txt", "geno_std.txt"},
+       "The first line of pedigree file (\"ped1.txt\") reads as the pedigree of individual K; "
+       "the first line must be the header.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -109,6 +113,23 @@ TEST(PedRun, StopsOnScreenAndInReport) {
     ASSERT_GE(report.size(), stop.size());
     EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
   }
+}
+
+// A first line whose parents are nowhere else still reads as a record when
+// its animal is genotyped: the genotype reading, which finds the animal
+// missing from the pedigree, names the pedigree file.
+TEST(PedRun, HeaderlessPedigreeWithGenotypedFirstAnimalStops) {
+  TempDir dir;
+  const auto r = RunPedigree(
+      dir, {"std", {"ped_no_header_first_genotyped.txt"}, "snp_std.txt", "geno_std.txt"});
+  const std::string stop = tolvane_test::AbortOutput(
+      "The first line of pedigree file (\"ped1.txt\") reads as the pedigree of individual A; the "
+      "first line must be the header.\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, stop);
+  const std::string report = ReadFile(dir / "out/report.txt");
+  ASSERT_GE(report.size(), stop.size());
+  EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
 }
 
 // Identifiers sort byte by byte, so the founder A10 is coded before A9; the

@@ -164,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, SnpMapE2ERefusal,
     ::testing::Values(
         RefusalCase{"header_only", "map_header_only.txt", "", BadAt(0)},
+        RefusalCase{"no_header", "map_no_header.txt", "",
+                    "The first line of SNP info file (\"%F\") reads as the information of SNP "
+                    "x29b; the first line must be the header.\n"},
         RefusalCase{"three_fields", "map_three_fields.txt", "", BadAt(2)},
         RefusalCase{"aipl_six_fields", "map_aipl_six_fields.txt", "data_format = aipl;\n",
                     BadAt(2)},

@@ -173,47 +173,60 @@ TEST(GenoChipPlacesDeathTest, RefusesPlacesBeyondTheString) {
           "SNP info file places a SNP of chip 1 at 7, beyond the 2 calls of individual a.\n"));
 }
 
-// A first line read as a genotype record against ThreeOfFive (one chip:
-// 3 calls, or 5 for the SNP info file's length).
+// A first line read as a genotype record, faulty or not, on a map of one
+// chip; A1 is the one animal of the pedigree.
 struct RecordCase {
   const char* line;
-  bool phased;
   bool record;
 };
 
 TEST(GenoLineCursor, TellsARecordFromAHeader) {
-  const CChipPlaces p = ThreeOfFive();
-  const std::string id30(30, 'a');
+  CPed ped;
+  ped.PSD.AddAtEnd("A1", "0", "0", 'm');
+  ped.SimpleRecode();
+  const CPed no_pedigree;
   const std::string id31(31, 'a');
   const std::vector<RecordCase> cases = {
-      {"A7 1 012", false, true},
-      {"A7\t1\t01210 extra", false, true},  // the SNP info file's length
-      {"A7 1 345", false, true},            // phases dropped, still calls
-      {"A7 1 789", true, true},
-      {"A7 1 789", false, false},  // not calls without /phased
-      {"ID Chip Calls", false, false},
-      {"ID Chip Call", false, false},
-      {"h", false, false},
-      {"A7 1", false, false},
-      {"A7 1 0121", false, false},  // neither length
-      {"A7 2 012", false, false},   // not a chip of the map
-      {"A7 0 012", false, false},
-      {"A7 1.0 012", false, false},
-      {"A7 01 012", false, true},
-      {"A7 1 01x", false, false},
+      {"A7 1 012", true},
+      {"A7\t1\t01210 extra", true},
+      {"A7 1 345", true},
+      {"A7 1 789", true},   // not calls without /phased, yet a record
+      {"A7 1 0121", true},  // neither length
+      {"A7 1 01x", true},   // a call refused further on
+      {"A7 01 012", true},
+      {"ID Chip Calls", false},
+      {"ID Chip Call", false},
+      {"ID 1 Calls", false},  // a number among the names
+      {"h", false},
+      {"A7 1", false},
+      {"A7 2 012", false},  // not a chip of the map
+      {"A7 0 012", false},
+      {"A7 1.0 012", false},
+      {"A7 1 x012", false},
   };
   for (const RecordCase& c : cases) {
-    std::string line = c.line;
-    CGenoLineCursor cur(line, "g.txt", 1);
-    EXPECT_EQ(cur.ReadsAsRecord(1, c.phased, p), c.record) << c.line;
+    for (const CPed* p : {static_cast<const CPed*>(&ped), &no_pedigree}) {
+      std::string line = c.line;
+      CGenoLineCursor cur(line, "g.txt", 1);
+      EXPECT_EQ(cur.ReadsAsRecord(1, *p), c.record) << c.line;
+    }
   }
-  std::string id_line = id30 + " 1 012";
-  CGenoLineCursor cur30(id_line, "g.txt", 1);
-  EXPECT_TRUE(cur30.ReadsAsRecord(1, false, p));
-  EXPECT_STREQ(cur30.LinePlace().ID, id30.c_str());
+  // An animal of the pedigree is a record whatever follows it.
+  const std::vector<std::string> animal_lines = {"A1", "A1 1", "A1 2 012", "A1 x 01x",
+                                                 "A1 Chip Calls"};
+  for (std::string line : animal_lines) {
+    CGenoLineCursor cur(line, "g.txt", 1);
+    EXPECT_TRUE(cur.ReadsAsRecord(1, ped)) << line;
+    EXPECT_STREQ(cur.LinePlace().ID, "A1");
+    std::string again = line;
+    CGenoLineCursor bare(again, "g.txt", 1);
+    EXPECT_FALSE(bare.ReadsAsRecord(1, no_pedigree)) << line;
+  }
+  // An identifier too long for any record still names the line's animal.
   std::string long_line = id31 + " 1 012";
   CGenoLineCursor cur31(long_line, "g.txt", 1);
-  EXPECT_FALSE(cur31.ReadsAsRecord(1, false, p));
+  EXPECT_TRUE(cur31.ReadsAsRecord(1, no_pedigree));
+  EXPECT_STREQ(cur31.LinePlace().ID, id31.c_str());
 }
 
 }  // namespace

@@ -254,6 +254,67 @@ TEST(GenoPreScanDeathTest, StopsWithTheMessageOfEachFault) {
   }
 }
 
+// A file written without its header whose first line is faulty: the line is
+// a record all the same, judged by its animal when there is a pedigree and by
+// the shape of its words when there is none.
+TEST(GenoPreScanDeathTest, HeaderlessFirstLineWithAFaultStops) {
+  struct Case {
+    const char* name;
+    bool pedigree;
+    std::string first_line;
+    std::string id;
+  };
+  const std::string id31(31, 'x');
+  const Case cases[] = {
+      {"one call short", true, "A 1 0000", "A"},
+      {"one call long", true, "A 1 000000", "A"},
+      {"bad call", true, "A 1 00x00", "A"},
+      {"chip outside the map", true, "A 3 00000", "A"},
+      {"chip word", true, "A one 00000", "A"},
+      {"animal alone", true, "A", "A"},
+      {"one call short, no pedigree", false, "A 1 0000", "A"},
+      {"bad call, no pedigree", false, "A 2 0x0", "A"},
+      {"bad first call, no pedigree", false, "A 1 70000", "A"},
+      {"id over 30, no pedigree", false, id31 + " 1 00000", id31},
+  };
+  for (const Case& c : cases) {
+    GenoRun run;
+    run.SNPInfo(kFiveSNP);
+    if (c.pedigree) run.Pedigree("ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n");
+    run.Genotypes("g.txt", c.first_line + "\nB 1 11111\n");
+    EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
+                AbortRegex(run.WithLastFile("The first line of genotype file (\"%1\") reads as the "
+                                            "genotypes of individual " +
+                                            c.id + "; the first line must be the header.\n")))
+        << c.name;
+  }
+}
+
+// Headers as users write them stay headers, with a pedigree and without.
+TEST(GenoPreScan, AcceptsEveryHeaderAUserMightWrite) {
+  const char* const headers[] = {
+      "ID\n",
+      "ID Chip Calls\n",
+      "Animal chip genotypes of the first panel\n",
+      "ID\tChip\tCalls\n",
+      "\xEF\xBB\xBFID Chip Calls\n",
+      "\n  \nID Chip Calls\n",
+      "ID Chip Calls\r\n",
+      "ID 1 Calls\n",
+      "1 Chip Calls\n",
+      "#\n",
+  };
+  for (bool pedigree : {true, false}) {
+    for (const char* header : headers) {
+      GenoRun run;
+      run.SNPInfo(kFiveSNP);
+      if (pedigree) run.Pedigree("ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n");
+      run.Genotypes("g.txt", std::string(header) + "A 1 00000\r\nB 2 012\n");
+      EXPECT_EQ(run.PreScan(), 2) << header << pedigree;
+    }
+  }
+}
+
 TEST(GenoPreScan, AcceptsThirtyCharacterIdentifiers) {
   GenoRun run;
   run.SNPInfo(kFiveSNP);

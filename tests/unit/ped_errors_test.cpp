@@ -96,6 +96,41 @@ const ErrorCase kErrorCases[] = {
      std_format,
      {"h\nA 0 0 m\n", "h\n\nB 0 " + kId31 + " f\n"},
      "Trying to read ID with more than 30 characters! (" + kId31 + ")\nFile \"%f2\", line 3.\n"},
+    // Files written without their header line: the first line reads as a
+    // record when its animal is another's parent or its parents are "0" or
+    // animals of the pedigree.
+    {"HeaderlessFirstAnimalIsADam",
+     std_format,
+     {"A X Y f\nK 0 A m\n"},
+     "The first line of pedigree file (\"%f1\") reads as the pedigree of individual A; the first "
+     "line must be the header.\n"},
+    {"HeaderlessParentsHaveLines",
+     cdn_format,
+     {"\n \nC\tA\tB\tm\r\nA 0 0 m\nB 0 0 f\n"},
+     "The first line of pedigree file (\"%f1\") reads as the pedigree of individual C; the first "
+     "line must be the header.\n"},
+    {"HeaderlessParentsNamedByOthers",
+     std_format,
+     {"C S D m\nK S D f\n"},
+     "The first line of pedigree file (\"%f1\") reads as the pedigree of individual C; the first "
+     "line must be the header.\n"},
+    {"HeaderlessParentsUnknown",
+     std_format,
+     {"C 0 0 m\nA 0 0 m\n"},
+     "The first line of pedigree file (\"%f1\") reads as the pedigree of individual C; the first "
+     "line must be the header.\n"},
+    {"HeaderlessSecondFileParentsInFirst",
+     std_format,
+     {"ID Sire Dam Sex\nA 0 0 m\n", "B A 0 f\nC 0 0 m\n"},
+     "The first line of pedigree file (\"%f2\") reads as the pedigree of individual B; the first "
+     "line must be the header.\n"},
+    // "0" is the missing parent's code, never a name: a header with it in
+    // both parent columns reads as a record.
+    {"HeaderWithMissingParentCodes",
+     std_format,
+     {"ID 0 0 Sex\nA 0 0 m\n"},
+     "The first line of pedigree file (\"%f1\") reads as the pedigree of individual ID; the "
+     "first line must be the header.\n"},
     {"OwnParent",
      std_format,
      {"h\nB 0 0 m\nA A B m\n"},
@@ -158,4 +193,18 @@ TEST_F(PedFixture, PedReadMissingFileStops) {
   CPed ped;
   EXPECT_EXIT(ped.ReadPedigreeAndRecode(1, {path}, std_format), ::testing::ExitedWithCode(1),
               AbortRegex("Could not open [" + path + "]; No such file or directory\n"));
+}
+
+// Sexes read alone (the records are the genotyped animals): a first line
+// naming a genotyped animal is a record.
+TEST_F(PedFixture, PedReadSexesHeaderlessFirstAnimalGenotypedStops) {
+  const std::string path = Write("ped.txt", "A X Y m\nK 0 0 m\n");
+  CPed ped;
+  ped.PSD.AddAtEnd("A", "0", "0", 'm');
+  ped.PSD.AddAtEnd("K", "0", "0", 'm');
+  ped.SimpleRecode();
+  EXPECT_EXIT(ped.ReadSexes({path}, std_format), ::testing::ExitedWithCode(1),
+              AbortRegex("The first line of pedigree file (\"" + path +
+                         "\") reads as the pedigree of individual A; the first line must be the "
+                         "header.\n"));
 }

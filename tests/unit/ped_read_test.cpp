@@ -227,3 +227,27 @@ TEST_F(PedFixture, PedReadRandomPedigreeCodesByGenerationThenIdentifier) {
                                expected.begin(), expected.end(),
                                [](const std::pair<int, std::string>& e) { return e.first == 0; })));
 }
+
+// Headers as users write them stay headers: names, tabs, a byte-order mark,
+// blank lines before, CRLF, the missing-parent code or an animal in one
+// parent column only.
+TEST_F(PedFixture, PedReadEveryHeaderAUserMightWriteIsSkipped) {
+  const std::string headers[] = {
+      "ID Sire Dam Sex\n",
+      "animal sire dam sex\n",
+      "ID\n",
+      "ID\tSIRE\tDAM\tSEX\r\n",
+      "\xEF\xBB\xBFID Sire Dam Sex\n",
+      "\n \t\nID Sire Dam Sex\n",
+      "ID 0 Dam Sex\n",
+      "ID Sire 0 Sex\n",
+      "0 0 Dam Sex\n",
+      "ID A Dam Sex\n",
+      "ID Sire\n",
+  };
+  for (const std::string& header : headers) {
+    CPed ped;
+    Read(ped, {Write("ped.txt", header + "L K 0 f\nK A B m\nB 0 0 F\nA 0 0 M\n")});
+    EXPECT_EQ(Records(ped), (Lines{"A 0 0 m", "B 0 0 f", "K A B m", "L K 0 f"})) << header;
+  }
+}

@@ -49,10 +49,31 @@ TEST_F(SnpMapRead, ReadsFieldsChipPlacesAndDataLineNumbers) {
   EXPECT_EQ(TakeReport(), "");  // reading writes nothing to the report
 }
 
-TEST_F(SnpMapRead, HeaderIsSkippedEvenWhenItLooksLikeData) {
-  ReadMap("h1 1 5 1\nh2 1 10 1\n");
+// A header is skipped whatever names it holds; only a first line whose
+// chromosome, position and chip columns are all numbers reads as a SNP.
+TEST_F(SnpMapRead, HeaderOfNamesIsSkipped) {
+  const std::string headers[] = {
+      "SNP",
+      "SNP Chr Pos chip_1",
+      "SNPID\tChr\tPos\tChip1\tChip2",
+      "SNP Chr Pos 1 2",
+      "\xEF\xBB\xBFSNP Chr Pos chip_1",
+      "SNP Chr Pos chip_1\r",
+      "h1 1 5",
+      "h1 1 Pos 1",
+      "h1 Chr 5 1",
+      "h1 1 5 x",
+      "h1 1 5 1 chip_2",
+  };
+  for (const std::string& header : headers) {
+    ReadMap("\n" + header + "\nh2 1 10 1\n");
+    EXPECT_EQ(MapNames(), "h2") << header;
+    EXPECT_EQ(geno_->SNPMap[0]->FileLine[1], 1) << header;
+    geno_ = std::make_unique<CGenotype>();
+  }
+  mo_.DataFormat = aipl_format;
+  ReadMap("Name Chr Within Overall Location n_chip chip_1\nh2 1 x y 10 z 1\n");
   EXPECT_EQ(MapNames(), "h2");
-  EXPECT_EQ(geno_->SNPMap[0]->FileLine[1], 1);
 }
 
 TEST_F(SnpMapRead, NonPositivePlacesAreOffTheChip) {
@@ -201,6 +222,17 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, SnpMapReadRefusal,
     ::testing::Values(
         RefusalCase{"header only", std_format, 0, "hdr\n\n", BadAt(0)},
+        // A file written without its header line.
+        RefusalCase{"first line reads as a SNP", std_format, 0, "h1 1 5 1\nh2 1 10 2\n",
+                    "The first line of SNP info file (\"%F\") reads as the information of SNP "
+                    "h1; the first line must be the header.\n"},
+        RefusalCase{"first line reads as a SNP, one line", std_format, 0, "\n\th1\t1\t5\t1\t-3\r\n",
+                    "The first line of SNP info file (\"%F\") reads as the information of SNP "
+                    "h1; the first line must be the header.\n"},
+        RefusalCase{"first line reads as a SNP, aipl", aipl_format, 0,
+                    "h1 1 a b 5 c 1\nh2 1 a b 10 c 2\n",
+                    "The first line of SNP info file (\"%F\") reads as the information of SNP "
+                    "h1; the first line must be the header.\n"},
         RefusalCase{"empty file", std_format, 0, "", BadAt(0)},
         RefusalCase{"three fields", std_format, 0, "hdr\ns1 1 5\n", BadAt(2)},
         RefusalCase{"aipl five fields", aipl_format, 0, "hdr\ns1 1 5 1 1\n", BadAt(2)},
