@@ -4,6 +4,7 @@
 // started the tasks, which alone reports it.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "support/func_threads.h"
@@ -132,10 +134,36 @@ TEST(WorkerPool, AnExceptionOfATaskReachesTheCallerAfterEveryThreadStopped) {
   }
 }
 
+// Tasks under way, and the thread that started them: a stop must be
+// reported there, after every task has ended.
+std::atomic<int> tasks_running{0};
+std::thread::id starter;
+
+// Counts a task as under way while it lives; a task that hands its stop back
+// ends it on the way out, one that ends the process itself never does.
+class CTaskUnderWay {
+ public:
+  CTaskUnderWay() { ++tasks_running; }
+  ~CTaskUnderWay() { --tasks_running; }
+  CTaskUnderWay(const CTaskUnderWay&) = delete;
+  CTaskUnderWay& operator=(const CTaskUnderWay&) = delete;
+};
+
+// The stop's hook: a stop on another thread than the starter, or while a
+// task is still under way, ends the process with status 2 and says so.
+void StopOnlyAfterEveryTask(int) {
+  if (tasks_running == 0 && std::this_thread::get_id() == starter) return;
+  static const char kText[] = "Stopped while a task was under way.\n";
+  if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) _exit(3);
+  _exit(2);
+}
+
 // Every thread's task stops the run, by Abort or out of memory (the handler
 // as operator new calls it): the thread that started them writes one
-// message and ends the process once. The tasks meet before they stop, so
-// the four stops come from four threads at once.
+// message and ends the process once, after every task has ended. The tasks
+// meet before they stop, so the four stops come from four threads at once;
+// the stop's hook sees any stop made on a task's own thread, whichever
+// thread is first.
 TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
@@ -149,9 +177,12 @@ TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
+          starter = std::this_thread::get_id();
+          StopRunHook = StopOnlyAfterEveryTask;
           CWorkerPool pool(3);
           CMeeting meeting(4);
           pool.Run(4, 4, [&](int, int) {
+            const CTaskUnderWay under_way;
             meeting.Meet();
             c.stop();
           });
