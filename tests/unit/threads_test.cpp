@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "support/func_threads.h"
 #include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -269,6 +271,70 @@ TEST(UsableCores, QuotaGivesWholeCoresRoundedUp) {
       {"12x", "100000", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CoresOfQuota(c.quota, c.period), c.cores) << c.quota;
+}
+
+// The quota of the process's group and of every group above it holds: the
+// smallest counts, wherever it is set, in either hierarchy; a group path
+// that the tree does not hold (a container's) leaves its root's quota.
+TEST(UsableCores, QuotaIsTheSmallestOfTheGroupAndTheGroupsAboveIt) {
+  struct SFile {
+    const char* path;  // below the tree's root
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    const char* own_groups;
+    std::vector<SFile> files;
+    int cores;
+  };
+  const char* const v2_own = "0::/a/b\n";
+  const char* const v1_own = "5:cpuacct,cpu:/a/b\n3:memory:/a\n";
+  const Case cases[] = {
+      {"v2 own group", v2_own, {{"a/b/cpu.max", "300000 100000\n"}}, 3},
+      {"v2 parent sets it",
+       v2_own,
+       {{"a/b/cpu.max", "max 100000\n"}, {"a/cpu.max", "200000 100000\n"}},
+       2},
+      {"v2 smallest of three",
+       v2_own,
+       {{"a/b/cpu.max", "400000 100000\n"},
+        {"a/cpu.max", "150000 100000\n"},
+        {"cpu.max", "300000 100000\n"}},
+       2},
+      {"v1 own group",
+       v1_own,
+       {{"cpu/a/b/cpu.cfs_quota_us", "300000\n"}, {"cpu/a/b/cpu.cfs_period_us", "100000\n"}},
+       3},
+      {"v1 parent sets it",
+       v1_own,
+       {{"cpu/a/b/cpu.cfs_quota_us", "-1\n"},
+        {"cpu/a/b/cpu.cfs_period_us", "100000\n"},
+        {"cpu/a/cpu.cfs_quota_us", "200000\n"},
+        {"cpu/a/cpu.cfs_period_us", "100000\n"},
+        {"cpu/cpu.cfs_quota_us", "-1\n"},
+        {"cpu/cpu.cfs_period_us", "100000\n"}},
+       2},
+      {"group not in the tree", "0::/docker/c1\n", {{"cpu.max", "200000 100000\n"}}, 2},
+      {"no list of groups", nullptr, {{"cpu.max", "100000 100000\n"}}, 1},
+      {"none set",
+       v2_own,
+       {{"a/b/cpu.max", "max 100000\n"}, {"a/cpu.max", "max 100000\n"}, {"cpu.max", "max\n"}},
+       0},
+      {"no files", v2_own, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const tolvane_test::TempDir tree;
+    SCgroupFiles files;
+    files.Root = tree / "fs";
+    files.OwnGroups = tree / "cgroup";
+    if (c.own_groups != nullptr) tolvane_test::WriteFile(files.OwnGroups, c.own_groups);
+    for (const SFile& f : c.files) {
+      const std::string path = files.Root + "/" + f.path;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      tolvane_test::WriteFile(path, f.text);
+    }
+    EXPECT_EQ(CoresOfCgroupQuota(files), c.cores) << c.name;
+  }
 }
 
 }  // namespace
