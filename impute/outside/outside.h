@@ -122,17 +122,11 @@ struct SCallsBack {
     ++sent;
     if (!geno::IsCall(after)) {
       ++missing;
-    } else if (Genotype(after) != Genotype(before)) {
+    } else if (geno::DropPhase(after) != geno::DropPhase(before)) {
       ++other;
     }
   }
   SCallsBack& operator+=(const SCallsBack& more);
-
- private:
-  // The genotype of a call: a phased heterozygote is the heterozygote.
-  static unsigned char Genotype(unsigned char call) {
-    return call == geno::kPhased12 || call == geno::kPhased21 ? geno::kHet : call;
-  }
 };
 // Judges what came back of the calls that `program` got for chromosome
 // chr_no: a warning with the counts when any call came back missing or as

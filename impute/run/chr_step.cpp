@@ -78,8 +78,7 @@ int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
 
 // Phased heterozygotes (3, 4) become unphased (1).
 void DropPhase(unsigned char* row, int n) {
-  for (int k = 0; k < n; ++k)
-    if (row[k] == 3 || row[k] == 4) row[k] = 1;
+  for (int k = 0; k < n; ++k) row[k] = geno::DropPhase(row[k]);
 }
 
 // Gives m rows 0..nrow-1 of ncol cells. The storage of the previous
