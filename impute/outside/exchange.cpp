@@ -128,6 +128,10 @@ void CResultFile::LineError(const std::string& what) const {
   Abort("Line %d of result file \"%s\" %s\n", line_no_, path_.c_str(), what.c_str());
 }
 
+void CResultFile::AnimalError(const char* id, const std::string& what) const {
+  Abort("Line %d of \"%s\": animal \"%s\" %s\n", line_no_, path_.c_str(), id, what.c_str());
+}
+
 void CResultFile::RequireComplete(int got, int sent, const char* what) const {
   if (got < sent)
     Abort("Incomplete result: \"%s\" holds %d of the %d %s sent.\n", path_.c_str(), got, sent,

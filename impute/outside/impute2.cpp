@@ -121,16 +121,15 @@ int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
   const int rs_col = rs_idx >= chr.FirstSNP && rs_idx <= chr.LastSNP ? rs_idx - chr.FirstSNP : -1;
   if (t[0] == kReferenceOnly) {
     if (rs_col < 0)
-      Abort("Line %d of result file \"%s\" names no SNP of chromosome %d: \"%s %s\".\n",
-            in.LineNo(), in.Path().c_str(), Opt->Genotype->ChrNo[CurChr], std::string(t[0]).c_str(),
-            std::string(t[1]).c_str());
+      in.LineError(Format("names no SNP of chromosome %d: \"%s %s\".", Opt->Genotype->ChrNo[CurChr],
+                          std::string(t[0]).c_str(), std::string(t[1]).c_str()));
     return rs_col;
   }
   const int k = OutsideSNPColumn(t[0]);
   if (rs_col >= 0 && rs_col != k)
-    Abort("Line %d of result file \"%s\" names SNP \"%s\" and \"%s\", which is SNP \"%s\".\n",
-          in.LineNo(), in.Path().c_str(), std::string(t[0]).c_str(), std::string(t[1]).c_str(),
-          SNPMap[rs_idx]->Name);
+    in.LineError(Format("names SNP \"%s\" and \"%s\", which is SNP \"%s\".",
+                        std::string(t[0]).c_str(), std::string(t[1]).c_str(),
+                        SNPMap[rs_idx]->Name));
   return k;
 }
 

@@ -69,6 +69,9 @@ class CResultFile {
   // Aborts with "Line N of result file "path" " and then `what` (a whole
   // sentence without its line end) about the current line.
   [[noreturn]] void LineError(const std::string& what) const;
+  // Aborts with "Line N of "path": animal "id" " and then `what` (as above)
+  // about the current line, the record of animal `id`.
+  [[noreturn]] void AnimalError(const char* id, const std::string& what) const;
   // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
   // `what`) came back.
   void RequireComplete(int got, int sent, const char* what) const;
