@@ -145,20 +145,20 @@ void CResultFile::Remove() {
 }
 
 SCallsBack& SCallsBack::operator+=(const SCallsBack& more) {
-  sent += more.sent;
-  missing += more.missing;
-  other += more.other;
+  NoSent += more.NoSent;
+  NoMissing += more.NoMissing;
+  NoOther += more.NoOther;
   return *this;
 }
 
 void JudgeCallsBack(const char* program, int chr_no, const SCallsBack& back) {
-  const long long lost = back.missing + back.other;
+  const long long lost = back.NoMissing + back.NoOther;
   if (lost == 0) return;
   const std::string counts = Format(
       "%lld of the %lld calls sent to %s on chromosome %d came back missing (%lld) or as "
       "another genotype (%lld)",
-      lost, back.sent, program, chr_no, back.missing, back.other);
-  if (2 * lost > back.sent) Abort("%s: more than half; the result is refused.\n", counts.c_str());
+      lost, back.NoSent, program, chr_no, back.NoMissing, back.NoOther);
+  if (2 * lost > back.NoSent) Abort("%s: more than half; the result is refused.\n", counts.c_str());
   Warn("Warning: %s.\n", counts.c_str());
 }
 

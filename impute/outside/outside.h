@@ -116,17 +116,17 @@ bool IsPedImputeChar(char c);
 // the cells read back: a call returned missing, or as another genotype (a
 // heterozygote that only got or lost its phase is the same genotype).
 struct SCallsBack {
-  long long sent = 0;     // calls handed over and read back
-  long long missing = 0;  // of those, returned missing
-  long long other = 0;    // of those, returned as another genotype
+  long long NoSent = 0;     // calls handed over and read back
+  long long NoMissing = 0;  // of those, returned missing
+  long long NoOther = 0;    // of those, returned as another genotype
   // One cell: `before` what was handed over, `after` what came back.
   void Count(unsigned char before, unsigned char after) {
     if (!geno::IsCall(before)) return;
-    ++sent;
+    ++NoSent;
     if (!geno::IsCall(after)) {
-      ++missing;
+      ++NoMissing;
     } else if (geno::DropPhase(after) != geno::DropPhase(before)) {
-      ++other;
+      ++NoOther;
     }
   }
   SCallsBack& operator+=(const SCallsBack& more);
