@@ -16,6 +16,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
+#include "support/func_cores.h"
 #include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
 #include "support/func_geno_codes.h"

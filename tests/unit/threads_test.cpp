@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/func_cores.h"
 #include "support/func_threads.h"
 #include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
