@@ -16,6 +16,7 @@
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest_rows.h"
 #include "support/func_format_errors.h"
+#include "support/func_geno_codes.h"
 #include "support/func_mytime.h"
 #include "support/func_utilities.h"
 
@@ -26,9 +27,8 @@ constexpr int kPreferredNoSNP = 50000;  // the default chip is the one nearest t
 // Folds a code of a work file into the test's codes 0, 1, 2, 5: phased
 // heterozygotes count as 1, partial and missing calls as 5.
 char FoldCode(unsigned char code) {
-  if (code == 3 || code == 4) return 1;
-  if (code > 4) return parentage::kMissing;
-  return static_cast<char>(code);
+  const unsigned char call = geno::DropPhase(code);
+  return geno::IsCall(call) ? static_cast<char>(call) : parentage::kMissing;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,11 +33,11 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
-// The process's own group in the hierarchy named `controller` of
-// /proc/self/cgroup ("" names the unified, v2 hierarchy); "/" when the file
-// does not list it.
-std::string OwnGroup(const std::string& controller) {
-  std::ifstream in("/proc/self/cgroup");
+// The process's own group in the hierarchy named `controller` of the list
+// `own_groups` (as /proc/self/cgroup; "" names the unified, v2 hierarchy);
+// "/" when the list does not name it or cannot be read.
+std::string OwnGroup(const std::string& own_groups, const std::string& controller) {
+  std::ifstream in(own_groups);
   std::string line;
   while (std::getline(in, line)) {
     const size_t first = line.find(':');
@@ -51,6 +52,37 @@ std::string OwnGroup(const std::string& controller) {
     if (listed) return line.substr(second + 1);
   }
   return "/";
+}
+
+// The folders of `group` and of every group above it in the hierarchy
+// mounted at `mount`, the group's own first and `mount` itself last.
+std::vector<std::string> GroupAndAncestors(const std::string& mount, std::string group) {
+  std::vector<std::string> folders;
+  for (;;) {
+    while (!group.empty() && group.back() == '/') group.pop_back();
+    if (group.empty()) break;
+    folders.push_back(mount + group);
+    group.erase(group.rfind('/') == std::string::npos ? 0 : group.rfind('/'));
+  }
+  folders.push_back(mount);
+  return folders;
+}
+
+// The smaller of two core counts where 0 means no limit.
+int TighterLimit(int a, int b) { return a == 0 || (b != 0 && b < a) ? b : a; }
+
+// The cores cgroup v2's "cpu.max" of `folder` allows; 0 without a limit.
+int CoresOfV2Group(const std::string& folder) {
+  std::stringstream line(FirstLine(folder + "/cpu.max"));
+  std::string quota, period;
+  return line >> quota >> period ? CoresOfQuota(quota, period) : 0;
+}
+
+// The cores cgroup v1's "cpu.cfs_quota_us" and "cpu.cfs_period_us" of
+// `folder` allow; 0 without a limit.
+int CoresOfV1Group(const std::string& folder) {
+  return CoresOfQuota(FirstLine(folder + "/cpu.cfs_quota_us"),
+                      FirstLine(folder + "/cpu.cfs_period_us"));
 }
 
 int AffinityCores() {
@@ -81,21 +113,18 @@ int CoresOfQuota(const std::string& quota, const std::string& period) {
   return static_cast<int>(std::min<long long>(cores, 1 << 20));
 }
 
-int CoresOfCgroupQuota() {
-  // Inside a container the group's path is often not mounted below the
-  // root as /proc/self/cgroup names it: the mount root itself is tried too.
-  const std::string root = "/sys/fs/cgroup";
-  for (const std::string& group : {OwnGroup(""), std::string("/")}) {
-    std::stringstream line(FirstLine(root + group + "/cpu.max"));
-    std::string quota, period;
-    if (line >> quota >> period) return CoresOfQuota(quota, period);
-  }
-  for (const std::string& group : {OwnGroup("cpu"), std::string("/")}) {
-    const std::string dir = root + "/cpu" + group;
-    const std::string quota = FirstLine(dir + "/cpu.cfs_quota_us");
-    if (!quota.empty()) return CoresOfQuota(quota, FirstLine(dir + "/cpu.cfs_period_us"));
-  }
-  return 0;
+int CoresOfCgroupQuota(const SCgroupFiles& files) {
+  // A group is held to the quota of every group above it, so the search
+  // goes up to the root. Inside a container the group's path is often not
+  // mounted below the root as the list names it: the root is then the
+  // container's own group.
+  int cores = 0;
+  for (const std::string& folder : GroupAndAncestors(files.Root, OwnGroup(files.OwnGroups, "")))
+    cores = TighterLimit(cores, CoresOfV2Group(folder));
+  const std::string v1_mount = files.Root + "/cpu";
+  for (const std::string& folder : GroupAndAncestors(v1_mount, OwnGroup(files.OwnGroups, "cpu")))
+    cores = TighterLimit(cores, CoresOfV1Group(folder));
+  return cores;
 }
 
 int UsableCores() {

@@ -18,9 +18,18 @@ int UsableCores();
 // no limit ("max", "-1") or either text is not a positive whole number.
 int CoresOfQuota(const std::string& quota, const std::string& period);
 
-// The cores the control group's CPU quota allows, read from cgroup v2's
-// "cpu.max" or v1's "cpu.cfs_quota_us" and "cpu.cfs_period_us" of the
-// process's own group; 0 when no quota is set or none can be read.
-int CoresOfCgroupQuota();
+// Where the control groups are read: the folder their hierarchies are
+// mounted in, and the list of the process's own groups. A test gives a
+// tree of its own.
+struct SCgroupFiles {
+  std::string Root = "/sys/fs/cgroup";
+  std::string OwnGroups = "/proc/self/cgroup";
+};
+
+// The cores the CPU quotas of the process's control group and of every
+// group above it allow: the smallest of them, read from cgroup v2's
+// "cpu.max" and v1's "cpu.cfs_quota_us" and "cpu.cfs_period_us". Files that
+// cannot be read set no limit; 0 when no group sets one.
+int CoresOfCgroupQuota(const SCgroupFiles& files = SCgroupFiles());
 
 #endif  // TOLVANE_SUPPORT_FUNC_CORES_H

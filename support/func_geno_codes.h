@@ -23,6 +23,12 @@ constexpr int kCodeCt = 10;         // codes are 0..kCodeCt-1
 
 constexpr bool IsCall(int code) { return code < kMissing; }
 
+// The genotype of a code with its phase dropped: a phased heterozygote is
+// the heterozygote; every other code stays.
+constexpr unsigned char DropPhase(unsigned char code) {
+  return code == kPhased12 || code == kPhased21 ? kHet : code;
+}
+
 }  // namespace geno
 
 // Confidences of the calls (the GP rows): how sure a call is, 255 for a call

@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/func_cores.h"
-
 // Starts a thread that runs body; may throw as std::thread's constructor
 // does. The pool's default; a test hands in one that fails.
 using StartThreadFn = std::function<std::thread(std::function<void()> body)>;
@@ -34,9 +32,11 @@ class CWorkerPool {
   // (1, 2, ...), started when there are too few and the pool may still
   // grow; a task may use its worker's own work room. threads <= 1 (or too
   // few tasks) runs them in order on the calling thread. A task may call Run
-  // again: it gets the helpers still idle. Returns when every helper has
-  // finished its last task of this call. A failure stops the others at their
-  // next task, and after they stop the first one is reported by
+  // again: it gets the helpers still idle, and the nested call numbers its
+  // workers from 0 again (the calling task's thread is its worker 0), so an
+  // outer and a nested call must not index the same work rooms. Returns when
+  // every helper has finished its last task of this call. A failure stops the
+  // others at their next task, and after they stop the first one is reported by
   // ReportHandedBack: an Abort or out-of-memory stop ends the process there,
   // unless this thread hands its stops back too; any other exception is
   // thrown again. A helper that cannot be started for want of resources

@@ -126,7 +126,6 @@ bool Myfgets(std::string& line, FILE* f, int* lines_read = nullptr);
 // of lines read (blank lines before it included). When line is given it
 // receives that line without its line feed (empty when there is none).
 int SkipFirstNonEmptyLine(FILE* f, std::string* line = nullptr);
-int NoWordInFirstNonEmptyLine(FILE* f, int& max_len);
 // The system's error number behind the error flag of a write stream. The
 // flag keeps none, so one line feed is written and flushed once more to learn
 // it; when that succeeds, `seen` (the errno at hand when the flag was found),

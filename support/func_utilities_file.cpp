@@ -247,24 +247,6 @@ int SkipFirstNonEmptyLine(FILE* f, std::string* line) {
   return line_ct;
 }
 
-int NoWordInFirstNonEmptyLine(FILE* f, int& max_len) {
-  max_len = 0;
-  int words = 0;
-  int word_len = 0;
-  for (;;) {
-    const int c = fgetc(f);
-    if (c != EOF && c != '\n' && IsVisible(c)) {
-      if (word_len == 0) ++words;
-      ++word_len;
-      continue;
-    }
-    if (word_len > max_len) max_len = word_len;
-    word_len = 0;
-    if (c == EOF) return words;
-    if (c == '\n' && words > 0) return words;
-  }
-}
-
 int StreamErrno(FILE* f, int seen) {
   clearerr(f);
   errno = 0;

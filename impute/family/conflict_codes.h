@@ -18,7 +18,7 @@ namespace family {
 // Conflict code of candidate c against sire s and dam d (codes 0..9; 3 and 4
 // read as 1, 5 and above as unknown).
 constexpr int ConflictOf(int c, int s, int d) {
-  auto plain = [](int x) { return x == 3 || x == 4 ? 1 : x; };
+  auto plain = [](int x) { return geno::DropPhase(static_cast<unsigned char>(x)); };
   c = plain(c);
   s = plain(s);
   d = plain(d);

@@ -193,7 +193,6 @@ void CImpute::AssignHap() {
     if (e.HapAccuracy >= kMinHapAccuracy) continue;
     e.UncertainPhase = e.Hetero;
     e.HapAccuracy = 0.0;
-    for (int k = 0; k < NoSNPChr; ++k)
-      if (row[k] == kPhased12 || row[k] == kPhased21) row[k] = kHet;
+    for (int k = 0; k < NoSNPChr; ++k) row[k] = geno::DropPhase(row[k]);
   }
 }

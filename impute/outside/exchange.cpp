@@ -137,6 +137,10 @@ void CResultFile::LineError(const std::string& what) const {
   Abort("Line %d of result file \"%s\" %s\n", line_no_, path_.c_str(), what.c_str());
 }
 
+void CResultFile::AnimalError(const char* id, const std::string& what) const {
+  Abort("Line %d of \"%s\": animal \"%s\" %s\n", line_no_, path_.c_str(), id, what.c_str());
+}
+
 void CResultFile::RequireComplete(int got, int sent, const char* what) const {
   if (got < sent)
     Abort("Incomplete result: \"%s\" holds %d of the %d %s sent.\n", path_.c_str(), got, sent,
@@ -150,20 +154,20 @@ void CResultFile::Remove() {
 }
 
 SCallsBack& SCallsBack::operator+=(const SCallsBack& more) {
-  sent += more.sent;
-  missing += more.missing;
-  other += more.other;
+  NoSent += more.NoSent;
+  NoMissing += more.NoMissing;
+  NoOther += more.NoOther;
   return *this;
 }
 
 void JudgeCallsBack(const char* program, int chr_no, const SCallsBack& back) {
-  const long long lost = back.missing + back.other;
+  const long long lost = back.NoMissing + back.NoOther;
   if (lost == 0) return;
   const std::string counts = Format(
       "%lld of the %lld calls sent to %s on chromosome %d came back missing (%lld) or as "
       "another genotype (%lld)",
-      lost, back.sent, program, chr_no, back.missing, back.other);
-  if (2 * lost > back.sent) Abort("%s: more than half; the result is refused.\n", counts.c_str());
+      lost, back.NoSent, program, chr_no, back.NoMissing, back.NoOther);
+  if (2 * lost > back.NoSent) Abort("%s: more than half; the result is refused.\n", counts.c_str());
   Warn("Warning: %s.\n", counts.c_str());
 }
 

@@ -121,16 +121,15 @@ int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
   const int rs_col = rs_idx >= chr.FirstSNP && rs_idx <= chr.LastSNP ? rs_idx - chr.FirstSNP : -1;
   if (t[0] == kReferenceOnly) {
     if (rs_col < 0)
-      Abort("Line %d of result file \"%s\" names no SNP of chromosome %d: \"%s %s\".\n",
-            in.LineNo(), in.Path().c_str(), Opt->Genotype->ChrNo[CurChr], std::string(t[0]).c_str(),
-            std::string(t[1]).c_str());
+      in.LineError(Format("names no SNP of chromosome %d: \"%s %s\".", Opt->Genotype->ChrNo[CurChr],
+                          std::string(t[0]).c_str(), std::string(t[1]).c_str()));
     return rs_col;
   }
   const int k = OutsideSNPColumn(t[0]);
   if (rs_col >= 0 && rs_col != k)
-    Abort("Line %d of result file \"%s\" names SNP \"%s\" and \"%s\", which is SNP \"%s\".\n",
-          in.LineNo(), in.Path().c_str(), std::string(t[0]).c_str(), std::string(t[1]).c_str(),
-          SNPMap[rs_idx]->Name);
+    in.LineError(Format("names SNP \"%s\" and \"%s\", which is SNP \"%s\".",
+                        std::string(t[0]).c_str(), std::string(t[1]).c_str(),
+                        SNPMap[rs_idx]->Name));
   return k;
 }
 
@@ -139,8 +138,9 @@ int CImpute::Impute2LineColumn(const outside::CResultFile& in) const {
 // two haplotype alleles 0/1 (".imp_haps", phase true). Each line is matched
 // by the SNP it names, for every study animal: the call there becomes the
 // strictly most probable genotype, else missing, or an unphased heterozygote
-// takes the phase. A SNP named twice, a line after one for every SNP, or a
-// SNP of sent_col (the study file's, by column) missing stops the run.
+// takes the phase. A SNP named twice (a line after one for every SNP names
+// one of them again) or a SNP of sent_col (the study file's, by column)
+// missing stops the run.
 // Returns what became of the calls sent (nothing is counted for the phase).
 outside::SCallsBack CImpute::ReadImpute2Result(bool phase, const std::vector<int>& study,
                                                const std::vector<char>& sent_col) {
@@ -148,12 +148,8 @@ outside::SCallsBack CImpute::ReadImpute2Result(bool phase, const std::vector<int
   const size_t width = phase ? 2 : 3;
   std::vector<char> seen_col(static_cast<size_t>(NoSNPChr), 0);
   outside::SCallsBack back;
-  int lines = 0;
   int got = 0;  // SNPs of the study file returned
   while (in.NextLine()) {
-    if (lines == NoSNPChr)
-      in.LineError(Format("comes after a line for each of the %d SNPs of chromosome %d.", NoSNPChr,
-                          Opt->Genotype->ChrNo[CurChr]));
     in.RequireTokens(kLeadTokens + width * study.size());
     const std::vector<std::string_view>& t = in.Tokens();
     const int k = Impute2LineColumn(in);
@@ -181,7 +177,6 @@ outside::SCallsBack CImpute::ReadImpute2Result(bool phase, const std::vector<int
         back.Count(sent, code);
       }
     }
-    ++lines;
     got += sent_col[static_cast<size_t>(k)];
   }
   int no_sent = 0;

@@ -69,6 +69,9 @@ class CResultFile {
   // Aborts with "Line N of result file "path" " and then `what` (a whole
   // sentence without its line end) about the current line.
   [[noreturn]] void LineError(const std::string& what) const;
+  // Aborts with "Line N of "path": animal "id" " and then `what` (as above)
+  // about the current line, the record of animal `id`.
+  [[noreturn]] void AnimalError(const char* id, const std::string& what) const;
   // Aborts unless `got` of the `sent` items (SNP lines or animals, named by
   // `what`) came back.
   void RequireComplete(int got, int sent, const char* what) const;
@@ -113,26 +116,20 @@ bool IsPedImputeChar(char c);
 // the cells read back: a call returned missing, or as another genotype (a
 // heterozygote that only got or lost its phase is the same genotype).
 struct SCallsBack {
-  long long sent = 0;     // calls handed over and read back
-  long long missing = 0;  // of those, returned missing
-  long long other = 0;    // of those, returned as another genotype
+  long long NoSent = 0;     // calls handed over and read back
+  long long NoMissing = 0;  // of those, returned missing
+  long long NoOther = 0;    // of those, returned as another genotype
   // One cell: `before` what was handed over, `after` what came back.
   void Count(unsigned char before, unsigned char after) {
     if (!geno::IsCall(before)) return;
-    ++sent;
+    ++NoSent;
     if (!geno::IsCall(after)) {
-      ++missing;
-    } else if (Genotype(after) != Genotype(before)) {
-      ++other;
+      ++NoMissing;
+    } else if (geno::DropPhase(after) != geno::DropPhase(before)) {
+      ++NoOther;
     }
   }
   SCallsBack& operator+=(const SCallsBack& more);
-
- private:
-  // The genotype of a call: a phased heterozygote is the heterozygote.
-  static unsigned char Genotype(unsigned char call) {
-    return call == geno::kPhased12 || call == geno::kPhased21 ? geno::kHet : call;
-  }
 };
 // Judges what came back of the calls that `program` got for chromosome
 // chr_no: a warning with the counts when any call came back missing or as

@@ -122,17 +122,15 @@ outside::SCallsBack CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
     int code = 0;
     int unused = 0;
     if (!outside::ParseInt(t[0], code) || !outside::ParseInt(t[1], unused) || code < 1 ||
-        code > Opt->Ped->NoAnim || t[2].size() < static_cast<size_t>(NoSNPChr))
+        code > Opt->Ped->NoAnim)
       in.FormatError();
-    if (t[2].size() > static_cast<size_t>(NoSNPChr))
-      Abort("Line %d of \"%s\": animal \"%s\" has %zu calls for the %d SNPs sent.\n", in.LineNo(),
-            in.Path().c_str(), Rec[code].ID, t[2].size(), NoSNPChr);
+    if (t[2].size() != static_cast<size_t>(NoSNPChr))
+      in.AnimalError(Rec[code].ID,
+                     Format("has %zu calls for the %d SNPs sent.", t[2].size(), NoSNPChr));
     const int a = Rec[code].LGIIdx;
     if (a < 1 || a > NoLGI) continue;
     // A second line of one animal would silently replace its first.
-    if (back[static_cast<size_t>(a)] != 0)
-      Abort("Line %d of \"%s\": animal \"%s\" was returned twice.\n", in.LineNo(),
-            in.Path().c_str(), Rec[code].ID);
+    if (back[static_cast<size_t>(a)] != 0) in.AnimalError(Rec[code].ID, "was returned twice.");
     back[static_cast<size_t>(a)] = 1;
     if (sent[static_cast<size_t>(a)] == 0) {
       ++no_not_sent;
@@ -142,11 +140,9 @@ outside::SCallsBack CImpute::ReadPedImputeResult(const std::vector<int>& rows) {
     for (int k = 0; k < NoSNPChr; ++k) {
       const char c = t[2][static_cast<size_t>(k)];
       if (!outside::IsPedImputeChar(c))
-        Abort(
-            "Line %d of \"%s\": animal \"%s\" has the call \"%s\" at SNP \"%s\"; 0, 1, 2, 5, "
-            "7, 8 or 9 expected.\n",
-            in.LineNo(), in.Path().c_str(), Rec[code].ID, ShownChar(c).c_str(),
-            SNPMap[Chr[CurChr].FirstSNP + k]->Name);
+        in.AnimalError(Rec[code].ID,
+                       Format("has the call \"%s\" at SNP \"%s\"; 0, 1, 2, 5, 7, 8 or 9 expected.",
+                              ShownChar(c).c_str(), SNPMap[Chr[CurChr].FirstSNP + k]->Name));
       const unsigned char was = row[k];
       row[k] = outside::PedImputeCode(c);
       calls.Count(was, row[k]);

@@ -113,7 +113,7 @@ inline SPlace PlaceAt(const SFillRows& in, int j, const SParentCheck& c) {
   const bool same_hom = (s == m) & ((s == geno::kHom1) | (s == geno::kHom2));
   const bool het = g == geno::kHet;
   const bool lost = het ? c.HetConflicts | same_hom : (s == other) | (m == other);
-  const unsigned char h = d == geno::kPhased12 || d == geno::kPhased21 ? geno::kHet : d;
+  const unsigned char h = geno::DropPhase(d);
   const bool differs = geno::IsCall(h) & (h != g);
   const unsigned char phased =
       static_cast<unsigned char>(a == 1 ? geno::kPhased12 + in.Swap : geno::kPhased21 - in.Swap);

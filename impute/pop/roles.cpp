@@ -54,7 +54,7 @@ bool ForEachListedID(const CPed& ped, const std::string& name, Fn fn) {
 
 void DropRowPhase(unsigned char* row, int n) {
   for (int k = 0; k < n; ++k) {
-    if (row[k] == geno::kPhased12 || row[k] == geno::kPhased21) row[k] = geno::kHet;
+    row[k] = geno::DropPhase(row[k]);
     if (row[k] > geno::kMissing) row[k] = geno::kMissing;
   }
 }

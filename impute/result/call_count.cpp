@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/func_geno_codes.h"
+
 namespace {
 
 using bytes16::V16;
@@ -14,8 +16,8 @@ constexpr unsigned char kFirstHalfKnown = 6;
 // Class of a byte for the plain count of the tail: 0, 1, 2, or 3 for
 // everything else.
 int ClassOf(unsigned char b) {
-  if (b == 1 || b == 3 || b == 4) return 1;
-  return b <= 2 ? b : 3;
+  const unsigned char call = geno::DropPhase(b);
+  return call <= geno::kHom2 ? call : 3;
 }
 
 // Adds the class masks of the row's whole blocks to the row's counts and,

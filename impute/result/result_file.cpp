@@ -43,11 +43,6 @@ namespace {
 
 constexpr size_t kResultBuffer = 1 << 20;
 
-// A call as the comparison sees it: phased heterozygotes as 1.
-unsigned char Unphased(unsigned char code) {
-  return code == geno::kPhased12 || code == geno::kPhased21 ? geno::kHet : code;
-}
-
 // True when the imputed call v (0..4, phase dropped) keeps the allele that
 // the half-known call o (6..9) already held: imputation completed it.
 bool CompletesHalfCall(unsigned char o, unsigned char v) {
@@ -58,8 +53,8 @@ bool CompletesHalfCall(unsigned char o, unsigned char v) {
 
 // Counts into alt how the imputed call differs from the call as read.
 void CompareCall(unsigned char as_read, unsigned char imputed, SGAltered& alt) {
-  const unsigned char o = Unphased(as_read);
-  const unsigned char v = Unphased(imputed);
+  const unsigned char o = geno::DropPhase(as_read);
+  const unsigned char v = geno::DropPhase(imputed);
   if (o == geno::kMissing || o == v) return;
   if (o > geno::kMissing && geno::IsCall(v) && CompletesHalfCall(o, v)) return;
   ++alt.NoAltered;

@@ -16,6 +16,7 @@
 #include "data/func_pedigree.h"
 #include "impute/func_impute.h"
 #include "support/func_bytes16.h"
+#include "support/func_cores.h"
 #include "support/func_format_errors.h"
 #include "support/func_gcompress.h"
 #include "support/func_geno_codes.h"
@@ -78,8 +79,7 @@ int SetObservedConfidence(const unsigned char* row, int n, unsigned char* gp) {
 
 // Phased heterozygotes (3, 4) become unphased (1).
 void DropPhase(unsigned char* row, int n) {
-  for (int k = 0; k < n; ++k)
-    if (row[k] == 3 || row[k] == 4) row[k] = 1;
+  for (int k = 0; k < n; ++k) row[k] = geno::DropPhase(row[k]);
 }
 
 // Gives m rows 0..nrow-1 of ncol cells. The storage of the previous

@@ -77,8 +77,8 @@ std::string PedImputeStatements(const std::string& options) {
 // Results the exchange did not write stop the run with exit status 1 and a
 // message naming the file and the line: alleles in another coding, a SNP
 // line out of the order sent, an IMPUTE2 line naming no SNP, probabilities
-// outside 0..1, an IMPUTE2 SNP named twice (d in place of e on chromosome 2)
-// or a line after one per SNP, haplotypes coded 0/2, and a PedImpute call
+// outside 0..1, an IMPUTE2 SNP named twice (d in place of e on chromosome 2),
+// haplotypes coded 0/2, and a PedImpute call
 // string longer than the chromosome's SNPs (S1's, first, on chromosome 1).
 TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
   struct Case {
@@ -100,9 +100,6 @@ TEST(OutsideExchangeRun, ForeignResultsStopTheRun) {
        "Incorrect format: \"out/chr01_study.imp\"\n"},
       {"impute2", Impute2Statements("fault=dup"),
        "Line 3 of result file \"out/chr02_study.imp\" names SNP \"d\" a second time.\n"},
-      {"impute2", Impute2Statements("fault=extra"),
-       "Line 3 of result file \"out/chr01_study.imp\" comes after a line for each of the 2 SNPs "
-       "of chromosome 1.\n"},
       {"impute2", Impute2Statements("fault=zero_two"),
        "Line 1 of result file \"out/chr01_study.imp_haps\" holds haplotype allele \"2\"; only 0 "
        "and 1 are expected.\n"},

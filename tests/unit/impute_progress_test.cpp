@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/func_cores.h"
 #include "support/func_threads.h"
 #include "tests/support/run_binary_support.h"
 #include "tests/support/stdout_capture_support.h"

@@ -104,8 +104,9 @@ TEST(Impute2Exchange, FaultyResultsStopTheRun) {
       // d in place of e: as many lines as sent, but one SNP twice.
       {"fault=dup", "chr02_study.imp",
        "Line 3 of result file \"%1\" names SNP \"d\" a second time.\n"},
+      // A line after one for each SNP names one of them again.
       {"fault=extra", "chr02_study.imp",
-       "Line 4 of result file \"%1\" comes after a line for each of the 3 SNPs of chromosome 2.\n"},
+       "Line 4 of result file \"%1\" names SNP \"e\" a second time.\n"},
       // Haplotypes coded 0 and 2 (c's line first: the study animals' "0 0 1").
       {"fault=zero_two", "chr02_study.imp_haps",
        "Line 1 of result file \"%1\" holds haplotype allele \"2\"; only 0 and 1 are expected.\n"},

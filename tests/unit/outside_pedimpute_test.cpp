@@ -74,13 +74,13 @@ TEST(PedImputeExchange, FaultyResultsStopTheRun) {
   };
   const Case cases[] = {
       {"fault=header", "Incorrect format: \"%1\"\n"},
-      {"fault=short", "Incorrect format: \"%1\"\n"},
       {"fault=stranger", "Incorrect format: \"%1\"\n"},
       {"fault=extra=0", "Incorrect format: \"%1\"\n"},
       {"fault=no_result", "Could not open [%1]; No such file or directory\n"},
       {"fault=no_newline", "Last line of file \"%1\" ends without a newline.\n"},
       {"fault=truncate", "Incomplete result: \"%1\" holds 3 of the 4 animals sent.\n"},
-      // D1's string, first, one character longer than the three SNPs.
+      // D1's string, first, one character shorter or longer than the three SNPs.
+      {"fault=short", "Line 1 of \"%1\": animal \"D1\" has 2 calls for the 3 SNPs sent.\n"},
       {"fault=long", "Line 1 of \"%1\": animal \"D1\" has 4 calls for the 3 SNPs sent.\n"},
       // A second line of one animal would replace its calls.
       {"fault=dup", "Line 5 of \"%1\": animal \"D1\" was returned twice.\n"},

@@ -109,14 +109,14 @@ TEST(OutsideCallsBack, CountsCallsReturnedMissingOrAsAnotherGenotype) {
   for (const Case& c : cases) {
     outside::SCallsBack one;
     one.Count(c.before, c.after);
-    EXPECT_EQ(one.sent, c.sent) << int(c.before) << "->" << int(c.after);
-    EXPECT_EQ(one.missing, c.missing) << int(c.before) << "->" << int(c.after);
-    EXPECT_EQ(one.other, c.other) << int(c.before) << "->" << int(c.after);
+    EXPECT_EQ(one.NoSent, c.sent) << int(c.before) << "->" << int(c.after);
+    EXPECT_EQ(one.NoMissing, c.missing) << int(c.before) << "->" << int(c.after);
+    EXPECT_EQ(one.NoOther, c.other) << int(c.before) << "->" << int(c.after);
     total += one;
   }
-  EXPECT_EQ(total.sent, 12);
-  EXPECT_EQ(total.missing, 3);
-  EXPECT_EQ(total.other, 4);
+  EXPECT_EQ(total.NoSent, 12);
+  EXPECT_EQ(total.NoMissing, 3);
+  EXPECT_EQ(total.NoOther, 4);
 }
 
 // Nothing lost: no word. Up to half lost: a warning with the counts. More
@@ -138,17 +138,17 @@ TEST(OutsideCallsBack, MoreThanHalfLostStopsTheRun) {
   };
   for (const Case& c : cases) {
     outside::SCallsBack back;
-    back.sent = c.sent;
-    back.missing = c.missing;
-    back.other = c.other;
+    back.NoSent = c.sent;
+    back.NoMissing = c.missing;
+    back.NoOther = c.other;
     testing::internal::CaptureStderr();
     outside::JudgeCallsBack("Test", 7, back);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.missing << " " << c.other;
   }
   outside::SCallsBack back;
-  back.sent = 10;
-  back.missing = 4;
-  back.other = 2;
+  back.NoSent = 10;
+  back.NoMissing = 4;
+  back.NoOther = 2;
   EXPECT_EXIT(outside::JudgeCallsBack("Test", 7, back), testing::ExitedWithCode(1),
               AbortRegex("6 of the 10 calls sent to Test on chromosome 7 came back missing (4) or "
                          "as another genotype (2): more than half; the result is refused.\n"));

@@ -4,19 +4,24 @@
 // started the tasks, which alone reports it.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "support/func_cores.h"
 #include "support/func_threads.h"
 #include "support/func_utilities.h"
 #include "tests/support/abort_text_support.h"
+#include "tests/support/run_binary_support.h"
 
 namespace {
 
@@ -132,10 +137,36 @@ TEST(WorkerPool, AnExceptionOfATaskReachesTheCallerAfterEveryThreadStopped) {
   }
 }
 
+// Tasks under way, and the thread that started them: a stop must be
+// reported there, after every task has ended.
+std::atomic<int> tasks_running{0};
+std::thread::id starter;
+
+// Counts a task as under way while it lives; a task that hands its stop back
+// ends it on the way out, one that ends the process itself never does.
+class CTaskUnderWay {
+ public:
+  CTaskUnderWay() { ++tasks_running; }
+  ~CTaskUnderWay() { --tasks_running; }
+  CTaskUnderWay(const CTaskUnderWay&) = delete;
+  CTaskUnderWay& operator=(const CTaskUnderWay&) = delete;
+};
+
+// The stop's hook: a stop on another thread than the starter, or while a
+// task is still under way, ends the process with status 2 and says so.
+void StopOnlyAfterEveryTask(int) {
+  if (tasks_running == 0 && std::this_thread::get_id() == starter) return;
+  static const char kText[] = "Stopped while a task was under way.\n";
+  if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) _exit(3);
+  _exit(2);
+}
+
 // Every thread's task stops the run, by Abort or out of memory (the handler
 // as operator new calls it): the thread that started them writes one
-// message and ends the process once. The tasks meet before they stop, so
-// the four stops come from four threads at once.
+// message and ends the process once, after every task has ended. The tasks
+// meet before they stop, so the four stops come from four threads at once;
+// the stop's hook sees any stop made on a task's own thread, whichever
+// thread is first.
 TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
@@ -149,9 +180,12 @@ TEST(WorkerPoolDeathTest, StopsOnSeveralThreadsGiveOneMessageAndOneStop) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
+          starter = std::this_thread::get_id();
+          StopRunHook = StopOnlyAfterEveryTask;
           CWorkerPool pool(3);
           CMeeting meeting(4);
           pool.Run(4, 4, [&](int, int) {
+            const CTaskUnderWay under_way;
             meeting.Meet();
             c.stop();
           });
@@ -238,6 +272,70 @@ TEST(UsableCores, QuotaGivesWholeCoresRoundedUp) {
       {"12x", "100000", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(CoresOfQuota(c.quota, c.period), c.cores) << c.quota;
+}
+
+// The quota of the process's group and of every group above it holds: the
+// smallest counts, wherever it is set, in either hierarchy; a group path
+// that the tree does not hold (a container's) leaves its root's quota.
+TEST(UsableCores, QuotaIsTheSmallestOfTheGroupAndTheGroupsAboveIt) {
+  struct SFile {
+    const char* path;  // below the tree's root
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    const char* own_groups;
+    std::vector<SFile> files;
+    int cores;
+  };
+  const char* const v2_own = "0::/a/b\n";
+  const char* const v1_own = "5:cpuacct,cpu:/a/b\n3:memory:/a\n";
+  const Case cases[] = {
+      {"v2 own group", v2_own, {{"a/b/cpu.max", "300000 100000\n"}}, 3},
+      {"v2 parent sets it",
+       v2_own,
+       {{"a/b/cpu.max", "max 100000\n"}, {"a/cpu.max", "200000 100000\n"}},
+       2},
+      {"v2 smallest of three",
+       v2_own,
+       {{"a/b/cpu.max", "400000 100000\n"},
+        {"a/cpu.max", "150000 100000\n"},
+        {"cpu.max", "300000 100000\n"}},
+       2},
+      {"v1 own group",
+       v1_own,
+       {{"cpu/a/b/cpu.cfs_quota_us", "300000\n"}, {"cpu/a/b/cpu.cfs_period_us", "100000\n"}},
+       3},
+      {"v1 parent sets it",
+       v1_own,
+       {{"cpu/a/b/cpu.cfs_quota_us", "-1\n"},
+        {"cpu/a/b/cpu.cfs_period_us", "100000\n"},
+        {"cpu/a/cpu.cfs_quota_us", "200000\n"},
+        {"cpu/a/cpu.cfs_period_us", "100000\n"},
+        {"cpu/cpu.cfs_quota_us", "-1\n"},
+        {"cpu/cpu.cfs_period_us", "100000\n"}},
+       2},
+      {"group not in the tree", "0::/docker/c1\n", {{"cpu.max", "200000 100000\n"}}, 2},
+      {"no list of groups", nullptr, {{"cpu.max", "100000 100000\n"}}, 1},
+      {"none set",
+       v2_own,
+       {{"a/b/cpu.max", "max 100000\n"}, {"a/cpu.max", "max 100000\n"}, {"cpu.max", "max\n"}},
+       0},
+      {"no files", v2_own, {}, 0},
+  };
+  for (const Case& c : cases) {
+    const tolvane_test::TempDir tree;
+    SCgroupFiles files;
+    files.Root = tree / "fs";
+    files.OwnGroups = tree / "cgroup";
+    if (c.own_groups != nullptr) tolvane_test::WriteFile(files.OwnGroups, c.own_groups);
+    for (const SFile& f : c.files) {
+      const std::string path = files.Root + "/" + f.path;
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      tolvane_test::WriteFile(path, f.text);
+    }
+    EXPECT_EQ(CoresOfCgroupQuota(files), c.cores) << c.name;
+  }
 }
 
 }  // namespace

@@ -199,10 +199,6 @@ TEST(UtilitiesFile, FirstLineHelpers) {
   TempDir dir;
   WriteFile(dir / "h.txt", "\n  \nname chr  position_long\nsecond line\n");
   FILE* f = Myfopen((dir / "h.txt").c_str(), "r");
-  int longest = 0;
-  EXPECT_EQ(NoWordInFirstNonEmptyLine(f, longest), 3);
-  EXPECT_EQ(longest, 13);
-  rewind(f);
   std::string header = "left over";
   EXPECT_EQ(SkipFirstNonEmptyLine(f, &header), 3);
   EXPECT_EQ(header, "name chr  position_long");

@@ -177,14 +177,18 @@ TEST(UtilitiesMessagesDeathTest, AbortWritesTheReportToo) {
 
 // Out of memory: the same three pieces from fixed text, on the screen and in
 // the report; the handler entered again on its way out (here by the stop's
-// hook) ends the process at once instead of writing or recursing again.
+// hook) ends the process at once instead of writing or recursing again. A
+// handler that waits for ever instead is ended by an alarm, which fails the
+// test within seconds rather than at the test's timeout.
 TEST(UtilitiesMessagesDeathTest, OutOfMemoryWritesItsMessageOnce) {
   const std::string message =
       "Error - Operator new failed: Requested memory could not be allocated.\nAborted.\n";
+  constexpr unsigned kHangSeconds = 10;
   for (const bool entered_again : {false, true}) {
     const TempReport report;
     EXPECT_EXIT(
         {
+          alarm(kHangSeconds);
           report.Open();
           Info("before\n");
           if (entered_again) StopRunHook = [](int) { MemoryAllocationFailed(); };
