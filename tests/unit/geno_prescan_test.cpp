@@ -283,9 +283,9 @@ TEST(GenoPreScanDeathTest, HeaderlessFirstLineWithAFaultStops) {
     if (c.pedigree) run.Pedigree("ID Sire Dam Sex\nA 0 0 M\nB 0 0 F\n");
     run.Genotypes("g.txt", c.first_line + "\nB 1 11111\n");
     EXPECT_EXIT(run.PreScan(), testing::ExitedWithCode(1),
-                AbortRegex(run.WithLastFile("The first line of genotype file (\"%1\") reads as the "
-                                            "genotypes of individual " +
-                                            c.id + "; the first line must be the header.\n")))
+                AbortRegex(run.WithPaths("The first line of genotype file (\"%1\") reads as the "
+                                         "genotypes of individual " +
+                                         c.id + "; the first line must be the header.\n")))
         << c.name;
   }
 }
