@@ -31,6 +31,7 @@ constexpr char kMap[] =
     "m6 2 2000000 6 3\n"
     "m7 2 3000000 7 0\n";
 constexpr char kPedigree[] =
+    "ID Sire Dam Sex\n"
     "S1 0 0 m\nD1 0 0 f\nD2 0 0 f\nA6 0 0 m\nA1 S1 D1 m\nA2 S1 D2 f\nA3 S1 D1 f\n"
     "A4 A1 D2 m\nU1 S1 D2 f\n";
 constexpr char kGenotypes[] =
