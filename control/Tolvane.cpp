@@ -12,7 +12,7 @@
 #include "impute/func_impute.h"
 #include "parentage/func_parentagetest.h"
 #include "support/func_outfile.h"
-#include "support/func_stop_signal.h"
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "support/func_jobs.h"
 #include "support/func_outfile.h"
 #include "support/func_program_end.h"
-#include "support/func_stop_signal.h"
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "support/func_utilities.h"
 
-std::string KilledBySignal(int sig) {
-  return Format("killed by signal %d (%s)", sig, strsignal(sig));
-}
+std::string BySignal(int sig) { return Format("by signal %d (%s)", sig, strsignal(sig)); }
+
+std::string KilledBySignal(int sig) { return "killed " + BySignal(sig); }
 
 bool EndedBySignal(int status) { return status != -1 && WIFSIGNALED(status); }
 

@@ -13,8 +13,11 @@
 // program exited with status 0.
 std::string ProgramEndText(int status, int start_errno, const std::string& where);
 
-// How a process ended by signal `sig` is named in messages: "killed by signal
-// %d (%s)" with the signal's number and the system's description of it.
+// A signal as messages name it: "by signal %d (%s)" with its number and the
+// system's description of it.
+std::string BySignal(int sig);
+// How a process ended by signal `sig` is named in messages: "killed " and
+// BySignal(sig).
 std::string KilledBySignal(int sig);
 
 // True when system() reported `status` for a program killed by a signal.

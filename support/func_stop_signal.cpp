@@ -5,13 +5,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "support/func_program_end.h"
+#include "support/func_stop_files.h"
 #include "support/func_utilities.h"
 
 namespace {
@@ -21,28 +20,13 @@ constexpr int kNoStopSignal = sizeof kStopSignals / sizeof kStopSignals[0];
 constexpr size_t kMaxStopText = 160;
 
 // Everything the handler reads is set before it is installed, or is a
-// sig_atomic_t or a lock-free atomic.
+// sig_atomic_t (the files it removes: func_stop_files.cpp).
 volatile sig_atomic_t caught_signal = 0;
 volatile sig_atomic_t watch_depth = 0;
 volatile sig_atomic_t report_fd = -1;
 pid_t main_pid = 0;
 bool caught_here[kNoStopSignal] = {};  // false: ignored at start-up, left so
 char stop_text[kNoStopSignal][kMaxStopText] = {};
-
-// The files a stop removes: a block of paths, each ended by '\0', the block
-// by an empty path. A new block replaces the old one, which is kept: the
-// handler may still read it. Never freed, so that a handler during the
-// process's exit still finds it.
-struct SSignalFiles {
-  std::vector<std::string> Paths;
-  std::vector<std::unique_ptr<char[]>> Blocks;
-  std::atomic<const char*> Current{nullptr};
-};
-
-SSignalFiles& SignalFiles() {
-  static SSignalFiles* files = new SSignalFiles;
-  return *files;
-}
 
 int SignalSlot(int sig) {
   for (int k = 0; k < kNoStopSignal; ++k)
@@ -62,13 +46,8 @@ void WriteAll(int fd, const char* text) {
   }
 }
 
-void RemoveListedFiles() {
-  for (const char* p = SignalFiles().Current.load(); p != nullptr && *p != '\0'; p += strlen(p) + 1)
-    unlink(p);
-}
-
 void EndAtOnce(int sig) {
-  RemoveListedFiles();
+  RemoveSignalStopFiles();
   const int k = SignalSlot(sig);
   if (k >= 0) {
     WriteAll(STDERR_FILENO, stop_text[k]);
@@ -124,10 +103,7 @@ sigset_t StopSignalSet() {
 
 }  // namespace
 
-std::string StopSignalText(int sig) {
-  std::string text = KilledBySignal(sig);
-  return "Stopped" + text.substr(text.find(" by signal")) + ".\n";
-}
+std::string StopSignalText(int sig) { return "Stopped " + BySignal(sig) + ".\n"; }
 
 void CatchStopSignals() {
   main_pid = getpid();
@@ -146,7 +122,7 @@ int StopSignalCaught() { return caught_signal; }
 
 void EndRunBySignal(int sig) {
   ++watch_depth;  // a second signal now only waits for this end
-  RemoveListedFiles();
+  RemoveSignalStopFiles();
   Abort("%s", StopSignalText(sig).c_str());
 }
 
@@ -155,25 +131,6 @@ CStopSignalWatch::CStopSignalWatch() { ++watch_depth; }
 CStopSignalWatch::~CStopSignalWatch() {
   --watch_depth;
   if (watch_depth == 0 && caught_signal != 0) EndRunBySignal(caught_signal);
-}
-
-void RemoveAtSignalStop(const std::vector<std::string>& paths) {
-  SSignalFiles& files = SignalFiles();
-  // Whole paths: the run may be in another working directory when it stops.
-  char cwd[4096];
-  const std::string here = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" : "";
-  for (const std::string& p : paths) files.Paths.push_back(p.empty() || p[0] == '/' ? p : here + p);
-  size_t size = 1;
-  for (const std::string& p : files.Paths) size += p.size() + 1;
-  std::unique_ptr<char[]> block(new char[size]);
-  char* at = block.get();
-  for (const std::string& p : files.Paths) {
-    memcpy(at, p.c_str(), p.size() + 1);
-    at += p.size() + 1;
-  }
-  *at = '\0';
-  files.Current.store(block.get());
-  files.Blocks.push_back(std::move(block));
 }
 
 void SetStopSignalReport(int fd) { report_fd = fd; }

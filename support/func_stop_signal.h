@@ -12,9 +12,9 @@
 //   and ends the run with EndRunBySignal, after its jobs have ended;
 // - anywhere else no job runs, and the handler ends the process itself with
 //   what is safe in a handler: it removes the files listed with
-//   RemoveAtSignalStop, writes the stop's text to standard error and the
-//   report, and exits with status 1. Report lines not yet flushed are lost,
-//   as with any end by a signal.
+//   RemoveAtSignalStop (func_stop_files.h), writes the stop's text to
+//   standard error and the report, and exits with status 1. Report lines
+//   not yet flushed are lost, as with any end by a signal.
 #ifndef TOLVANE_SUPPORT_FUNC_STOP_SIGNAL_H
 #define TOLVANE_SUPPORT_FUNC_STOP_SIGNAL_H
 
@@ -22,7 +22,6 @@
 
 #include <csignal>
 #include <string>
-#include <vector>
 
 // Installs the handler of the stop signals in the main process. Called once at
 // start-up, before any job is forked.
@@ -34,7 +33,8 @@ int StopSignalCaught();
 // "Stopped by signal 15 (Terminated).\n": the text of a stop by signal `sig`.
 std::string StopSignalText(int sig);
 
-// Removes the files listed with RemoveAtSignalStop, then ends the run through
+// Removes the files listed with RemoveAtSignalStop (func_stop_files.h), then
+// ends the run through
 // Abort with StopSignalText(sig). Every job must have ended.
 [[noreturn]] void EndRunBySignal(int sig);
 
@@ -48,11 +48,6 @@ class CStopSignalWatch {
   CStopSignalWatch(const CStopSignalWatch&) = delete;
   CStopSignalWatch& operator=(const CStopSignalWatch&) = delete;
 };
-
-// Adds files (work files of the run, named before they exist) that a stop by
-// a signal removes, whether the handler or EndRunBySignal ends the run. A file
-// that does not exist then is skipped. Only the main process removes them.
-void RemoveAtSignalStop(const std::vector<std::string>& paths);
 
 // The descriptor of the open report, or -1 once it is closed: the handler
 // writes the stop's text there too.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/func_stop_files.h"
 #include "support/func_stop_signal.h"
 #include "tests/support/run_binary_support.h"
 
