@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "data/func_pedigree.h"
 #include "parentage/func_parentagetest.h"
 #include "support/func_stop_signal.h"
+#include "tests/support/process_wait_support.h"
 #include "tests/support/run_binary_support.h"
 #include "tests/unit/geno_support.h"
 #include "tools/score_parentage.h"
@@ -246,20 +248,43 @@ TEST_F(ParentageJobs, AFailedJobStopsTheRun) {
 
 // A stop signal to the main process while it runs job 1 and job 2 still
 // runs (it waits for a signal that only the stop sends): job 2 is stopped
-// and waited for, and the stop names the signal.
+// and waited for, both job files are removed, and the stop names the signal.
+// Job 2 writes its process id, and job 1 its job files' names, where the
+// test reads them; job 1 stops only once job 2 has written.
 TEST_F(ParentageJobs, AStopSignalEndsTheJobsAndTheirFiles) {
   const std::string sim = sim_->path();
+  const TempDir notes;
   auto run = [&] {
     alarm(120);  // a stop that never comes fails the test, not the suite
     CatchStopSignals();
-    RunTest(sim, 2, [](const CParentTest&, int job) {
-      if (job == 2) pause();
-      if (job == 1) raise(SIGTERM);
+    RunTest(sim, 2, [&](const CParentTest& pt, int job) {
+      if (job == 2) {
+        tolvane_test::WriteFile(notes / "job2.tmp", std::to_string(getpid()));
+        rename((notes / "job2.tmp").c_str(), (notes / "job2").c_str());
+        pause();
+      }
+      if (job == 1) {
+        tolvane_test::WriteFile(notes / "files", pt.JobFileName(1) + "\n" + pt.JobFileName(2));
+        tolvane_test::WaitFor([&] { return tolvane_test::FileExists(notes / "job2"); });
+        raise(SIGTERM);
+      }
     });
   };
   EXPECT_EXIT(
       run(), testing::ExitedWithCode(1),
       "Error - Stopped by signal 15 \\(" + std::string(strsignal(SIGTERM)) + "\\).\nAborted.\n$");
+  const pid_t job2 = static_cast<pid_t>(std::stol(ReadFile(notes / "job2")));
+  EXPECT_TRUE(tolvane_test::EndsInTime(job2));
+  std::istringstream files(ReadFile(notes / "files"));
+  int no_file = 0;
+  std::string folder;
+  for (std::string path; std::getline(files, path); ++no_file) {
+    EXPECT_FALSE(tolvane_test::FileExists(path)) << path;
+    folder = std::filesystem::path(path).parent_path();
+  }
+  EXPECT_EQ(no_file, 2);
+  // The run's own folder, which the stopped process could not clean up.
+  if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -11,29 +11,27 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/abort_text_support.h"
 #include "tests/support/outside_two_chip_support.h"
+#include "tests/support/process_wait_support.h"
 #include "tests/support/run_binary_support.h"
 
 namespace {
 
-using tolvane_test::FileExists;
+using tolvane_test::EndsInTime;
+using tolvane_test::Gone;
 using tolvane_test::ListDir;
 using tolvane_test::ReadFile;
 using tolvane_test::RunTolvane;
 using tolvane_test::TempDir;
+using tolvane_test::WaitFor;
 using tolvane_test::WriteFile;
-
-constexpr auto kBound = std::chrono::seconds(120);  // generous: a loaded machine
-constexpr auto kStep = std::chrono::milliseconds(10);
 
 // Two chromosomes, each with study animals, in two jobs that run IMPUTE2's
 // stand-in: it appends "program_pid job_pid" to pids and blocks on fifo.
@@ -64,24 +62,6 @@ pid_t StartRun(const TempDir& dir) {
     _exit(127);
   }
   return pid;
-}
-
-template <typename Pred>
-bool WaitFor(Pred done) {
-  const auto until = std::chrono::steady_clock::now() + kBound;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(kStep);
-  }
-  return true;
-}
-
-// Gone, or a zombie nobody has reaped yet: it runs no more.
-bool Gone(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  if (stat.empty()) return true;
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 // The ids the stand-ins recorded (program and job of each), once both ran;
@@ -137,7 +117,7 @@ TEST(SignalStop, StopSignalEndsJobsProgramsAndWorkFiles) {
     const std::string report = ReadFile(dir / "out/report.txt");
     ASSERT_GE(report.size(), stop.size());
     EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
-    for (const pid_t id : ids) EXPECT_TRUE(WaitFor([id] { return Gone(id); })) << id;
+    for (const pid_t id : ids) EXPECT_TRUE(EndsInTime(id)) << id;
     EXPECT_FALSE(HoldsChrFiles(dir / "out"));
 
     // The folder is free: a next run into it completes.
@@ -156,7 +136,7 @@ TEST(SignalStop, JobsEndWithTheirKilledParent) {
   ASSERT_EQ(ids.size(), 4u) << ReadFile(dir / "stderr");
   kill(main_pid, SIGKILL);
   EXPECT_EQ(Reap(main_pid), 128 + SIGKILL);
-  for (const pid_t id : ids) EXPECT_TRUE(WaitFor([id] { return Gone(id); })) << id;
+  for (const pid_t id : ids) EXPECT_TRUE(EndsInTime(id)) << id;
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "support/func_jobs.h"
+#include "support/func_stop_signal.h"
 
 namespace {
 
@@ -183,6 +187,48 @@ TEST(JobScheduler, OneWaitingLinePerLongWait) {
   // Before job 1: all three still to end; before job 2 no line; at the end
   // one job left.
   EXPECT_EQ(procs.WaitLines, (std::vector<int>{3, 1}));
+}
+
+// A stop signal caught while the launcher waits for room, and while it waits
+// for the last jobs: the running jobs are asked to end and reaped, then the
+// run stops naming the signal; no further job starts. The stub jobs never
+// end by themselves, so a wait that misses the signal pauses on until the
+// test's own limit ends it with status 3.
+TEST(JobSchedulerDeathTest, AStopSignalEndsTheRunningJobsAndTheRun) {
+  struct Case {
+    const char* name;
+    int max_running;  // 1: the signal finds the launcher waiting for room
+  };
+  for (const Case& c : {Case{"waiting for room", 1}, Case{"waiting for the last jobs", 3}}) {
+    SCOPED_TRACE(c.name);
+    auto run = [&c] {
+      CatchStopSignals();
+      StubProcesses procs(Jobs(3, 1 << 30));
+      SJobOps ops = procs.Ops();
+      const auto launch = ops.Launch;
+      ops.Launch = [&procs, launch, &c](int job, int launch_no) {
+        const int pid = launch(job, launch_no);
+        if (job == c.max_running - 1) raise(SIGTERM);
+        if (job >= c.max_running) {
+          fputs("a job started after the stop\n", stderr);
+          _exit(4);
+        }
+        return pid;
+      };
+      ops.Stop = [&procs](int pid) {
+        StubJob& j = procs.Jobs[static_cast<size_t>(procs.PidJob.at(pid))];
+        j.Polls = 0;
+        j.Status = Killed(SIGTERM);
+      };
+      ops.Pause = [&procs] {
+        if (++procs.Pauses > 1000) _exit(3);
+      };
+      RunJobs({0, 1, 2}, 3, c.max_running, ops, nullptr);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+                "^Error - Stopped by signal 15 \\(" + std::string(strsignal(SIGTERM)) +
+                    "\\).\nAborted.\n$");
+  }
 }
 
 // The real process calls: each child's end as waitpid gives it, and a run
