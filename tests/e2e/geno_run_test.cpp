@@ -199,6 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "ped_file = \"ped_family.txt\";\n",
                  "The first line of genotype file (\"geno_no_header_first_line_short.txt\") reads "
                  "as the genotypes of individual K1; the first line must be the header.\n"},
+        // A bad first call: only the pedigree tells the line from a header.
+        StopCase{"no_header_first_line_bad_call",
+                 {"geno_no_header_first_line_bad_call.txt"},
+                 "ped_file = \"ped_family.txt\";\n",
+                 "The first line of genotype file (\"geno_no_header_first_line_bad_call.txt\") "
+                 "reads as the genotypes of individual K1; the first line must be the header.\n"},
         StopCase{
             "id_31_chars",
             {"geno_id_31_chars.txt"},

@@ -82,10 +82,13 @@ TEST(PedRun, BlockOnScreenAndInReportForEachLayout) {
   }
 }
 
+// A stop on the pedigree comes before its block is printed; one found by the
+// genotype reading (block_shown) after it.
 TEST(PedRun, StopsOnScreenAndInReport) {
   struct Case {
     RunFiles files;
     std::string message;
+    bool block_shown = false;
   };
   const Case cases[] = {
       {{"std", {"ped_sire_defined_female.txt"}, "snp_std.txt", "geno_std.txt"},
@@ -96,10 +99,17 @@ TEST(PedRun, StopsOnScreenAndInReport) {
         "snp_std.txt",
         "geno_std.txt"},
        "K appeared in at least two pedigree with different pedigree information.\n"},
-      // Written without the header: K would be lost to its place.
+      // Written without the header: K, a dam, would be lost to its place.
       {{"std", {"ped_no_header_first_is_dam.txt"}, "snp_std.txt", "geno_std.txt"},
        "The first line of pedigree file (\"ped1.txt\") reads as the pedigree of individual K; "
        "the first line must be the header.\n"},
+      // A first line whose parents are nowhere else still reads as a record
+      // when its animal is genotyped: the genotype reading, which finds the
+      // animal missing from the pedigree, names the pedigree file.
+      {{"std", {"ped_no_header_first_genotyped.txt"}, "snp_std.txt", "geno_std.txt"},
+       "The first line of pedigree file (\"ped1.txt\") reads as the pedigree of individual A; "
+       "the first line must be the header.\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -108,28 +118,11 @@ TEST(PedRun, StopsOnScreenAndInReport) {
     const std::string stop = "Error - " + c.message + "Aborted.\n";
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, stop);
-    EXPECT_EQ(PedigreeBlock(r.out), "");
+    EXPECT_EQ(PedigreeBlock(r.out).empty(), !c.block_shown);
     const std::string report = ReadFile(dir / "out/report.txt");
     ASSERT_GE(report.size(), stop.size());
     EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
   }
-}
-
-// A first line whose parents are nowhere else still reads as a record when
-// its animal is genotyped: the genotype reading, which finds the animal
-// missing from the pedigree, names the pedigree file.
-TEST(PedRun, HeaderlessPedigreeWithGenotypedFirstAnimalStops) {
-  TempDir dir;
-  const auto r = RunPedigree(
-      dir, {"std", {"ped_no_header_first_genotyped.txt"}, "snp_std.txt", "geno_std.txt"});
-  const std::string stop = tolvane_test::AbortOutput(
-      "The first line of pedigree file (\"ped1.txt\") reads as the pedigree of individual A; the "
-      "first line must be the header.\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, stop);
-  const std::string report = ReadFile(dir / "out/report.txt");
-  ASSERT_GE(report.size(), stop.size());
-  EXPECT_EQ(report.substr(report.size() - stop.size()), stop);
 }
 
 // Identifiers sort byte by byte, so the founder A10 is coded before A9; the

@@ -30,7 +30,7 @@ RunResult RunFixture(const TempDir& dir, const std::string& statements) {
        {"ped_three_generations.txt", "snp_two_chips.txt", "geno_two_chips.txt", "haplib_three.txt",
         "haplib_three_diplotype.txt", "haplib_name_missing.txt", "haplib_cr_only.txt",
         "haplib_empty.txt", "haplib_foreign_names.txt", "ids_empty.txt", "ref_not_hd.txt",
-        "ref_unknown_on_line_3.txt", "target_unknown.txt"})
+        "ref_unknown_on_line_3.txt", "target_unknown.txt", "target_a4.txt"})
     WriteFile(dir / name, ReadFile(kDataDir + name));
   WriteFile(dir / "run.ctr",
             "ped_file = \"ped_three_generations.txt\";\n"
@@ -184,6 +184,11 @@ TEST(PopRun, CallsLeftMissingAreWarnedAboutAtTheEnd) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string report = ReadFile(dir / "out/report.txt");
     const std::string warning = tolvane_test::CallsLeftMissingWarning(c.missing, 54);
+    if (c.missing == 2) {  // the text itself, as a user reads it
+      EXPECT_EQ(warning,
+                "Warning: 3.7037% of the calls in \"genotypes_imp.txt\" are left missing (2 of "
+                "54).\n\n");
+    }
     EXPECT_EQ(tolvane_test::CallsLeftMissingWarningOf(dir / "out"), warning);
     EXPECT_EQ(r.err, c.err_before + warning);
     EXPECT_NE(report.find(group_end + c.end_before + warning + "Overall time : "),
@@ -194,7 +199,8 @@ TEST(PopRun, CallsLeftMissingAreWarnedAboutAtTheEnd) {
 
 // skip_chip: a line of its own, after the target line, counts the animals
 // whose chip it leaves out of the windows (reference animals too when it
-// names the dense chip); without the statement there is no such line.
+// names the dense chip, but not the animals of neither role); without the
+// statement there is no such line.
 TEST(PopRun, AnimalsSkippedByChipHaveALineAfterTheTargetLine) {
   struct Case {
     const char* statements;
@@ -205,6 +211,9 @@ TEST(PopRun, AnimalsSkippedByChipHaveALineAfterTheTargetLine) {
       {"skip_chip = 2;\n", "  No. individuals skipped (skip_chip)         : 1\n"},
       {"skip_chip = 1;\n", "  No. individuals skipped (skip_chip)         : 8\n"},
       {"skip_chip = 1 2;\n", "  No. individuals skipped (skip_chip)         : 9\n"},
+      // 3 of the 8 dense-chip animals are references, the others no targets.
+      {"ref = 3 /male;\ntarget = \"target_a4.txt\";\nskip_chip = 1;\n",
+       "  No. individuals skipped (skip_chip)         : 3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statements);

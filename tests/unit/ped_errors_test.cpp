@@ -197,14 +197,30 @@ TEST_F(PedFixture, PedReadMissingFileStops) {
 
 // Sexes read alone (the records are the genotyped animals): a first line
 // naming a genotyped animal is a record.
-TEST_F(PedFixture, PedReadSexesHeaderlessFirstAnimalGenotypedStops) {
-  const std::string path = Write("ped.txt", "A X Y m\nK 0 0 m\n");
-  CPed ped;
-  ped.PSD.AddAtEnd("A", "0", "0", 'm');
-  ped.PSD.AddAtEnd("K", "0", "0", 'm');
-  ped.SimpleRecode();
-  EXPECT_EXIT(ped.ReadSexes({path}, std_format), ::testing::ExitedWithCode(1),
-              AbortRegex("The first line of pedigree file (\"" + path +
-                         "\") reads as the pedigree of individual A; the first line must be the "
-                         "header.\n"));
+// Sexes read alone (the genotyped animals A and K are the records): a first
+// line stops as a record when its animal is genotyped, named as a parent, or
+// has both parents known.
+TEST_F(PedFixture, PedReadSexesHeaderlessFirstLineStops) {
+  struct Case {
+    const char* why;
+    const char* text;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"genotyped", "A X Y m\nK 0 0 m\n", "A"},
+      {"named as a parent", "C X Y m\nK C 0 m\n", "C"},
+      {"parents unknown", "C 0 0 m\nK 0 0 m\n", "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Write("ped.txt", c.text);
+    CPed ped;
+    ped.PSD.AddAtEnd("A", "0", "0", 'm');
+    ped.PSD.AddAtEnd("K", "0", "0", 'm');
+    ped.SimpleRecode();
+    EXPECT_EXIT(ped.ReadSexes({path}, std_format), ::testing::ExitedWithCode(1),
+                AbortRegex("The first line of pedigree file (\"" + path +
+                           "\") reads as the pedigree of individual " + c.id +
+                           "; the first line must be the header.\n"));
+  }
 }
